@@ -1,0 +1,32 @@
+#pragma once
+// Every wait and time-out of the program goes through here, so that tests can run the
+// printer protocols (whose waits add up to seconds or minutes) at a fraction of real time.
+// Real programs run at scale 1.
+#include <chrono>
+
+namespace quillon::clock {
+
+// Scale applied to every duration (1 = real time, 0.01 = a hundred times faster).
+void SetScale(double scale);
+double Scale();
+
+// A duration in milliseconds as this clock runs it: at least 1 for any positive input.
+int ScaledMs(int ms);
+std::chrono::milliseconds Scaled(std::chrono::milliseconds ms);
+
+// Sleeps for the scaled duration.
+void SleepMs(int ms);
+
+// Restores the previous scale when it goes out of scope (for tests).
+class ScopedScale {
+ public:
+  explicit ScopedScale(double scale);
+  ~ScopedScale();
+  ScopedScale(const ScopedScale&) = delete;
+  ScopedScale& operator=(const ScopedScale&) = delete;
+
+ private:
+  double previous_;
+};
+
+}  // namespace quillon::clock

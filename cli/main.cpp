@@ -1,0 +1,38 @@
+// quillon-cli: every action of the desktop program, from a shell.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/TerminalUi.h"
+#include "ports/SerialException.h"
+
+int main(int argc, char** argv) {
+  using namespace quillon::cli;
+  CliContext ctx;
+  CLI::App app{"quillon-cli: configure, test and update mini thermal receipt printers"};
+  app.require_subcommand(1);
+  app.add_option("--link", ctx.link, "Link to the printer")->check(CLI::IsMember({"serial", "usb", "bt"}));
+  app.add_option("--port", ctx.port, "Serial port device path (see 'ports')");
+  app.add_option("--baud", ctx.baud, "Serial baud rate")->check(CLI::PositiveNumber);
+  app.add_option("--config", ctx.configFile, "Configuration file (default: Tarnwell.ini beside the program)");
+  app.add_option("--device", ctx.device, "Bluetooth printer address, e.g. 00:1b:35:0a:bc:de");
+  app.add_flag("-v,--verbose", ctx.verbose, "Show the diagnostic log on stderr");
+  SetUpCommands(app, ctx);
+  TerminalUi ui(ctx);
+  ui.Install();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  } catch (const quillon::CSerialException& e) {
+    // A failed port call outside the places that handle it: the system's text for the code.
+    std::cerr << e.ErrorMessage() << std::endl;
+    return 1;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << std::endl;
+    return 1;
+  }
+  return ctx.exitCode;
+}

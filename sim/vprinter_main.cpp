@@ -1,0 +1,2 @@
+// Placeholder until the virtual printer lands.
+int main() { return 1; }
