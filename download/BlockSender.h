@@ -1,0 +1,38 @@
+#pragma once
+// The sending side of the block transfer used for language packs, firmware and logos:
+// 1024-byte blocks with block number, CRC-16 or an 8-bit sum (the receiver chooses by its
+// start character), ACK / NAK / CAN / EOT handshaking. Works on g_pActivePort.
+#include <atomic>
+#include <cstdint>
+
+#include "download/ProgressBar.h"
+
+namespace quillon {
+
+inline constexpr std::uint8_t STX = 0x02;
+inline constexpr std::uint8_t EOT = 0x04;
+inline constexpr std::uint8_t ACK = 0x06;
+inline constexpr std::uint8_t NAK = 0x15;
+inline constexpr std::uint8_t CAN = 0x18;
+inline constexpr std::uint8_t CRC_START = 'C';
+inline constexpr std::uint8_t END_MARKER = 0x1A;
+
+inline constexpr int kBlockPayload = 1024;
+inline constexpr int kCrcBlockSize = kBlockPayload + 5;
+inline constexpr int kSumBlockSize = kBlockPayload + 4;
+
+// Negative results of SendBlocks.
+inline constexpr int kSendAborted = -1;       // printer cancelled, short write, port exception
+inline constexpr int kSendNoStart = -2;       // no start character in 20 reads
+inline constexpr int kSendBlockRefused = -4;  // one block refused or unanswered 25 times
+inline constexpr int kSendNoEotAck = -5;      // EOT not acknowledged in 10 tries
+inline constexpr int kSendCancelled = -6;     // the user cancelled (three CANs were sent)
+
+// Sends `length` bytes of `image` (may be null when length is 0). Returns the number of
+// blocks the printer accepted once it acknowledged the end, or one of the codes above.
+// `progress` gets SetPos(block number) after each accepted block; the caller sets its range.
+// `cancel`, when set, stops the transfer at the next block boundary.
+int SendBlocks(const std::uint8_t* image, int length, ProgressBar* progress,
+               const std::atomic<bool>* cancel = nullptr);
+
+}  // namespace quillon
