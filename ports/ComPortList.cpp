@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -69,7 +70,7 @@ void AddAnnouncedPrinters(std::vector<ComPortInfo>& ports) {
   for (const auto& entry : std::filesystem::directory_iterator(VirtualPrinterAnnounceDir(), ec)) {
     const std::string name = entry.path().filename().string();
     const long pid = std::strtol(name.c_str(), nullptr, 10);
-    if (pid <= 0 || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) continue;
+    if (pid <= 0 || pid > INT32_MAX || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) continue;
     std::ifstream in(entry.path());
     std::string path;
     if (std::getline(in, path) && !path.empty() && ::access(path.c_str(), F_OK) == 0)

@@ -1,0 +1,211 @@
+// The serial link over real pseudo-terminals: the registry's open and close rules, exclusive
+// use, line rate and the read time-outs.
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/Clock.h"
+#include "ports/PortRegistry.h"
+#include "ports/SerialPort.h"
+#include "tests/support/Pty.h"
+#include "tests/support/RecordingUi.h"
+
+extern char** environ;
+
+namespace quillon {
+namespace {
+
+using test::PtyPair;
+using test::RecordingUi;
+using Ms = std::chrono::milliseconds;
+
+class SerialLink : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetPortRegistryForTests(); }
+  void TearDown() override { ResetPortRegistryForTests(); }
+
+  RecordingUi ui;
+  PtyPair pty;
+};
+
+TEST_F(SerialLink, NoPortChosenAsksForOneAndStaysClosed) {
+  EXPECT_FALSE(OpenActivePort());
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Please set COM port first！"});
+  EXPECT_TRUE(ui.MainMessageIds().empty());
+  ASSERT_NE(g_pSerialPort, nullptr);
+  EXPECT_FALSE(g_pSerialPort->IsOpen());
+}
+
+TEST_F(SerialLink, OpenAppliesRateAndReportsOpened) {
+  g_nComPort = pty.SlavePath();
+  g_nBaudRate = 14400;  // no POSIX constant exists for this rate
+  ASSERT_TRUE(OpenActivePort());
+  EXPECT_EQ(pty.SlaveBaud(), 14400u);
+  EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_OPENED});
+  EXPECT_EQ(g_pActivePort, static_cast<CVirtualPort*>(g_pSerialPort));
+}
+
+TEST_F(SerialLink, OpeningAnOpenPortChangesNothingAndSaysNothing) {
+  g_nComPort = pty.SlavePath();
+  g_nBaudRate = 9600;
+  ASSERT_TRUE(OpenActivePort());
+  ui.Clear();
+  g_nBaudRate = 115200;
+  EXPECT_TRUE(OpenSerialPort(g_nComPort, g_nBaudRate));
+  EXPECT_EQ(pty.SlaveBaud(), 9600u) << "the rate must not be re-applied";
+  EXPECT_TRUE(ui.MainMessageIds().empty());
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(SerialLink, MissingDeviceReportsErrorAndNotOpened) {
+  g_nComPort = "/dev/quillon-no-such-port";
+  EXPECT_FALSE(OpenActivePort());
+  EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_ERROR});
+  EXPECT_TRUE(ui.Messages().empty()) << "the error text is not shown by the open";
+}
+
+TEST_F(SerialLink, PortHeldByAnotherProcessIsRefused) {
+  // flock(1) holds the same advisory lock our open takes, from a process of its own.
+  pid_t pid = 0;
+  const std::string path = pty.SlavePath();
+  const char* argv[] = {"flock", "--exclusive", path.c_str(), "sleep", "5", nullptr};
+  ASSERT_EQ(posix_spawnp(&pid, "flock", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
+  std::this_thread::sleep_for(Ms(300));
+  g_nComPort = path;
+  EXPECT_FALSE(OpenActivePort());
+  EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_ERROR});
+  CSerialPort direct;
+  try {
+    direct.Open(path.c_str(), 115200, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+    ADD_FAILURE() << "a held port must not open";
+  } catch (const CSerialException& e) {
+    EXPECT_EQ(e.m_dwError, static_cast<std::uint32_t>(EBUSY));
+    EXPECT_FALSE(e.ErrorMessage().empty());
+  }
+  EXPECT_FALSE(direct.IsOpen());
+  kill(pid, SIGTERM);
+  waitpid(pid, nullptr, 0);
+}
+
+TEST_F(SerialLink, SecondOpenInTheSameProcessIsRefusedToo) {
+  CSerialPort first;
+  CSerialPort second;
+  first.Open(pty.SlavePath().c_str(), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+  EXPECT_THROW(second.Open(pty.SlavePath().c_str(), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false),
+               CSerialException);
+  first.Close();
+  EXPECT_NO_THROW(second.Open(pty.SlavePath().c_str(), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false));
+}
+
+TEST_F(SerialLink, CloseSendsClosedAndAllowsReopen) {
+  g_nComPort = pty.SlavePath();
+  ASSERT_TRUE(OpenActivePort());
+  ui.Clear();
+  EXPECT_TRUE(ClosePort());
+  EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_CLOSED});
+  EXPECT_TRUE(ClosePort()) << "closing a closed port is harmless";
+  EXPECT_TRUE(OpenActivePort());
+}
+
+TEST_F(SerialLink, UnknownPortKindTouchesNothing) {
+  g_nPortKind = 7;
+  EXPECT_FALSE(OpenActivePort());
+  EXPECT_EQ(g_pSerialPort, nullptr);
+  EXPECT_TRUE(ui.MainMessageIds().empty());
+}
+
+// Read time-outs as the registry sets them: 200 ms between bytes, 100 ms per byte + 100 ms in all.
+class SerialReadTimeouts : public SerialLink {
+ protected:
+  void SetUp() override {
+    SerialLink::SetUp();
+    g_nComPort = pty.SlavePath();
+    ASSERT_TRUE(OpenActivePort());
+  }
+  clock::ScopedScale scale{0.25};
+};
+
+TEST_F(SerialReadTimeouts, SilentPrinterEndsAtTheTotalTimeout) {
+  char buffer[10];
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(g_pActivePort->Read(buffer, 10, 0), 0);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  // 100 * 10 + 100 = 1100 ms, scaled by 0.25.
+  EXPECT_GE(elapsed, Ms(270));
+  EXPECT_LT(elapsed, Ms(1100));
+}
+
+TEST_F(SerialReadTimeouts, ShortReplyEndsAtTheIntervalAfterItsLastByte) {
+  pty.WriteBytes("OK\r\n");
+  char buffer[10] = {};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(g_pActivePort->Read(buffer, 10, 0), 4);
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(std::string(buffer, 4), "OK\r\n");
+  // The 200 ms interval (scaled: 50 ms) ends it, long before the 275 ms total.
+  EXPECT_GE(elapsed, Ms(45));
+  EXPECT_LT(elapsed, Ms(260));
+}
+
+TEST_F(SerialReadTimeouts, FullReadReturnsAtOnce) {
+  pty.WriteBytes("OK\r\n");
+  char buffer[4];
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(g_pActivePort->Read(buffer, 4, 0), 4);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(45));
+}
+
+TEST(SerialPortAlone, ReadFailureShowsTheMessageAndCloses) {
+  RecordingUi ui;
+  auto pty = std::make_unique<PtyPair>();
+  CSerialPort port;
+  port.Open(pty->SlavePath().c_str(), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+  port.SetTimeouts({200, 100, 100, 100, 1000});
+  pty.reset();  // the other end hangs up
+  char buffer[4];
+  EXPECT_EQ(port.Read(buffer, 4, 0), 0);
+  EXPECT_FALSE(port.IsOpen());
+  ASSERT_EQ(ui.Messages().size(), 1u);
+  EXPECT_EQ(ui.Messages()[0], "CSerialPort::Read, Failed in call to ReadFile, Error:5\n");
+}
+
+TEST(SerialPortAlone, OperationsOnAClosedPortRaiseOrDoNothing) {
+  CSerialPort port;
+  EXPECT_NO_THROW(port.Close());
+  EXPECT_FALSE(port.IsOpen());
+  std::uint32_t errors = 0;
+  EXPECT_THROW(port.ClearErrors(errors), CSerialException);
+  EXPECT_THROW(port.Write("x", 1), CSerialException);
+  char c;
+  EXPECT_EQ(port.Read(&c, 1, 0), 0);
+}
+
+TEST(SerialPortAlone, OutOfRangeCodesKeepTheDevicesValues) {
+  PtyPair pty;
+  CSerialPort port;
+  port.Open(pty.SlavePath().c_str(), 9600, PARITY_EVEN, 8, STOPBITS_TWO, FLOW_NONE, false);
+  port.Open(pty.SlavePath().c_str(), 19200, static_cast<Parity>(9), 8, static_cast<StopBits>(7), FLOW_NONE, false);
+  LineSettings s;
+  port.GetLineSettings(s);
+  EXPECT_EQ(s.BaudRate, 19200u);
+  // A pty forces no parity whatever is asked, so only the stop bits can show what was kept.
+  EXPECT_EQ(s.StopBits, STOPBITS_TWO);
+}
+
+TEST(SerialPortAlone, ErrorMessageIsCutToTheBuffer) {
+  const CSerialException e(ENOENT);
+  char small[8];
+  EXPECT_TRUE(e.GetErrorMessage(small, sizeof small));
+  EXPECT_EQ(std::string(small), std::string("No such file or directory").substr(0, 7));
+  unsigned help = 99;
+  char big[128];
+  EXPECT_TRUE(e.GetErrorMessage(big, sizeof big, &help));
+  EXPECT_EQ(help, 0u);
+}
+
+}  // namespace
+}  // namespace quillon
