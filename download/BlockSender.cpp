@@ -1,0 +1,175 @@
+#include "download/BlockSender.h"
+
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "app/Clock.h"
+#include "download/Crc16.h"
+#include "download/PortByte.h"
+#include "ports/PortRegistry.h"
+#include "ports/SerialException.h"
+#include "ports/VirtualPort.h"
+#include "protocol/LogLine.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kStartReads = 20;
+constexpr int kStartReadMs = 2000;
+constexpr int kBlockAttempts = 25;
+constexpr int kReplyReadMs = 1000;
+constexpr int kSettleMs = 100;
+constexpr int kEotTries = 10;
+constexpr int kEotReadMs = 2000;
+
+// A byte formatted with %c into a C string: a NUL byte leaves the text after '=' empty.
+void LogByte(const char* format, std::uint8_t byte) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, byte);
+  AppendLogLine(text);
+}
+
+bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
+
+int SendCanForThree(int result) {
+  for (int i = 0; i < 3; ++i) WritePortByte(CAN);
+  AppendLogLine("Send CAN for 3!");
+  return result;
+}
+
+// After a first CAN: a second one is the printer's cancel, answered with one ACK.
+bool SecondCanCancels() {
+  const std::uint8_t next = ReadPortByte(kReplyReadMs);
+  LogByte("recv char=%c", next);
+  if (g_bReadTimeout || next != CAN) return false;
+  WritePortByte(ACK);
+  AppendLogLine("Send ACK");
+  return true;
+}
+
+using Block = std::array<std::uint8_t, kCrcBlockSize>;
+
+// Builds block `number` from the image bytes at `offset`; returns its size on the wire.
+int BuildBlock(Block& block, int number, const std::uint8_t* image, long long length, long long offset, bool crc) {
+  block[0] = STX;
+  block[1] = static_cast<std::uint8_t>(number & 0xFF);
+  block[2] = static_cast<std::uint8_t>(0xFF - block[1]);
+  std::uint8_t* payload = block.data() + 3;
+  std::memset(payload, 0, kBlockPayload);
+  const long long remaining = length - offset;
+  const int data = remaining < kBlockPayload ? static_cast<int>(remaining) : kBlockPayload;
+  if (data > 0) std::memcpy(payload, image + offset, static_cast<std::size_t>(data));
+  if (data < kBlockPayload) payload[data] = END_MARKER;
+  if (crc) {
+    const std::uint16_t sum = CalcCrc16(payload, kBlockPayload);
+    block[3 + kBlockPayload] = static_cast<std::uint8_t>(sum >> 8);
+    block[4 + kBlockPayload] = static_cast<std::uint8_t>(sum & 0xFF);
+    return kCrcBlockSize;
+  }
+  std::uint8_t sum = 0;
+  for (int i = 0; i < kBlockPayload; ++i) sum = static_cast<std::uint8_t>(sum + payload[i]);
+  block[3 + kBlockPayload] = sum;
+  return kSumBlockSize;
+}
+
+// Waits for the receiver's start request: 1 = CRC mode, 0 = checksum mode, else a result.
+int AwaitStart(const std::atomic<bool>* cancel, bool& crc) {
+  for (int read = 0; read < kStartReads; ++read) {
+    if (Cancelled(cancel)) return SendCanForThree(kSendCancelled);
+    const std::uint8_t byte = ReadPortByte(kStartReadMs);
+    LogByte("recv char=%c", byte);
+    if (g_bReadTimeout) continue;
+    if (byte == NAK || byte == CRC_START) {
+      crc = byte == CRC_START;
+      return 0;
+    }
+    if (byte == CAN && SecondCanCancels()) return kSendAborted;
+  }
+  return SendCanForThree(kSendNoStart);
+}
+
+// Up to 25 attempts at one block: 0 when accepted, else a result.
+int SendOneBlock(const Block& block, int size, const std::atomic<bool>* cancel) {
+  for (int attempt = 0; attempt < kBlockAttempts; ++attempt) {
+    if (Cancelled(cancel)) return SendCanForThree(kSendCancelled);
+    CVirtualPort* port = g_pActivePort;
+    if (!port) return kSendAborted;
+    port->PurgeReceive();
+    if (port->Write(block.data(), size) != size) {
+      AppendLogLine("Write COMM error!");
+      return kSendAborted;
+    }
+    clock::SleepMs(kSettleMs);
+    std::uint8_t reply = ReadPortByte(kReplyReadMs);
+    // A receiver that still repeats its start request is skipped over.
+    while (!g_bReadTimeout && reply == CRC_START && !Cancelled(cancel)) {
+      reply = ReadPortByte(kReplyReadMs);
+      LogByte("recv %c", reply);
+    }
+    if (!g_bReadTimeout && reply == ACK) return 0;
+    if (!g_bReadTimeout && reply == CAN && SecondCanCancels()) return kSendAborted;
+    clock::SleepMs(kSettleMs);
+  }
+  return SendCanForThree(kSendBlockRefused);
+}
+
+int AwaitEndAck(int accepted, const std::atomic<bool>* cancel) {
+  for (int attempt = 0; attempt < kEotTries; ++attempt) {
+    if (Cancelled(cancel)) return SendCanForThree(kSendCancelled);
+    WritePortByte(EOT);
+    AppendLogLine("Send EOT");
+    const std::uint8_t reply = ReadPortByte(kEotReadMs);
+    LogByte("recv char=%c", reply);
+    if (!g_bReadTimeout && reply == ACK) return accepted;
+  }
+  return kSendNoEotAck;
+}
+
+int Transfer(const std::uint8_t* image, int length, ProgressBar* progress, const std::atomic<bool>* cancel) {
+  CVirtualPort* port = g_pActivePort;
+  if (!port) return kSendAborted;
+  port->PurgeReceive();
+  port->PurgeTransmit();
+
+  bool crc = true;
+  if (const int result = AwaitStart(cancel, crc); result != 0) return result;
+
+  Block block;
+  int counter = 1;
+  // 64-bit so the offset cannot overflow past the last block of a 2 GiB image.
+  for (long long offset = 0; length - offset >= 0; offset += kBlockPayload) {
+    const int size = BuildBlock(block, counter, image, length, offset, crc);
+    if (const int result = SendOneBlock(block, size, cancel); result != 0) return result;
+    char text[40];
+    std::snprintf(text, sizeof text, "download packet No:%d", counter);
+    AppendLogLine(text);
+    if (progress) progress->SetPos(counter);
+    ++counter;
+  }
+  return AwaitEndAck(counter - 1, cancel);
+}
+
+}  // namespace
+
+int SendBlocks(const std::uint8_t* image, int length, ProgressBar* progress, const std::atomic<bool>* cancel) {
+  if (length < 0 || (length > 0 && !image)) return kSendAborted;
+  try {
+    return Transfer(image, length, progress, cancel);
+  } catch (const CSerialException&) {
+    // The link is in an unknown state: drop it so the next job reopens it cleanly.
+    if (CVirtualPort* port = g_pActivePort) {
+      try {
+        port->CancelPendingIo();
+      } catch (const CSerialException&) {
+      }
+      try {
+        port->Close();
+      } catch (const CSerialException&) {
+      }
+    }
+    return kSendAborted;
+  }
+}
+
+}  // namespace quillon
