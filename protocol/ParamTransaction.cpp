@@ -1,0 +1,235 @@
+#include "protocol/ParamTransaction.h"
+
+#include <cstdio>
+#include <ctime>
+#include <optional>
+#include <string>
+
+#include "app/Clock.h"
+#include "ports/PortRegistry.h"
+#include "ports/SerialPort.h"
+#include "protocol/Acks.h"
+#include "protocol/Commands.h"
+#include "protocol/LogLine.h"
+
+namespace quillon {
+namespace {
+
+// What differs between the serial and the device-link runs.
+struct Variant {
+  bool serial;
+  const char* busy;
+  const char* baudWriteFailed;
+  const char* lineWriteFailed;  // clock and device name
+  const char* settingWriteFailed;
+  int settingPauseMs;
+  int lastLanguage;
+};
+
+constexpr Variant kSerial{true, "Serial port is busy!", "Write COM failed!", "Write COM failed!", "Write COM failed!",
+                          100, 8};
+constexpr Variant kDevice{false, "Port is busy!", "Write Device port failed!", "Write Device failed!",
+                          "Write Device failed!", 500, 7};
+
+std::tm LocalNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return local;
+}
+
+class Transaction {
+ public:
+  Transaction(ParamSource& source, const Variant& variant) : source_(source), v_(variant) {}
+
+  bool Run() {
+    if (!(v_.serial ? OpenSerialPort(g_nComPort, g_nBaudRate) : OpenActivePort())) return false;
+
+    const std::string baudText = source_.BaudText();
+    const std::string baudLine = cmd::ChangeBaudLine(baudText);
+    Trace(baudLine);
+    if (!TakeLock()) return false;
+    if (Write(baudLine) <= 0) return PageFail(v_.baudWriteFailed);
+    if (!Acknowledged(AckStep::ChangeBaud, "CHANGE BAUD error!")) return false;
+    g_nBaudRate = static_cast<std::uint32_t>(std::stoul(baudText));
+    PageLog("CHANGE BAUD ok!");
+    Ui().PostMainMessage(WM_BAUD_CHANGED, g_nBaudRate);
+
+    if (v_.serial) {
+      // ClosePort waits for the lock without limit: give it up before the reopen.
+      lock_.reset();
+      ClosePort();
+      if (!OpenSerialPort(g_nComPort, g_nBaudRate)) {
+        PageLog("ReOpen serial port with the new baudrate failed!");
+        return false;
+      }
+      PageLog("ReOpen serial port with the new baudrate!");
+      clock::SleepMs(500);
+      if (!TakeLock()) return false;
+    }
+
+    return SetTime() && SetDeviceName() && SetPin() && SetAutoBind() && WritePrintSettings();
+  }
+
+ private:
+  CVirtualPort* Port() const {
+    return v_.serial ? static_cast<CVirtualPort*>(g_pSerialPort) : g_pActivePort;
+  }
+
+  bool TakeLock() {
+    lock_.emplace();
+    if (lock_->Owned()) return true;
+    lock_.reset();
+    Ui().ShowMessage(v_.busy);
+    return false;
+  }
+
+  // An empty line (a baud text of none of the eight) is a write of 0 bytes.
+  int Write(const std::string& line) {
+    if (line.empty()) return 0;
+    return Port()->Write(line.data(), static_cast<int>(line.size()));
+  }
+
+  bool WriteSetting(const cmd::Bytes& bytes, bool checked) {
+    const int written = Port()->Write(bytes.data(), static_cast<int>(bytes.size()));
+    if (checked && written != static_cast<int>(bytes.size())) {
+      lock_.reset();
+      Ui().ShowMessage(v_.settingWriteFailed);
+      return false;
+    }
+    return true;
+  }
+
+  void Trace(const std::string& text) { AppendLogLine(text); }
+  void PageLog(const std::string& text) { AppendLogLine(text, source_.PageLog()); }
+
+  // Every failure after the lock was taken ends here or in WriteSetting: the lock goes once.
+  bool PageFail(const std::string& text) {
+    PageLog(text);
+    lock_.reset();
+    return false;
+  }
+
+  bool Acknowledged(AckStep step, const char* refused) {
+    if (v_.serial) {
+      const SerialAck ack = ReadSerialAck(*Port(), step, source_.PageLog());
+      if (ack.count <= 0) return PageFail("Read COM failed!");
+      if (!ack.ok) return PageFail(refused);
+      return true;
+    }
+    if (!ReadDeviceAck(*Port(), source_.PageLog())) return PageFail(refused);
+    return true;
+  }
+
+  bool SetTime() {
+    const std::string line = cmd::TimeLine(LocalNow());
+    Trace(line);
+    if (Write(line) <= 0) return PageFail(v_.lineWriteFailed);
+    if (!Acknowledged(AckStep::SetTime, "SET TIME error!")) return false;
+    PageLog("SET TIME ok!");
+    return true;
+  }
+
+  bool SetDeviceName() {
+    const std::string name = source_.DeviceName();
+    if (name.empty()) {
+      PageLog("Not input device name. Can not reset device name!");
+      return true;
+    }
+    const std::string line = cmd::RenameBluetoothLine(name);
+    if (!cmd::FitsCommandBuffer(line)) return PageFail("Device name too long. Can not reset device name!");
+    Trace(line);
+    if (Write(line) <= 0) return PageFail(v_.lineWriteFailed);
+    if (!Acknowledged(AckStep::DeviceName, "Reset device name failed!")) return false;
+    PageLog("Reset device name ok!");
+    return true;
+  }
+
+  bool SetPin() {
+    const std::string pin = source_.Pin();
+    if (pin.empty()) {
+      if (!v_.serial) PageLog("Password Is NULL!");
+      return true;
+    }
+    const std::string line = cmd::ChangePinLine(pin);
+    // The page shows the line with the PIN masked; the trace never sees it.
+    PageLog(cmd::MaskedPinLine(pin));
+    if (!cmd::FitsCommandBuffer(line)) return PageFail("Password too long. Can not reset password!");
+    if (Write(line) <= 0) {
+      Trace("Reset password failed!");
+      lock_.reset();
+      return false;
+    }
+    if (!Acknowledged(AckStep::Pin, "Reset password failed!")) return false;
+    PageLog("Reset password ok!");
+    return true;
+  }
+
+  bool SetAutoBind() {
+    const bool autoBind = source_.AutoBind();
+    const std::string line = cmd::AutoBindLine(autoBind);
+    PageLog(line);
+    if (Write(line) <= 0) return PageFail("Auto Bind operations failed!");
+    if (!Acknowledged(AckStep::AutoBind, "Auto Bind operations failed!")) return false;
+    PageLog(autoBind ? "Set Auto Bind ok!" : "Cancel Auto Bind ok!");
+    return true;
+  }
+
+  bool WritePrintSettings() {
+    const int language = source_.LanguageIndex();
+    if (language >= 0 && language <= v_.lastLanguage) {
+      char text[32];
+      std::snprintf(text, sizeof text, "1f 4c %02x 0d 0a\r\n", language);
+      PageLog(text);
+      WriteSetting(cmd::LanguageSequence(language), false);
+    }
+
+    clock::SleepMs(v_.settingPauseMs);
+    const bool font12x24 = source_.Font12x24();
+    PageLog(font12x24 ? "1f 44 00 0d 0a\r\n" : "1f 44 01 0d 0a\r\n");
+    if (!WriteSetting(cmd::FontSequence(font12x24), true)) return false;
+
+    clock::SleepMs(v_.settingPauseMs);
+    const bool bold = source_.Bold();
+    PageLog(bold ? "1f 46 01 0d 0a\r\n" : "1f 46 00 0d 0a \r\n");
+    if (!WriteSetting(cmd::BoldSequence(bold), true)) return false;
+
+    clock::SleepMs(v_.settingPauseMs);
+    PageLog("1f 2d 00 0d 0a\r\n");
+    if (!WriteSetting(cmd::UnderlineOffSequence(), true)) return false;
+
+    clock::SleepMs(v_.settingPauseMs);
+    const bool reverse = source_.Reverse();
+    PageLog(reverse ? "1f 49 01 0d 0a\r\n" : "1f 49 00 0d 0a\r\n");
+    if (!WriteSetting(cmd::ReverseSequence(reverse), true)) return false;
+
+    clock::SleepMs(v_.settingPauseMs);
+    WriteSetting(cmd::BoldRepeatSequence(source_.Bold()), false);
+    lock_.reset();
+    return true;
+  }
+
+  ParamSource& source_;
+  const Variant& v_;
+  std::optional<PortLock> lock_;
+};
+
+}  // namespace
+
+bool ApplySerialSettings(ParamSource& source) { return Transaction(source, kSerial).Run(); }
+
+bool ApplyDeviceSettings(ParamSource& source) { return Transaction(source, kDevice).Run(); }
+
+bool OnSetClicked(ParamSource& source) {
+  switch (g_nPortKind) {
+    case PORT_COMM:
+      return ApplySerialSettings(source);
+    case PORT_BT:
+    case PORT_USB:
+      return ApplyDeviceSettings(source);
+    default:
+      return false;
+  }
+}
+
+}  // namespace quillon

@@ -1,0 +1,20 @@
+#pragma once
+// The "Set" button of the parameter page: baud rate, clock, device name, PIN and binding as
+// acknowledged command lines, then the print settings as raw sequences. It stops at the
+// first failed step; nothing the printer acknowledged before is rolled back.
+#include "protocol/ParamSource.h"
+
+namespace quillon {
+
+// Runs the variant of the selected link kind. True when every step went through; false when
+// the transaction stopped early (the reason is already in the page log or a message box).
+// A CSerialException from the port ends the transaction with the port lock released and
+// reaches the caller, which shows its text.
+bool OnSetClicked(ParamSource& source);
+
+// Serial link: the port is closed and reopened at the new rate after the baud change.
+bool ApplySerialSettings(ParamSource& source);
+// Bluetooth and USB links: the link stays as it is, the lock is held throughout.
+bool ApplyDeviceSettings(ParamSource& source);
+
+}  // namespace quillon
