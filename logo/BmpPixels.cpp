@@ -1,0 +1,153 @@
+#include "logo/BmpPixels.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace quillon {
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
+
+std::uint32_t U32(const std::uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
+std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+struct Layout {
+  int width = 0;
+  int height = 0;
+  bool topDown = false;
+  std::size_t stride = 0;
+  std::uint64_t offset = 0;
+  std::size_t byteCount = 0;
+};
+
+// Everything is decided from the first 54 bytes and the file's size, so a file reader never has
+// to load more than the pixel array it was promised.
+std::string ParseHeaders(const std::uint8_t* head, std::uint64_t fileSize, Layout& out) {
+  if (fileSize < kHeadersSize) return "The file is too short to be a BMP picture.";
+  if (head[0] != 'B' || head[1] != 'M') return "The file is not a BMP picture.";
+  const std::uint64_t offset = U32(head + 10);
+  const std::uint64_t infoSize = U32(head + 14);
+  if (infoSize < kInfoHeaderSize)
+    return "The BMP file has an old-style " + std::to_string(infoSize) + "-byte header that cannot be converted.";
+  const std::int64_t width = I32(head + 18);
+  const std::int64_t rawHeight = I32(head + 22);
+  const int bits = U16(head + 28);
+  const std::uint32_t compression = U32(head + 30);
+  if (bits != 24)
+    return "The picture has " + std::to_string(bits) + " bits per pixel; only 24-bit pictures can be converted.";
+  if (compression != 0)
+    return "The BMP pixel array is compressed (method " + std::to_string(compression) +
+           "); only uncompressed pictures can be converted.";
+  if (width <= 0 || width % 8 != 0)
+    return "The picture's width (" + std::to_string(width) + ") must be a positive multiple of 8.";
+  if (rawHeight == 0) return "The picture has a height of 0.";
+  const std::int64_t height = rawHeight < 0 ? -rawHeight : rawHeight;
+  const std::uint64_t rasterBytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) / 8;
+  if (rasterBytes > kMaxLogoRasterBytes)
+    return "The picture (" + std::to_string(width) + " x " + std::to_string(height) + ") needs " +
+           std::to_string(rasterBytes) + " bytes as a logo; the printer can store at most " +
+           std::to_string(kMaxLogoRasterBytes) + ".";
+  if (offset < kFileHeaderSize + infoSize)
+    return "The BMP file's pixel data offset (" + std::to_string(offset) + ") points into its headers.";
+  // Bounded by the raster cap above, so these products cannot overflow.
+  const auto stride = static_cast<std::uint64_t>(BmpRowStride(width, bits));
+  const std::uint64_t byteCount = stride * static_cast<std::uint64_t>(height);
+  if (offset > fileSize || fileSize - offset < byteCount)
+    return "The BMP file is shorter than its pixel array: " + std::to_string(byteCount) +
+           " bytes expected from offset " + std::to_string(offset) + ", the file has " + std::to_string(fileSize) +
+           " bytes.";
+  out.width = static_cast<int>(width);
+  out.height = static_cast<int>(height);
+  out.topDown = rawHeight < 0;
+  out.stride = static_cast<std::size_t>(stride);
+  out.offset = offset;
+  out.byteCount = static_cast<std::size_t>(byteCount);
+  return {};
+}
+
+void MakeBottomUp(std::vector<std::uint8_t>& pixels, const Layout& layout) {
+  if (!layout.topDown) return;
+  for (int top = 0, bottom = layout.height - 1; top < bottom; ++top, --bottom)
+    std::swap_ranges(pixels.begin() + static_cast<std::ptrdiff_t>(top * layout.stride),
+                     pixels.begin() + static_cast<std::ptrdiff_t>((top + 1) * layout.stride),
+                     pixels.begin() + static_cast<std::ptrdiff_t>(bottom * layout.stride));
+}
+
+BmpReadResult Finish(std::vector<std::uint8_t> pixels, const Layout& layout) {
+  MakeBottomUp(pixels, layout);
+  BmpReadResult result;
+  result.image.pixels = std::move(pixels);
+  result.image.width = layout.width;
+  result.image.height = layout.height;
+  result.image.stride = static_cast<int>(layout.stride);
+  return result;
+}
+
+BmpReadResult Refused(std::string why) {
+  BmpReadResult result;
+  result.error = std::move(why);
+  return result;
+}
+
+const char* kNoMemory = "Not enough memory to read the picture.";
+
+}  // namespace
+
+std::int64_t BmpRowStride(std::int64_t width, int bitsPerPixel) { return (bitsPerPixel * width + 31) / 32 * 4; }
+
+BmpReadResult DecodeBmpPixels(std::span<const std::uint8_t> file) {
+  Layout layout;
+  std::uint8_t head[kHeadersSize] = {};
+  std::memcpy(head, file.data(), std::min(file.size(), kHeadersSize));
+  if (auto why = ParseHeaders(head, file.size(), layout); !why.empty()) return Refused(std::move(why));
+  try {
+    const auto* begin = file.data() + layout.offset;
+    return Finish(std::vector<std::uint8_t>(begin, begin + layout.byteCount), layout);
+  } catch (const std::bad_alloc&) {
+    return Refused(kNoMemory);
+  }
+}
+
+BmpReadResult ReadBmpPixels(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return Refused("Can not open the BMP file " + path + ": " + std::strerror(errno));
+  const auto unreadable = [&path] { return Refused("Can not read the BMP file " + path + "."); };
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return unreadable();
+  const long size = std::ftell(file.get());
+  if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return unreadable();
+  std::uint8_t head[kHeadersSize] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+  if (got < sizeof head && std::ferror(file.get())) return unreadable();
+  Layout layout;
+  if (auto why = ParseHeaders(head, static_cast<std::uint64_t>(size), layout); !why.empty())
+    return Refused(std::move(why));
+  try {
+    std::vector<std::uint8_t> pixels(layout.byteCount);
+    if (std::fseek(file.get(), static_cast<long>(layout.offset), SEEK_SET) != 0) return unreadable();
+    // The file may have shrunk since its size was taken.
+    if (std::fread(pixels.data(), 1, pixels.size(), file.get()) != pixels.size())
+      return Refused("The BMP file " + path + " is shorter than its pixel array.");
+    return Finish(std::move(pixels), layout);
+  } catch (const std::bad_alloc&) {
+    return Refused(kNoMemory);
+  }
+}
+
+BmpInfo MakeBmpInfo(int width, int height) {
+  BmpInfo info;
+  info.width = width;
+  info.height = height;
+  info.imageSize = static_cast<std::uint32_t>(width) * static_cast<std::uint32_t>(height) * 3;
+  return info;
+}
+
+}  // namespace quillon
