@@ -84,3 +84,11 @@ SendResult SendConsoleHex(const std::string& hexText, LogBox* history) {
 }
 
 }  // namespace quillon::printtest
+
+namespace quillon::printtest {
+
+const char* UnreportedFailure(SendResult result) {
+  return result == SendResult::NotOpened ? "The link to the printer could not be opened." : nullptr;
+}
+
+}  // namespace quillon::printtest

@@ -1,0 +1,39 @@
+// quillon-cli autotest: start the printer's aging test every N minutes, or stop it.
+#include <iostream>
+
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "printtest/PrintTests.h"
+
+namespace quillon::cli {
+namespace {
+
+struct AutotestOptions {
+  int minutes = 0;
+  bool stop = false;
+};
+
+const int registered = RegisterCommand("autotest", [](CLI::App& app, CliContext& ctx) {
+  auto options = std::make_shared<AutotestOptions>();
+  auto* cmd = app.add_subcommand("autotest", "Start or stop the printer's aging (production) test");
+  auto* minutes = cmd->add_option("--minutes", options->minutes, "Print a self-test page every N minutes (1 to 60)");
+  auto* stop = cmd->add_flag("--stop", options->stop, "Stop the aging test");
+  minutes->excludes(stop);
+  cmd->callback([&ctx, options, minutes] {
+    ctx.exitCode = 1;
+    if (minutes->count() == 0 && !options->stop) {
+      std::cerr << "Give --minutes N or --stop." << std::endl;
+      return;
+    }
+    if (!ctx.PrepareLink()) return;
+    // Minutes outside 1..60 get the page's own refusal.
+    const int index = options->minutes >= 1 ? options->minutes - 1 : -1;
+    const auto result = options->stop ? printtest::StopTest(printtest::TestKind::Production)
+                                      : printtest::StartTest(printtest::TestKind::Production, index);
+    if (const char* note = printtest::UnreportedFailure(result)) std::cerr << note << std::endl;
+    ctx.exitCode = result == printtest::SendResult::Sent ? 0 : 1;
+  });
+});
+
+}  // namespace
+}  // namespace quillon::cli

@@ -1,0 +1,23 @@
+// quillon-cli selftest: the printer prints its self-test page.
+#include <iostream>
+
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "printtest/PrintTests.h"
+
+namespace quillon::cli {
+namespace {
+
+const int registered = RegisterCommand("selftest", [](CLI::App& app, CliContext& ctx) {
+  auto* cmd = app.add_subcommand("selftest", "Make the printer print its self-test page");
+  cmd->callback([&ctx] {
+    ctx.exitCode = 1;
+    if (!ctx.PrepareLink()) return;
+    const auto result = printtest::StartTest(printtest::TestKind::SelfTest, -1);
+    if (const char* note = printtest::UnreportedFailure(result)) std::cerr << note << std::endl;
+    ctx.exitCode = result == printtest::SendResult::Sent ? 0 : 1;
+  });
+});
+
+}  // namespace
+}  // namespace quillon::cli

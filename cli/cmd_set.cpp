@@ -1,0 +1,118 @@
+// quillon-cli set: the parameter page's "Set", with the page's start-up state as defaults.
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iostream>
+#include <string>
+
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "cli/TerminalUi.h"
+#include "protocol/Commands.h"
+#include "protocol/ParamTransaction.h"
+#include "protocol/ParamValues.h"
+
+namespace quillon::cli {
+namespace {
+
+constexpr std::size_t kLongestPin = 16;  // what the page's PIN box takes
+
+struct SetOptions {
+  ParamValues values;
+  std::string newBaud = "115200";
+  std::string language;
+  std::string pinFile;
+  std::string font = "12x24";
+  std::string autoBind = "off";
+  std::string bold = "off";
+  std::string reverse = "off";
+};
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// A list name (any case) or its index; "none" for no language.
+bool ParseLanguage(const std::string& text, int& index) {
+  if (text.empty() || Lower(text) == "none") {
+    index = -1;
+    return true;
+  }
+  for (std::size_t i = 0; i < cmd::kPrintLanguages.size(); ++i) {
+    if (Lower(std::string(cmd::kPrintLanguages[i])) == Lower(text) || std::to_string(i) == text) {
+      index = static_cast<int>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+// First line of the file, or of stdin for "-", so the PIN need not appear in a process list.
+bool ReadPinFile(const std::string& path, std::string& pin) {
+  std::ifstream file;
+  std::istream* in = &std::cin;
+  if (path != "-") {
+    file.open(path);
+    if (!file) return false;
+    in = &file;
+  }
+  std::getline(*in, pin);
+  if (!pin.empty() && pin.back() == '\r') pin.pop_back();
+  return static_cast<bool>(*in) || !pin.empty();
+}
+
+std::string LanguageChoices() {
+  std::string text = "none";
+  for (std::size_t i = 0; i < cmd::kPrintLanguages.size(); ++i)
+    text += ", " + std::string(cmd::kPrintLanguages[i]) + " (" + std::to_string(i) + ")";
+  return text;
+}
+
+const int registered = RegisterCommand("set", [](CLI::App& app, CliContext& ctx) {
+  auto o = std::make_shared<SetOptions>();
+  const auto onOff = CLI::IsMember({"on", "off"});
+  std::vector<std::string> baudTexts(cmd::kBaudTexts.begin(), cmd::kBaudTexts.end());
+  auto* cmd = app.add_subcommand("set", "Write baud rate, clock, Bluetooth name, PIN, binding and print settings");
+  cmd->add_option("--new-baud", o->newBaud, "The printer's new baud rate")->check(CLI::IsMember(baudTexts));
+  cmd->add_option("--name", o->values.deviceName, "Bluetooth device name (empty: left as it is)");
+  auto* pin = cmd->add_option("--pin", o->values.pin, "Pairing PIN, at most 16 characters (empty: left as it is)");
+  cmd->add_option("--pin-file", o->pinFile, "Read the PIN from the first line of a file ('-' for stdin)")
+      ->excludes(pin);
+  cmd->add_option("--autobind", o->autoBind, "Automatic address binding")->check(onOff);
+  cmd->add_option("--language", o->language, "Print language: " + LanguageChoices());
+  cmd->add_option("--font", o->font, "Font size")->check(CLI::IsMember({"12x24", "8x16"}));
+  cmd->add_option("--bold", o->bold, "Bold printing")->check(onOff);
+  cmd->add_option("--reverse", o->reverse, "Reverse printing")->check(onOff);
+  cmd->callback([&ctx, o] {
+    ctx.exitCode = 1;
+    ParamValues values = o->values;
+    if (!ParseLanguage(o->language, values.languageIndex)) {
+      std::cerr << "Unknown print language \"" << o->language << "\"; one of: " << LanguageChoices() << std::endl;
+      return;
+    }
+    if (!o->pinFile.empty() && !ReadPinFile(o->pinFile, values.pin)) {
+      std::cerr << "Could not read the PIN from " << o->pinFile << std::endl;
+      return;
+    }
+    if (values.pin.size() > kLongestPin) {
+      std::cerr << "The PIN has more than " << kLongestPin << " characters." << std::endl;
+      return;
+    }
+    values.baudText = o->newBaud;
+    values.autoBind = o->autoBind == "on";
+    values.font12x24 = o->font == "12x24";
+    values.bold = o->bold == "on";
+    values.reverse = o->reverse == "on";
+    if (!ctx.PrepareLink()) return;
+    FixedParamSource source(values, CurrentTerminalUi()->PageLog());
+    if (!OnSetClicked(source)) {
+      std::cerr << "The parameters were not all set: the transaction stopped early." << std::endl;
+      return;
+    }
+    ctx.exitCode = 0;
+  });
+});
+
+}  // namespace
+}  // namespace quillon::cli
