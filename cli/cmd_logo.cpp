@@ -1,0 +1,87 @@
+// quillon-cli logo convert: a BMP picture to the raster the printer stores, and a picture of
+// what it will print. quillon-cli download logo: the same raster sent to the printer.
+#include <QImage>
+#include <QString>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <memory>
+
+#include "app/UserInterface.h"
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "logo/LogoConversion.h"
+#include "logo/LogoFileCheck.h"
+#include "logo/LogoRaster.h"
+
+namespace quillon::cli {
+namespace {
+
+// The page's checks, then the conversion; each refusal is told as the desktop would tell it.
+bool LoadLogo(const std::string& bmp, LogoConversion& out) {
+  if (auto refusal = CheckLogoFile(bmp); !refusal.empty()) {
+    Ui().ShowMessage(refusal);
+    return false;
+  }
+  out = ConvertLogoFile(bmp);
+  if (!out.ok()) {
+    Ui().ShowMessage(out.error);
+    return false;
+  }
+  return true;
+}
+
+bool WriteRaster(const std::string& path, const std::vector<std::uint8_t>& raster) {
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  if (file) file.write(reinterpret_cast<const char*>(raster.data()), static_cast<std::streamsize>(raster.size()));
+  if (file) file.close();
+  if (!file) {
+    Ui().ShowMessage("Can not write " + path + ": " + std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+bool WritePreview(const std::string& path, const LogoConversion& logo) {
+  QImage image(logo.width, logo.height, QImage::Format_RGB32);
+  DrawLogoRaster(logo.raster, logo.width, logo.height, [&image](int x, int y, std::uint32_t colour) {
+    reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0xFF000000u | colour;
+  });
+  if (!image.save(QString::fromStdString(path), "PNG")) {
+    Ui().ShowMessage("Can not write the preview " + path + ".");
+    return false;
+  }
+  return true;
+}
+
+struct ConvertOptions {
+  std::string bmp;
+  std::string raster;
+  std::string preview;
+};
+
+const int registeredLogo = RegisterCommand("logo", [](CLI::App& app, CliContext& ctx) {
+  auto* logo = app.add_subcommand("logo", "Logo pictures");
+  logo->require_subcommand(1);
+  auto options = std::make_shared<ConvertOptions>();
+  auto* convert = logo->add_subcommand(
+      "convert", "Convert a 24-bit BMP (384 or 640 wide) into the printer's logo raster, as it would be sent");
+  convert->add_option("BMP", options->bmp, "The picture")->required();
+  convert->add_option("-o,--output", options->raster, "File for the raster bytes")->required();
+  convert->add_option("--preview", options->preview, "PNG of what the printer will print, one pixel per dot");
+  convert->callback([&ctx, options] {
+    LogoConversion logo;
+    ctx.exitCode = 1;
+    if (!LoadLogo(options->bmp, logo) || !WriteRaster(options->raster, logo.raster)) return;
+    if (!options->preview.empty() && !WritePreview(options->preview, logo)) return;
+    std::cout << logo.width << " x " << logo.height << ": " << logo.raster.size() << " bytes written to "
+              << options->raster << std::endl;
+    ctx.exitCode = 0;
+  });
+});
+
+}  // namespace
+}  // namespace quillon::cli
