@@ -1,0 +1,81 @@
+#include "app/ui/QuillonApp.h"
+
+#include <QCommandLineParser>
+#include <QTabWidget>
+#include <QTimer>
+#include <iostream>
+
+#include "app/UserInterface.h"
+#include "app/ui/QtUserInterface.h"
+#include "app/ui/QuillonDlg.h"
+#include "app/ui/UiResources.h"
+#include "ports/SerialException.h"
+
+namespace quillon {
+
+CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("quillon"));
+  setApplicationDisplayName(QStringLiteral("Quillon"));
+  setApplicationVersion(QStringLiteral("1.0"));
+  setDesktopFileName(QStringLiteral("quillon"));
+  InitUiResources();
+}
+
+bool CQuillonApp::notify(QObject* receiver, QEvent* event) {
+  try {
+    return QApplication::notify(receiver, event);
+  } catch (const CSerialException& e) {
+    Ui().ShowMessage(e.ErrorMessage());
+  } catch (const std::exception& e) {
+    Ui().ShowMessage(e.what());
+  }
+  return false;
+}
+
+StartOptions CQuillonApp::ParseCommandLine() {
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Set up, upgrade and test mini thermal receipt printers."));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  QCommandLineOption config(QStringLiteral("config"),
+                            QStringLiteral("Read the settings from FILE instead of Tarnwell.ini."), QStringLiteral("FILE"));
+  QCommandLineOption demo(QStringLiteral("demo"),
+                          QStringLiteral("Start with a virtual printer attached as a serial port, selected."));
+  QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the window to FILE and quit."),
+                                QStringLiteral("FILE"));
+  screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
+  QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("Show tab N (1-4) first."), QStringLiteral("N"));
+  tab.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({config, demo, screenshot, tab});
+  parser.process(*this);
+
+  StartOptions options;
+  options.configFile = parser.value(config);
+  options.demo = parser.isSet(demo);
+  options.screenshot = parser.value(screenshot);
+  options.tab = parser.isSet(tab) ? parser.value(tab).toInt() - 1 : 0;
+  return options;
+}
+
+int CQuillonApp::Run() {
+  const StartOptions options = ParseCommandLine();
+  // Nothing to start for sockets here: the Bluetooth link talks to BlueZ over D-Bus.
+  QtUserInterface ui;
+  ui.Install();
+
+  MainWindowOptions windowOptions;
+  windowOptions.configFile = options.configFile.toStdString();
+  CQuillonDlg dlg(ui, windowOptions);
+  dlg.show();
+  if (options.tab > 0 && options.tab < 4) dlg.Ctl().sheet->setCurrentIndex(options.tab);
+
+  if (!options.screenshot.isEmpty()) {
+    QTimer::singleShot(400, &dlg, [&] {
+      if (!dlg.grab().save(options.screenshot)) std::cerr << "Cannot write " << options.screenshot.toStdString() << std::endl;
+      quit();
+    });
+  }
+  return exec();
+}
+
+}  // namespace quillon

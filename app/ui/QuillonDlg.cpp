@@ -1,0 +1,477 @@
+#include "app/ui/QuillonDlg.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QDesktopServices>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSocketNotifier>
+#include <QTabWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+#include <iostream>
+
+#include "app/AppConfig.h"
+#include "app/ui/AboutDlg.h"
+#include "app/ui/ComPortCombo.h"
+#include "app/ui/DiagnosticLogWindow.h"
+#include "app/ui/LogoButton.h"
+#include "app/ui/QtLogBox.h"
+#include "app/ui/UiResources.h"
+#include "ports/BthPort.h"
+#include "ports/ComPortList.h"
+#include "ports/DeviceChange.h"
+#include "ports/HidHotplugMonitor.h"
+#include "ports/PortRegistry.h"
+#include "ports/SerialPort.h"
+#include "ports/UsbPort.h"
+#include "protocol/LogLine.h"
+
+namespace quillon {
+
+CQuillonDlg* g_pMainDlg = nullptr;
+
+namespace {
+
+constexpr const char* kWindowTitle = "Mini-Printer Tool (V2015.03.12)";
+constexpr const char* kBaudRates[] = {"9600", "14400", "19200", "38400", "57600", "115200", "4800", "1200"};
+constexpr int kDefaultBaudIndex = 5;  // "115200"
+
+// Link work may run nested event loops (Bluetooth discovery and pairing wait for D-Bus
+// replies, message boxes are modal). The window keeps painting meanwhile, but takes no
+// input, so that a second click cannot start a second connect inside the first.
+class LinkBusyScope {
+ public:
+  LinkBusyScope(QWidget* area, bool& busy) : area_(area), busy_(busy) {
+    busy_ = true;
+    area_->setEnabled(false);
+  }
+  ~LinkBusyScope() {
+    area_->setEnabled(true);
+    busy_ = false;
+  }
+  LinkBusyScope(const LinkBusyScope&) = delete;
+  LinkBusyScope& operator=(const LinkBusyScope&) = delete;
+
+ private:
+  QWidget* area_;
+  bool& busy_;
+};
+
+// The Bluetooth backend brings the device search; until it has landed the button has
+// nothing to run.
+template <class Port>
+void RefreshBluetoothDevices(Port& port) {
+  if constexpr (requires { port.RefreshDevices(); }) port.RefreshDevices();
+}
+
+}  // namespace
+
+CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent), m_ui(ui) {
+  BuildControls();
+  BuildMenus();
+  setWindowIcon(AppIcon());
+
+  g_pMainDlg = this;
+  g_pLogBox = m_ctl.logBox;
+  m_ui.SetMainWindow(this, this);
+  WatchDeviceChanges();
+
+  LoadConfiguration(options.configFile);
+  setWindowTitle(QString::fromLatin1(kWindowTitle));
+
+  m_pages = options.makePages ? options.makePages(m_ctl.sheet) : CreateToolPages(m_ctl.sheet);
+  for (CToolPage* page : m_pages.InTabOrder()) m_ctl.sheet->addTab(page, QString());
+  m_ctl.sheet->setCurrentIndex(0);
+  SetTabTitles(false);
+  SetCaptions();
+
+  m_ctl.logo->LoadPicture(QString::fromStdString(g_appConfig.logoBitmapPath.string()));
+  SetUpHomePage();
+
+  for (const char* rate : kBaudRates) m_ctl.baudList->addItem(QString::fromLatin1(rate));
+  m_ctl.baudList->setCurrentIndex(kDefaultBaudIndex);
+  g_nBaudRate = 115200;
+
+  SelectLink(PORT_COMM);
+  m_ctl.logo->show();
+  m_ctl.pidBox->setText(QString::fromStdString(g_appConfig.szPidText));
+  m_ctl.vidBox->setText(QString::fromStdString(g_appConfig.szVidText));
+}
+
+CQuillonDlg::~CQuillonDlg() {
+  // Detach first: closing the Bluetooth link reports back to a window that is going away.
+  m_ui.SetMainWindow(nullptr, nullptr);
+  HidHotplugMonitor::Instance().SetStartedHandler(nullptr);
+  if (g_pLogBox == m_ctl.logBox) g_pLogBox = nullptr;
+  if (g_pMainDlg == this) g_pMainDlg = nullptr;
+  if (g_pBthPort) g_pBthPort->Close();
+}
+
+void CQuillonDlg::BuildControls() {
+  auto* central = new QWidget(this);
+  setCentralWidget(central);
+  Controls& c = m_ctl;
+
+  c.logo = new CLogoButton(central);
+  c.logo->hide();
+  c.homePage = new QLabel(central);
+  c.homePage->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+  c.english = new QPushButton(central);
+  c.english->setText(QStringLiteral("English"));
+
+  c.linkGroup = new QGroupBox(central);
+  c.bt = new QRadioButton(QStringLiteral("BT"), c.linkGroup);
+  c.comm = new QRadioButton(QStringLiteral("COMM"), c.linkGroup);
+  c.usb = new QRadioButton(QStringLiteral("USB"), c.linkGroup);
+  auto* linkButtons = new QButtonGroup(this);
+  linkButtons->addButton(c.bt, PORT_BT);
+  linkButtons->addButton(c.comm, PORT_COMM);
+  linkButtons->addButton(c.usb, PORT_USB);
+  auto* linkLayout = new QVBoxLayout(c.linkGroup);
+  linkLayout->addWidget(c.bt);
+  linkLayout->addWidget(c.comm);
+  linkLayout->addWidget(c.usb);
+
+  c.portGroup = new QGroupBox(central);
+  c.comLabel = new QLabel(QStringLiteral("COM Port"), c.portGroup);
+  c.comList = new CComPortCombo(c.portGroup);
+  c.comList->setMinimumContentsLength(26);
+  c.comList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  c.baudLabel = new QLabel(c.portGroup);
+  c.baudList = new QComboBox(c.portGroup);
+  c.vidLabel = new QLabel(QStringLiteral("Vendor ID (hex)"), c.portGroup);
+  c.vidBox = new QLineEdit(c.portGroup);
+  c.vidBox->setReadOnly(true);
+  c.pidLabel = new QLabel(QStringLiteral("Product ID (hex)"), c.portGroup);
+  c.pidBox = new QLineEdit(c.portGroup);
+  c.pidBox->setReadOnly(true);
+  // Each serial control shares its place with a USB one; the link decides which is shown.
+  auto* portLayout = new QGridLayout(c.portGroup);
+  portLayout->addWidget(c.comLabel, 0, 0);
+  portLayout->addWidget(c.vidLabel, 0, 0);
+  portLayout->addWidget(c.comList, 0, 1);
+  portLayout->addWidget(c.vidBox, 0, 1);
+  portLayout->addWidget(c.baudLabel, 1, 0);
+  portLayout->addWidget(c.pidLabel, 1, 0);
+  portLayout->addWidget(c.baudList, 1, 1);
+  portLayout->addWidget(c.pidBox, 1, 1);
+  portLayout->setColumnStretch(1, 1);
+  c.portGroup->setMinimumHeight(c.linkGroup->sizeHint().height());
+
+  c.connect = new QPushButton(central);
+  c.disconnect = new QPushButton(central);
+  c.refresh = new QPushButton(central);
+  c.disconnect->setEnabled(false);
+  auto* buttonColumn = new QVBoxLayout;
+  buttonColumn->addWidget(c.connect);
+  buttonColumn->addWidget(c.disconnect);
+  buttonColumn->addWidget(c.refresh);
+  buttonColumn->addStretch(1);
+
+  c.sheet = new QTabWidget(central);
+  // The diagnostic log is never part of the window; the Tools menu shows a copy of it.
+  c.logBox = new QtLogBox(central);
+  c.logBox->hide();
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(c.logo);
+  top->addSpacing(12);
+  top->addWidget(c.homePage);
+  top->addStretch(1);
+  top->addWidget(c.english);
+  auto* middle = new QHBoxLayout;
+  middle->addWidget(c.linkGroup);
+  middle->addWidget(c.portGroup, 1);
+  middle->addLayout(buttonColumn);
+  auto* layout = new QVBoxLayout(central);
+  layout->addLayout(top);
+  layout->addLayout(middle);
+  layout->addWidget(c.sheet, 1);
+
+  connect(c.bt, &QRadioButton::clicked, this, [this] { SelectLink(PORT_BT); });
+  connect(c.comm, &QRadioButton::clicked, this, [this] { SelectLink(PORT_COMM); });
+  connect(c.usb, &QRadioButton::clicked, this, [this] { SelectLink(PORT_USB); });
+  connect(c.connect, &QPushButton::clicked, this, &CQuillonDlg::OnConnect);
+  connect(c.disconnect, &QPushButton::clicked, this, &CQuillonDlg::OnDisconnect);
+  connect(c.refresh, &QPushButton::clicked, this, &CQuillonDlg::OnRefresh);
+  connect(c.english, &QPushButton::clicked, this, &CQuillonDlg::OnEnglish);
+  connect(c.comList, &CComPortCombo::aboutToShowPopup, this, &CQuillonDlg::OnComDropDown);
+  connect(c.comList, &QComboBox::activated, this, &CQuillonDlg::OnComSelected);
+  connect(c.homePage, &QLabel::linkActivated, this, [this] { QDesktopServices::openUrl(QUrl(m_homePageUrl)); });
+
+  resize(720, 600);
+}
+
+void CQuillonDlg::BuildMenus() {
+  m_toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
+  QAction* log = m_toolsMenu->addAction(QStringLiteral("Diagnostic &Log..."));
+  log->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")));
+  connect(log, &QAction::triggered, this, &CQuillonDlg::ShowDiagnosticLog);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+  QAction* about = help->addAction(QStringLiteral("关于 Quillon(&A)..."));
+  connect(about, &QAction::triggered, this, &CQuillonDlg::OnAbout);
+}
+
+void CQuillonDlg::LoadConfiguration(const std::string& configFile) {
+  if (configFile.empty()) {
+    LoadAppConfig();
+    return;
+  }
+  std::string error;
+  if (!LoadAppConfigFile(configFile, &error)) {
+    const std::string text = "Cannot read " + configFile + ": " + error + "; using the defaults.";
+    std::cerr << text << std::endl;
+    AppendLogLine(text);
+  }
+}
+
+void CQuillonDlg::SetUpHomePage() {
+  const QString url = QString::fromStdString(g_appConfig.szHomePage);
+  if (url.size() < 2) {
+    m_ctl.homePage->clear();
+    m_ctl.homePage->setEnabled(false);
+    return;
+  }
+  m_homePageUrl = url;
+  m_ctl.homePage->setToolTip(QStringLiteral("home page"));
+  // The link opens m_homePageUrl itself; the label only shows it (escaped, as it is the
+  // configuration file's text).
+  m_ctl.homePage->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(url.toHtmlEscaped()));
+}
+
+void CQuillonDlg::SetTabTitles(bool english) {
+  const QString titles[] = {english ? QStringLiteral(" Set Parameters ") : QStringLiteral(" Set parameters "),
+                            QStringLiteral(" Upgrade "), QStringLiteral(" Testing "), QStringLiteral(" Help ")};
+  for (int i = 0; i < 4 && i < m_ctl.sheet->count(); ++i) m_ctl.sheet->setTabText(i, titles[i]);
+}
+
+void CQuillonDlg::SetCaptions() {
+  m_ctl.linkGroup->setTitle(QStringLiteral("Select Port Type"));
+  m_ctl.portGroup->setTitle(QStringLiteral("Set Port"));
+  m_ctl.baudLabel->setText(QStringLiteral("Baudrate"));
+  m_ctl.connect->setText(QStringLiteral("Open"));
+  m_ctl.disconnect->setText(QStringLiteral("Close"));
+  m_ctl.refresh->setText(QStringLiteral("Refresh Devices"));
+}
+
+void CQuillonDlg::ApplyLanguage() {
+  SetTabTitles(true);
+  SetCaptions();
+}
+
+void CQuillonDlg::OnEnglish() {
+  ApplyLanguage();
+  update();
+  for (CToolPage* page : m_pages.InTabOrder()) page->RefreshLanguage();
+  update();
+}
+
+void CQuillonDlg::SelectLink(int kind) {
+  Controls& c = m_ctl;
+  c.bt->setChecked(kind == PORT_BT);
+  c.comm->setChecked(kind == PORT_COMM);
+  c.usb->setChecked(kind == PORT_USB);
+  const bool serial = kind == PORT_COMM;
+  const bool usb = kind == PORT_USB;
+  c.comLabel->setVisible(serial);
+  c.comList->setVisible(serial);
+  c.baudLabel->setVisible(serial);
+  c.baudList->setVisible(serial);
+  c.vidLabel->setVisible(usb);
+  c.vidBox->setVisible(usb);
+  c.pidLabel->setVisible(usb);
+  c.pidBox->setVisible(usb);
+  c.refresh->setVisible(kind == PORT_BT);
+
+  if (kind == PORT_BT && g_nPortKind != PORT_BT) g_pActivePort = g_pBthPort;
+  if (kind == PORT_COMM && g_nPortKind != PORT_COMM) g_pActivePort = g_pSerialPort;
+  if (kind == PORT_USB) g_pActivePort = g_pUsbPort;
+  g_nPortKind = kind;
+}
+
+void CQuillonDlg::OnConnect() {
+  if (m_linkBusy) return;
+  Controls& c = m_ctl;
+  switch (g_nPortKind) {
+    case PORT_COMM: {
+      const int index = c.comList->currentIndex();
+      if (index < 0) {
+        m_ui.ShowMessage("Please Select COM Port!");
+        return;
+      }
+      // Each item carries the path it shows, so a selection always names a port.
+      g_nComPort = c.comList->itemData(index).toString().toStdString();
+      const int baudIndex = c.baudList->currentIndex();
+      if (baudIndex < 0) {
+        m_ui.ShowMessage("Please Select Baudrate!");
+        return;
+      }
+      g_nBaudRate = c.baudList->itemText(baudIndex).toUInt();
+      bool open;
+      {
+        LinkBusyScope busy(centralWidget(), m_linkBusy);
+        open = OpenActivePort();
+      }
+      if (open) {
+        c.connect->setEnabled(false);
+        c.comList->setEnabled(false);
+        c.baudList->setEnabled(false);
+        c.disconnect->setEnabled(true);
+        m_ui.ShowMessage("Open Serial Port OK!");
+      } else {
+        c.connect->setEnabled(true);
+        c.disconnect->setEnabled(false);
+        m_ui.ShowMessage("Open Serial Port Failed!");
+      }
+      return;
+    }
+    case PORT_USB:
+    case PORT_BT: {
+      const bool usb = g_nPortKind == PORT_USB;
+      bool open;
+      {
+        LinkBusyScope busy(centralWidget(), m_linkBusy);
+        open = OpenActivePort();
+      }
+      c.connect->setEnabled(!open);
+      c.disconnect->setEnabled(open);
+      if (usb) m_ui.ShowMessage(open ? "Open USB Port OK!" : "Open USB Port Failed!");
+      else m_ui.ShowMessage(open ? "Connect to bluetooth device ok!" : "Connect to bluetooth device failed!");
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+void CQuillonDlg::OnDisconnect() {
+  if (m_linkBusy) return;
+  bool closed;
+  {
+    LinkBusyScope busy(centralWidget(), m_linkBusy);
+    closed = ClosePort();
+  }
+  if (closed) {
+    m_ctl.connect->setEnabled(true);
+    m_ctl.comList->setEnabled(true);
+    m_ctl.baudList->setEnabled(true);
+    m_ctl.disconnect->setEnabled(false);
+  }
+}
+
+void CQuillonDlg::OnRefresh() {
+  if (m_linkBusy || !g_pBthPort) return;
+  m_ctl.connect->setEnabled(false);
+  {
+    LinkBusyScope busy(centralWidget(), m_linkBusy);
+    RefreshBluetoothDevices(*g_pBthPort);
+  }
+  m_ctl.connect->setEnabled(true);
+}
+
+void CQuillonDlg::OnComDropDown() {
+  std::vector<ComPortInfo> ports;
+  if (!EnumerateComPorts(ports)) {
+    m_ui.ShowMessage("Can not find any serialport devices!");
+    return;
+  }
+  CComPortCombo* list = m_ctl.comList;
+  list->clear();
+  int selected = -1;
+  for (const ComPortInfo& port : ports) {
+    const QString path = QString::fromStdString(port.path);
+    QString text = path;
+    if (!port.description.empty()) text += QStringLiteral("  -  ") + QString::fromStdString(port.description);
+    list->addItem(text, path);
+    if (selected < 0 && port.path == g_nComPort) selected = list->count() - 1;
+  }
+  list->setCurrentIndex(selected);
+}
+
+void CQuillonDlg::OnComSelected(int index) {
+  const std::string path = m_ctl.comList->itemData(index).toString().toStdString();
+  if (!path.empty()) g_nComPort = path;
+}
+
+void CQuillonDlg::SelectSerialPort(const std::string& path) {
+  g_nComPort = path;
+  OnComDropDown();
+}
+
+void CQuillonDlg::OnAbout() {
+  CAboutDlg about(this);
+  about.exec();
+}
+
+void CQuillonDlg::ShowDiagnosticLog() {
+  if (!m_logWindow) m_logWindow = new CDiagnosticLogWindow(m_ctl.logBox, this);
+  m_logWindow->show();
+  m_logWindow->raise();
+  m_logWindow->activateWindow();
+}
+
+void CQuillonDlg::WatchDeviceChanges() {
+  // The USB link starts the hot-plug monitor when it first finds the printer, possibly on a
+  // download worker; the notifier has to live on the UI thread.
+  QPointer<CQuillonDlg> self(this);
+  HidHotplugMonitor::Instance().SetStartedHandler([self](int fd) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [self, fd] {
+          if (!self || self->m_deviceNotifier) return;
+          self->m_deviceNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, self);
+          QObject::connect(self->m_deviceNotifier, &QSocketNotifier::activated, self,
+                           [] { HandlePendingDeviceEvents(); });
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void CQuillonDlg::OnMainMessage(int message, std::uint32_t wParam) {
+  switch (message) {
+    case WM_PORT_OPENED:
+    case WM_PORT_CLOSED:
+    case WM_PORT_ERROR:
+      ApplyPortState(message);
+      return;
+    case WM_BAUD_CHANGED:
+      OnBaudChanged(wParam);
+      return;
+    default:
+      for (CToolPage* page : m_pages.InTabOrder()) page->OnMainMessage(message, wParam);
+      return;
+  }
+}
+
+void CQuillonDlg::ApplyPortState(int message) {
+  // Set from the message alone, so the second close that a Bluetooth link reports changes nothing.
+  const bool open = message == WM_PORT_OPENED;
+  m_ctl.connect->setEnabled(!open);
+  m_ctl.comList->setEnabled(!open);
+  m_ctl.baudList->setEnabled(!open);
+  m_ctl.disconnect->setEnabled(open);
+  if (g_nPortKind == PORT_BT && message != WM_PORT_ERROR) m_ctl.refresh->setEnabled(!open);
+}
+
+void CQuillonDlg::OnBaudChanged(std::uint32_t baud) {
+  for (int i = 0; i < m_ctl.baudList->count(); ++i) {
+    if (m_ctl.baudList->itemText(i).toUInt() == baud) {
+      m_ctl.baudList->setCurrentIndex(i);
+      return;
+    }
+  }
+}
+
+}  // namespace quillon

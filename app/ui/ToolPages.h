@@ -1,0 +1,24 @@
+#pragma once
+// The four pages of the main window's tab sheet, in tab order.
+#include <array>
+#include <functional>
+
+#include "app/ui/ToolPage.h"
+
+namespace quillon {
+
+struct ToolPages {
+  CToolPage* paramSet = nullptr;  // " Set parameters "
+  CToolPage* update = nullptr;    // " Upgrade "
+  CToolPage* test = nullptr;      // " Testing "
+  CToolPage* help = nullptr;      // " Help "
+
+  std::array<CToolPage*, 4> InTabOrder() const { return {paramSet, update, test, help}; }
+};
+
+// Builds the program's pages as children of parent.
+ToolPages CreateToolPages(QWidget* parent);
+
+using ToolPageFactory = std::function<ToolPages(QWidget* parent)>;
+
+}  // namespace quillon

@@ -1,0 +1,40 @@
+#pragma once
+// The list of Bluetooth printers that answered with the configured name, when there are
+// several: the user picks one.
+#include <QDialog>
+#include <vector>
+
+#include "ports/RemoteDev.h"
+
+class QLabel;
+class QTableWidget;
+
+namespace quillon {
+
+class CDlgRemoteDevSelect : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CDlgRemoteDevSelect(QWidget* parent = nullptr);
+
+  // The devices to list; the caller keeps them alive while the dialog runs.
+  void SetDeviceList(const std::vector<RemoteDev>* devices);
+  // Valid only after the dialog ended with OK.
+  int GetChosenIndex() const { return m_nChosen; }
+
+  QTableWidget* List() const { return m_list; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void OnOK();
+  void FillList();
+
+  const std::vector<RemoteDev>* m_pDevices = nullptr;
+  int m_nChosen = -1;
+  QLabel* m_label;
+  QTableWidget* m_list;
+};
+
+}  // namespace quillon
