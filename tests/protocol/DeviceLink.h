@@ -1,0 +1,87 @@
+#pragma once
+// A device link (the USB slot of the registry) whose far end is a socket: a virtual printer
+// serves it, or a test writes the printer's replies itself. Reads wait like the USB link
+// (500 ms for something to arrive) and return 0 when nothing came.
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "app/Clock.h"
+#include "ports/PortRegistry.h"
+#include "ports/SerialException.h"
+#include "ports/UsbPort.h"
+#include "sim/VirtualPrinter.h"
+
+namespace quillon::test {
+
+class SocketDevicePort : public CUSBPort {
+ public:
+  explicit SocketDevicePort(int fd) : fd_(fd) {}
+  ~SocketDevicePort() override { ::close(fd_); }
+
+  using CVirtualPort::Open;
+  using CVirtualPort::Read;
+  using CVirtualPort::Write;
+  void Open(const std::string&, std::uint32_t, Parity, std::uint8_t, StopBits, FlowControl, bool) override {}
+  bool IsOpen() const override { return true; }
+  int Read(void* buffer, int size, int) override {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, clock::ScaledMs(500)) <= 0) return 0;
+    const ssize_t n = ::recv(fd_, buffer, static_cast<std::size_t>(size), 0);
+    return n > 0 ? static_cast<int>(n) : 0;
+  }
+  int Write(const void* data, int size) override {
+    if (++writes_ == throwAtWrite) throw CSerialException(EIO);
+    const ssize_t n = ::send(fd_, data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+    return n > 0 ? static_cast<int>(n) : 0;
+  }
+
+  int throwAtWrite = 0;  // the write (1-based) that fails with a port exception; 0 none
+
+ private:
+  int fd_;
+  int writes_ = 0;
+};
+
+// Makes the device link the selected one (PORT_USB). The registry owns the port and frees it
+// in ResetPortRegistryForTests.
+class DeviceLink {
+ public:
+  DeviceLink() {
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
+    port_ = new SocketDevicePort(fds[0]);
+    peer_ = fds[1];
+    g_pUsbPort = port_;
+    g_pActivePort = port_;
+    g_nPortKind = PORT_USB;
+  }
+  ~DeviceLink() {
+    if (printer_) printer_->Stop();
+    ::close(peer_);
+  }
+  DeviceLink(const DeviceLink&) = delete;
+  DeviceLink& operator=(const DeviceLink&) = delete;
+
+  SocketDevicePort& Port() { return *port_; }
+  int PeerFd() const { return peer_; }
+  // Puts a virtual printer on the far end.
+  sim::VirtualPrinter& StartPrinter(sim::Options options = {}) {
+    printer_ = std::make_unique<sim::VirtualPrinter>(options);
+    printer_->Start(peer_);
+    return *printer_;
+  }
+  void PeerWrite(const std::string& bytes) { ::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+
+ private:
+  SocketDevicePort* port_;
+  int peer_;
+  std::unique_ptr<sim::VirtualPrinter> printer_;
+};
+
+}  // namespace quillon::test

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "app/Clock.h"
+#include "ports/PortRegistry.h"
+#include "ports/SerialPort.h"
+#include "protocol/Acks.h"
+#include "tests/protocol/DeviceLink.h"
+#include "tests/support/Pty.h"
+#include "tests/support/RecordingUi.h"
+
+namespace quillon {
+namespace {
+
+class AckTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetPortRegistryForTests(); }
+  void TearDown() override { ResetPortRegistryForTests(); }
+
+  test::RecordingUi ui;
+  test::RecordingLogBox pageLog;
+  clock::ScopedScale scale{0.1};
+};
+
+// The reply is waiting on the line before the read starts, as a quick printer's would be.
+TEST_F(AckTest, SerialReplyCountsWhenItHoldsOkWithinTheBytesRead) {
+  const struct {
+    const char* what;
+    std::string reply;
+    AckStep step;
+    int count;
+    bool ok;
+  } cases[] = {
+      {"OK CR LF", "OK\r\n", AckStep::SetTime, 4, true},
+      {"OK among other text", "xOKy", AckStep::DeviceName, 4, true},
+      {"lower case", "ok\r\n", AckStep::DeviceName, 4, false},
+      {"O and K apart", "O K\r\n", AckStep::Pin, 4, false},
+      {"OK beyond the 4 bytes read", "ERROR OK\r\n", AckStep::AutoBind, 4, false},
+      {"OK within the 10 bytes of the baud step", "ERROR OK\r\n", AckStep::ChangeBaud, 10, true},
+      {"OK after a zero byte", std::string("\0OK\r", 4), AckStep::SetTime, 4, false},
+      {"silence", "", AckStep::ChangeBaud, 0, false},
+  };
+  for (const auto& c : cases) {
+    test::PtyPair pty;
+    g_nComPort = pty.SlavePath();
+    ASSERT_TRUE(OpenSerialPort(g_nComPort, 115200));
+    pty.WriteBytes(c.reply);
+    const SerialAck ack = ReadSerialAck(*g_pSerialPort, c.step, &pageLog);
+    EXPECT_EQ(ack.count, c.count) << c.what;
+    EXPECT_EQ(ack.ok, c.ok) << c.what;
+    ClosePort();
+  }
+}
+
+TEST_F(AckTest, SerialTraceLinesGoWhereEachStepSendsThem) {
+  test::PtyPair pty;
+  g_nComPort = pty.SlavePath();
+  ASSERT_TRUE(OpenSerialPort(g_nComPort, 115200));
+
+  pty.WriteBytes("OK\r\n");
+  ReadSerialAck(*g_pSerialPort, AckStep::SetTime, &pageLog);
+  EXPECT_NE(ui.diagLog.Text().find("try to read ack='OK'\r\nRead from COMM:OK\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(pageLog.Text(), "");
+
+  ui.diagLog.Clear();
+  pty.WriteBytes("OK\r\n");
+  ReadSerialAck(*g_pSerialPort, AckStep::Pin, &pageLog);
+  EXPECT_EQ(pageLog.Text(), "try to read ack='OK'\r\n");
+  EXPECT_EQ(ui.diagLog.Text(), "Read from COMM:OK\r\n\r\n");
+
+  ui.diagLog.Clear();
+  pageLog.Clear();
+  pty.WriteBytes("OK\r\n");
+  EXPECT_TRUE(ReadSerialAck(*g_pSerialPort, AckStep::AutoBind, &pageLog).ok);
+  EXPECT_EQ(ui.diagLog.Text(), "");
+  EXPECT_EQ(pageLog.Text(), "");
+}
+
+TEST_F(AckTest, DeviceReadsRepeatOverTheSameBuffer) {
+  const struct {
+    const char* what;
+    std::string reply;
+    bool ok;
+    bool readFailedLine;
+  } cases[] = {
+      {"OK at once", "OK\r\n", true, false},
+      {"4 bytes of other text, then OK", "abcdOK", true, false},
+      {"OK spread over two reads", "xxxOK", false, true},
+      {"ten reads without OK", std::string(40, 'z') + "OK", false, false},
+      {"silence", "", false, true},
+  };
+  for (const auto& c : cases) {
+    test::DeviceLink link;
+    pageLog.Clear();
+    link.PeerWrite(c.reply);
+    EXPECT_EQ(ReadDeviceAck(link.Port(), &pageLog), c.ok) << c.what;
+    EXPECT_EQ(pageLog.Text(), c.readFailedLine ? "Read Device failed!\r\n" : "") << c.what;
+    ResetPortRegistryForTests();
+  }
+}
+
+}  // namespace
+}  // namespace quillon
