@@ -1,0 +1,103 @@
+// The main window's handling of HID arrival and removal, and the USB link's own search.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/AppConfig.h"
+#include "app/UserInterface.h"
+#include "ports/DeviceChange.h"
+#include "ports/PortRegistry.h"
+#include "ports/UsbPort.h"
+#include "tests/support/FakeHid.h"
+#include "tests/support/RecordingUi.h"
+
+namespace quillon {
+namespace {
+
+using Kind = DeviceEvent::Kind;
+
+struct ChangeCase {
+  const char* name;
+  Kind kind;
+  bool mine;
+  std::vector<std::string> lines;  // after the path lines of the check
+  bool openAfter;
+};
+
+class DeviceChangeTest : public ::testing::TestWithParam<ChangeCase> {
+ protected:
+  void SetUp() override {
+    saved_ = g_appConfig;
+    g_appConfig.nVid = 0x0483;
+    g_appConfig.nPid = 0x5750;
+    bus.Add(0x0483, 0x5750);
+    g_nPortKind = PORT_USB;
+    ASSERT_TRUE(OpenActivePort());
+    ui.Clear();
+    ui.diagLog.Clear();
+  }
+  void TearDown() override {
+    ResetPortRegistryForTests();
+    g_appConfig = saved_;
+  }
+
+  DeviceEvent EventFor(Kind kind, bool mine) const {
+    // Paths compare without regard to case.
+    return DeviceEvent{kind, true, mine ? "/DEV/HIDRAW0" : "/dev/hidraw7"};
+  }
+
+  test::RecordingUi ui;
+  test::FakeHidBus bus;
+  AppConfig saved_;
+};
+
+TEST_P(DeviceChangeTest, LogsAndMarksOnlyThePrinterItselfRemoved) {
+  const ChangeCase& c = GetParam();
+  const DeviceEvent event = EventFor(c.kind, c.mine);
+  EXPECT_TRUE(OnDeviceChange(event));
+  std::vector<std::string> expected;
+  if (c.kind != Kind::Other) {
+    expected.push_back(c.kind == Kind::Arrival ? "A device has been attached." : "A device has been removed.");
+    expected.push_back("MyDevicePathName = /dev/hidraw0");
+    expected.push_back("DeviceNameString = " + event.devicePath);
+  }
+  expected.insert(expected.end(), c.lines.begin(), c.lines.end());
+  EXPECT_EQ(ui.diagLog.Lines(), expected);
+  EXPECT_EQ(g_pUsbPort->IsOpen(), c.openAfter);
+  EXPECT_TRUE(ui.MainMessages().empty()) << "the connection controls are left alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Events, DeviceChangeTest,
+    ::testing::Values(ChangeCase{"MyArrival", Kind::Arrival, true, {"My device has been attached."}, true},
+                      ChangeCase{"OtherArrival", Kind::Arrival, false, {}, true},
+                      ChangeCase{"MyRemoval", Kind::RemoveComplete, true, {"My device has been removed."}, false},
+                      ChangeCase{"OtherRemoval", Kind::RemoveComplete, false, {}, true},
+                      ChangeCase{"OtherKind", Kind::Other, true, {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DeviceChangeLinkTest, IgnoredUnlessTheUsbLinkIsChosen) {
+  test::RecordingUi ui;
+  g_nPortKind = PORT_BT;
+  EXPECT_TRUE(OnDeviceChange(DeviceEvent{Kind::Arrival, true, "/dev/hidraw0"}));
+  EXPECT_EQ(g_pUsbPort, nullptr);
+  EXPECT_TRUE(ui.diagLog.Lines().empty());
+  ResetPortRegistryForTests();
+}
+
+TEST(DeviceChangeLinkTest, FirstEventCreatesTheUsbPortWithoutOpeningIt) {
+  test::RecordingUi ui;
+  test::FakeHidBus bus;
+  bus.Add(0, 0);
+  g_nPortKind = PORT_USB;
+  EXPECT_TRUE(OnDeviceChange(DeviceEvent{Kind::RemoveComplete, false, ""}));
+  ASSERT_NE(g_pUsbPort, nullptr);
+  EXPECT_FALSE(g_pUsbPort->IsOpen());
+  EXPECT_EQ(ui.diagLog.Lines(), (std::vector<std::string>{"CreateEvent: ", "A device has been removed.",
+                                                          "MyDevicePathName = "}));
+  ResetPortRegistryForTests();
+}
+
+}  // namespace
+}  // namespace quillon
