@@ -1,0 +1,366 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <future>
+#include <regex>
+
+#include "app/Clock.h"
+#include "ports/PortRegistry.h"
+#include "ports/SerialException.h"
+#include "protocol/ParamTransaction.h"
+#include "protocol/ParamValues.h"
+#include "sim/VirtualPrinter.h"
+#include "tests/protocol/DeviceLink.h"
+#include "tests/support/RecordingUi.h"
+
+namespace quillon {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+bool LockIsFree() {
+  // From another thread: the recursive lock would let this one in even if it were leaked.
+  return std::async(std::launch::async, [] {
+           if (!g_portMutex.try_lock()) return false;
+           g_portMutex.unlock();
+           return true;
+         }).get();
+}
+
+std::vector<std::string> Keywords(const std::vector<std::string>& commands) {
+  std::vector<std::string> out;
+  for (const auto& c : commands) out.push_back(c.substr(0, c.find(':')));
+  return out;
+}
+
+class ParamTransactionTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetPortRegistryForTests(); }
+  void TearDown() override { ResetPortRegistryForTests(); }
+
+  // A printer on a pty, selected as the serial link, both at the given rate.
+  sim::VirtualPrinter& SerialPrinter(std::uint32_t baud, sim::Faults faults = {}) {
+    sim::Options options;
+    options.initialBaud = baud;
+    options.faults = faults;
+    pty_ = std::make_unique<sim::PtyPrinter>(options);
+    g_nPortKind = PORT_COMM;
+    g_nComPort = pty_->SlavePath();
+    g_nBaudRate = baud;
+    return pty_->Printer();
+  }
+
+  sim::VirtualPrinter& DevicePrinter(sim::Faults faults = {}) {
+    device_ = std::make_unique<test::DeviceLink>();
+    sim::Options options;
+    options.faults = faults;
+    return device_->StartPrinter(options);
+  }
+
+  // What the printer got by the end of a complete run: its last write, the repeated bold,
+  // is held back by the printer until the line goes quiet.
+  static sim::PrinterState Settled(sim::VirtualPrinter& printer) {
+    printer.WaitFor([](const sim::PrinterState& s) { return !s.settings.empty() && s.settings.back().size() == 3 &&
+                                                           s.settings.back()[1] == 0x46; },
+                    2000);
+    return printer.State();
+  }
+
+  // What the printer got after a run that stopped early, once anything held back is in.
+  static sim::PrinterState Quiet(sim::VirtualPrinter& printer) {
+    clock::SleepMs(1500);
+    return printer.State();
+  }
+
+  test::RecordingUi ui;
+  test::RecordingLogBox pageLog;
+  clock::ScopedScale scale{0.1};
+  std::unique_ptr<sim::PtyPrinter> pty_;
+  std::unique_ptr<test::DeviceLink> device_;
+};
+
+ParamValues FullValues() {
+  ParamValues v;
+  v.deviceName = "Shop-7";
+  v.pin = "8642";
+  v.languageIndex = 2;
+  v.bold = true;
+  return v;
+}
+
+TEST_F(ParamTransactionTest, SerialRunChangesRateReopensAndSendsEverythingAtTheNewRate) {
+  auto& printer = SerialPrinter(9600);
+  FixedParamSource source(FullValues(), &pageLog);
+
+  ASSERT_TRUE(OnSetClicked(source)) << pageLog.Text();
+
+  const auto state = Settled(printer);
+  EXPECT_EQ(state.garbled_bytes, 0u) << "a command went out at the old rate";
+  EXPECT_EQ(state.baud_index, 5);
+  EXPECT_EQ(g_nBaudRate, 115200u);
+  ASSERT_EQ(state.commands.size(), 5u);
+  EXPECT_EQ(state.commands[0], "+CHANGE BAUD:5");
+  EXPECT_TRUE(std::regex_match(state.commands[1], std::regex(R"(\+TIME:\d{4}-\d\d-\d\d,\d\d:\d\d:\d\d)")))
+      << state.commands[1];
+  EXPECT_EQ(state.commands[2], "+RNAME BLUETOOTH:Shop-7");
+  EXPECT_EQ(state.commands[3], "+CHANGE BLUETOOTH PIN:8642");
+  EXPECT_EQ(state.commands[4], "+AUTOBIND:0");
+  const std::vector<Bytes> settings = {{0x1F, 0x4C, 0x02},       {0x1F, 0x44, 0x00, 0x0D, 0x0A},
+                                       {0x1F, 0x46, 0x01, 0x0D, 0x0A}, {0x1F, 0x2D, 0x00, 0x0D},
+                                       {0x1F, 0x49, 0x00, 0x0D, 0x0A}, {0x1F, 0x46, 0x01}};
+  EXPECT_EQ(state.settings, settings);
+  EXPECT_TRUE(state.console.empty());
+
+  EXPECT_EQ(pageLog.Text(),
+            "CHANGE BAUD ok!\r\n"
+            "ReOpen serial port with the new baudrate!\r\n"
+            "SET TIME ok!\r\n"
+            "Reset device name ok!\r\n"
+            "+CHANGE BLUETOOTH PIN:****\r\n\r\n"
+            "try to read ack='OK'\r\n"
+            "Reset password ok!\r\n"
+            "+AUTOBIND:0\r\n\r\n"
+            "Cancel Auto Bind ok!\r\n"
+            "1f 4c 02 0d 0a\r\n\r\n"
+            "1f 44 00 0d 0a\r\n\r\n"
+            "1f 46 01 0d 0a\r\n\r\n"
+            "1f 2d 00 0d 0a\r\n\r\n"
+            "1f 49 00 0d 0a\r\n\r\n");
+  EXPECT_TRUE(ui.Messages().empty());
+
+  // The main window hears of the new rate, the close and the reopen.
+  std::vector<int> ids = ui.MainMessageIds();
+  const auto baud = std::find(ids.begin(), ids.end(), WM_BAUD_CHANGED);
+  ASSERT_NE(baud, ids.end());
+  EXPECT_EQ(ui.MainMessages()[baud - ids.begin()].wParam, 115200u);
+  EXPECT_TRUE(ui.MainMessages()[baud - ids.begin()].posted);
+  EXPECT_EQ(std::vector<int>(baud + 1, ids.end()), (std::vector<int>{WM_PORT_CLOSED, WM_PORT_OPENED}));
+  EXPECT_TRUE(LockIsFree());
+}
+
+TEST_F(ParamTransactionTest, PinNeverAppearsInClear) {
+  for (bool device : {false, true}) {
+    auto& printer = device ? DevicePrinter() : SerialPrinter(115200);
+    FixedParamSource source(FullValues(), &pageLog);
+    ASSERT_TRUE(OnSetClicked(source)) << pageLog.Text();
+    EXPECT_EQ(Settled(printer).pin, "8642") << "the printer did get it";
+    EXPECT_EQ(pageLog.Text().find("8642"), std::string::npos);
+    EXPECT_EQ(ui.diagLog.Text().find("8642"), std::string::npos);
+    for (const auto& m : ui.Messages()) EXPECT_EQ(m.find("8642"), std::string::npos);
+    EXPECT_NE(pageLog.Text().find("+CHANGE BLUETOOTH PIN:****\r\n"), std::string::npos);
+    pageLog.Clear();
+    ui.diagLog.Clear();
+    device_.reset();
+    ResetPortRegistryForTests();
+  }
+}
+
+TEST_F(ParamTransactionTest, DeviceRunKeepsTheLinkAndSendsEverything) {
+  auto& printer = DevicePrinter();
+  FixedParamSource source(FullValues(), &pageLog);
+
+  ASSERT_TRUE(OnSetClicked(source)) << pageLog.Text();
+
+  const auto state = Settled(printer);
+  EXPECT_EQ(Keywords(state.commands),
+            (std::vector<std::string>{"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"}));
+  EXPECT_EQ(state.settings.size(), 6u);
+  EXPECT_EQ(state.device_name, "Shop-7");
+  EXPECT_EQ(state.language, 2);
+  EXPECT_EQ(state.bold, 1);
+  const std::vector<int> ids = ui.MainMessageIds();
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), WM_PORT_CLOSED), 0) << "a device link is not reopened";
+  EXPECT_EQ(pageLog.Text().find("ReOpen"), std::string::npos);
+  EXPECT_TRUE(LockIsFree());
+}
+
+// The parts of the run that depend on the page's values and on the link.
+TEST_F(ParamTransactionTest, ValuesDecideWhatIsSent) {
+  const struct {
+    const char* what;
+    bool device;
+    std::function<void(ParamValues&)> edit;
+    std::vector<std::string> keywords;
+    std::vector<Bytes> firstSettings;  // the leading sequences, up to the font
+    std::vector<const char*> logHas;
+    std::vector<const char*> logLacks;
+  } cases[] = {
+      {"empty name (serial)", false, [](ParamValues& v) { v.deviceName.clear(); },
+       {"+CHANGE BAUD", "+TIME", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
+       {{0x1F, 0x4C, 0x02}},
+       {"SET TIME ok!\r\nNot input device name. Can not reset device name!\r\n+CHANGE BLUETOOTH PIN"},
+       {}},
+      {"empty name (device)", true, [](ParamValues& v) { v.deviceName.clear(); },
+       {"+CHANGE BAUD", "+TIME", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
+       {{0x1F, 0x4C, 0x02}},
+       {"Not input device name. Can not reset device name!"},
+       {}},
+      {"empty PIN (serial)", false, [](ParamValues& v) { v.pin.clear(); },
+       {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+AUTOBIND"},
+       {{0x1F, 0x4C, 0x02}},
+       {"Reset device name ok!\r\n+AUTOBIND:0"},
+       {"Password Is NULL!"}},
+      {"empty PIN (device)", true, [](ParamValues& v) { v.pin.clear(); },
+       {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+AUTOBIND"},
+       {{0x1F, 0x4C, 0x02}},
+       {"Reset device name ok!\r\nPassword Is NULL!\r\n+AUTOBIND:0"},
+       {}},
+      {"no language (serial)", false, [](ParamValues& v) { v.languageIndex = -1; },
+       {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
+       {{0x1F, 0x44, 0x00, 0x0D, 0x0A}},
+       {},
+       {"1f 4c"}},
+      {"India (serial)", false, [](ParamValues& v) { v.languageIndex = 8; },
+       {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
+       {{0x1F, 0x4C, 0x08}},
+       {"1f 4c 08 0d 0a"},
+       {}},
+      {"India (device)", true, [](ParamValues& v) { v.languageIndex = 8; },
+       {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
+       {{0x1F, 0x44, 0x00, 0x0D, 0x0A}},
+       {},
+       {"1f 4c"}},
+      {"Thai (device)", true, [](ParamValues& v) { v.languageIndex = 7; },
+       {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
+       {{0x1F, 0x4C, 0x07}},
+       {"1f 4c 07 0d 0a"},
+       {}},
+      {"binding, 8*16, reverse, bold off", false,
+       [](ParamValues& v) {
+         v.autoBind = true;
+         v.font12x24 = false;
+         v.reverse = true;
+         v.bold = false;
+         v.languageIndex = -1;
+       },
+       {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
+       {{0x1F, 0x44, 0x01, 0x0D, 0x0A}, {0x1F, 0x46, 0x00, 0x0D, 0x0A}, {0x1F, 0x2D, 0x00, 0x0D},
+        {0x1F, 0x49, 0x01, 0x0D, 0x0A}, {0x1F, 0x46, 0x00}},
+       {"+AUTOBIND:1\r\n\r\nSet Auto Bind ok!", "1f 44 01 0d 0a", "1f 46 00 0d 0a \r\n", "1f 49 01 0d 0a"},
+       {}},
+  };
+  for (const auto& c : cases) {
+    auto& printer = c.device ? DevicePrinter() : SerialPrinter(115200);
+    ParamValues values = FullValues();
+    c.edit(values);
+    FixedParamSource source(values, &pageLog);
+    EXPECT_TRUE(OnSetClicked(source)) << c.what << "\n" << pageLog.Text();
+    const auto state = Settled(printer);
+    EXPECT_EQ(Keywords(state.commands), c.keywords) << c.what;
+    ASSERT_GE(state.settings.size(), c.firstSettings.size()) << c.what;
+    EXPECT_EQ(std::vector<Bytes>(state.settings.begin(), state.settings.begin() + c.firstSettings.size()),
+              c.firstSettings)
+        << c.what;
+    for (const char* text : c.logHas) EXPECT_NE(pageLog.Text().find(text), std::string::npos) << c.what << ": " << text;
+    for (const char* text : c.logLacks) EXPECT_EQ(pageLog.Text().find(text), std::string::npos) << c.what << ": " << text;
+    pageLog.Clear();
+    device_.reset();
+    pty_.reset();
+    ResetPortRegistryForTests();
+  }
+}
+
+TEST_F(ParamTransactionTest, PrinterThatFailsTheBaudStepStopsEverything) {
+  const struct {
+    const char* what;
+    bool device;
+    sim::Faults faults;
+    const char* lastLines;
+  } cases[] = {
+      {"silent, serial", false, {.silent = true}, "Read COM failed!\r\n"},
+      {"no OK, serial", false, {.noOk = true}, "CHANGE BAUD error!\r\n"},
+      {"silent, device", true, {.silent = true}, "Read Device failed!\r\nCHANGE BAUD error!\r\n"},
+      // "ERROR\r\n" takes two reads, the third finds nothing.
+      {"no OK, device", true, {.noOk = true}, "Read Device failed!\r\nCHANGE BAUD error!\r\n"},
+  };
+  for (const auto& c : cases) {
+    auto& printer = c.device ? DevicePrinter(c.faults) : SerialPrinter(9600, c.faults);
+    const std::uint32_t baudBefore = g_nBaudRate;
+    FixedParamSource source(FullValues(), &pageLog);
+    EXPECT_FALSE(OnSetClicked(source)) << c.what;
+    EXPECT_EQ(pageLog.Text(), c.lastLines) << c.what;
+    const auto state = Quiet(printer);
+    EXPECT_EQ(state.commands, std::vector<std::string>{"+CHANGE BAUD:5"}) << c.what;
+    EXPECT_TRUE(state.settings.empty()) << c.what;
+    EXPECT_EQ(g_nBaudRate, baudBefore) << c.what;
+    EXPECT_TRUE(LockIsFree()) << c.what;
+    pageLog.Clear();
+    device_.reset();
+    pty_.reset();
+    ResetPortRegistryForTests();
+  }
+}
+
+TEST_F(ParamTransactionTest, NameTooLongForTheCommandBufferIsRefusedAndStops) {
+  for (bool device : {false, true}) {
+    auto& printer = device ? DevicePrinter() : SerialPrinter(115200);
+    ParamValues values = FullValues();
+    values.deviceName = std::string(1010, 'N');
+    FixedParamSource source(values, &pageLog);
+    EXPECT_FALSE(OnSetClicked(source));
+    EXPECT_NE(pageLog.Text().find("SET TIME ok!\r\nDevice name too long. Can not reset device name!\r\n"),
+              std::string::npos)
+        << pageLog.Text();
+    const auto state = Quiet(printer);
+    EXPECT_EQ(Keywords(state.commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME"}));
+    EXPECT_TRUE(state.settings.empty());
+    EXPECT_EQ(state.garbled_bytes + state.console.size(), 0u);
+    EXPECT_TRUE(LockIsFree());
+    pageLog.Clear();
+    device_.reset();
+    pty_.reset();
+    ResetPortRegistryForTests();
+  }
+  // The longest name that still fits goes through.
+  auto& printer = SerialPrinter(115200);
+  ParamValues values = FullValues();
+  values.deviceName = std::string(1023 - std::string("+RNAME BLUETOOTH:\r\n").size(), 'N');
+  FixedParamSource source(values, &pageLog);
+  EXPECT_TRUE(OnSetClicked(source)) << pageLog.Text();
+  EXPECT_EQ(Settled(printer).device_name, values.deviceName);
+}
+
+TEST_F(ParamTransactionTest, BusyPortShowsTheVariantsMessageAndSendsNothing) {
+  auto& printer = DevicePrinter();
+  std::promise<void> held, done;
+  auto holder = std::async(std::launch::async, [&] {
+    std::lock_guard<std::recursive_timed_mutex> lock(g_portMutex);
+    held.set_value();
+    done.get_future().wait();
+  });
+  held.get_future().wait();
+  FixedParamSource source(FullValues(), &pageLog);
+  EXPECT_FALSE(OnSetClicked(source));
+  done.set_value();
+  holder.get();
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Port is busy!"});
+  EXPECT_TRUE(printer.State().commands.empty());
+}
+
+TEST_F(ParamTransactionTest, PortExceptionReachesTheCallerWithTheLockReleased) {
+  auto& printer = DevicePrinter();
+  device_->Port().throwAtWrite = 3;  // the device name line
+  FixedParamSource source(FullValues(), &pageLog);
+  EXPECT_THROW(OnSetClicked(source), CSerialException);
+  EXPECT_TRUE(LockIsFree());
+  EXPECT_EQ(Keywords(Quiet(printer).commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME"}));
+}
+
+TEST_F(ParamTransactionTest, ValuesAreReadWhenEachStepNeedsThem) {
+  // A page whose user edits the name while the baud change runs: the edit counts.
+  struct LivePage : FixedParamSource {
+    using FixedParamSource::FixedParamSource;
+    std::string BaudText() const override {
+      const_cast<LivePage*>(this)->values.deviceName = "Edited";
+      return FixedParamSource::BaudText();
+    }
+  };
+  auto& printer = DevicePrinter();
+  LivePage page(FullValues(), &pageLog);
+  ASSERT_TRUE(OnSetClicked(page));
+  EXPECT_EQ(Settled(printer).device_name, "Edited");
+}
+
+}  // namespace
+}  // namespace quillon
