@@ -1,0 +1,71 @@
+#pragma once
+// An in-memory port whose printer answers from a script: each read takes the next entry
+// (a byte, or kSilence for a read that times out); an empty script is a silent printer.
+// Every write is recorded, and the port can be told to fail the way a serial port fails.
+#include <cerrno>
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <vector>
+
+#include "ports/SerialException.h"
+#include "ports/VirtualPort.h"
+
+namespace quillon::test {
+
+class ScriptedPort : public CVirtualPort {
+ public:
+  static constexpr int kSilence = -1;
+
+  using CVirtualPort::Open;
+  using CVirtualPort::Read;
+  using CVirtualPort::Write;
+
+  void Answer(std::initializer_list<int> replies) { script.insert(script.end(), replies); }
+  void AnswerTimes(int reply, int times) { script.insert(script.end(), static_cast<std::size_t>(times), reply); }
+
+  void Open(const std::string&, std::uint32_t, Parity, std::uint8_t, StopBits, FlowControl, bool) override {
+    open = true;
+  }
+  bool IsOpen() const override { return open; }
+  int Read(void* buffer, int count, int) override {
+    ++reads;
+    readCounts.push_back(count);
+    if (script.empty() || count < 1) return 0;
+    const int next = script.front();
+    script.pop_front();
+    if (next == kSilence) return 0;
+    *static_cast<std::uint8_t*>(buffer) = static_cast<std::uint8_t>(next);
+    return 1;
+  }
+  int Write(const void* data, int count) override {
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    if (static_cast<int>(writes.size()) + 1 == throwOnWrite) ThrowSerialException(EIO);
+    writes.emplace_back(bytes, bytes + count);
+    if (static_cast<int>(writes.size()) == shortWrite) return count - 1;
+    return count;
+  }
+  void PurgeReceive() override {
+    ++receivePurges;
+    if (receivePurges == throwOnReceivePurge) ThrowSerialException(EIO);
+  }
+  void PurgeTransmit() override { ++transmitPurges; }
+  void CancelPendingIo() override { ++cancels; }
+  void Close() override {
+    open = false;
+    ++closes;
+  }
+  void SetTimeouts(const CommTimeouts& t) override { timeouts.push_back(t); }
+
+  std::deque<int> script;
+  std::vector<std::vector<std::uint8_t>> writes;
+  std::vector<CommTimeouts> timeouts;
+  std::vector<int> readCounts;
+  int reads = 0, receivePurges = 0, transmitPurges = 0, cancels = 0, closes = 0;
+  bool open = true;
+  int throwOnWrite = 0;         // 1-based write that raises a port exception
+  int shortWrite = 0;           // 1-based write that reports one byte less
+  int throwOnReceivePurge = 0;  // 1-based receive purge that raises a port exception
+};
+
+}  // namespace quillon::test
