@@ -1,24 +1,65 @@
 #pragma once
-// Bluetooth SPP link. This first version finds no radio; the BlueZ backend replaces it.
+// Bluetooth SPP link: finds the printer's module by name, lets the user choose among
+// several, pairs with the configured PIN and reads and writes a connected RFCOMM stream.
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "ports/BlueTooth.h"
 #include "ports/VirtualPort.h"
 
 namespace quillon {
 
 class CBTHPort : public CVirtualPort {
  public:
+  static constexpr int kSocketTimeoutMs = 5000;
+  static constexpr int kRefreshInquiryMultiplier = 30;  // 30 x 1.28 s
+
+  CBTHPort() = default;
+  ~CBTHPort() override;
+  CBTHPort(const CBTHPort&) = delete;
+  CBTHPort& operator=(const CBTHPort&) = delete;
+
   using CVirtualPort::Open;
   using CVirtualPort::Read;
   using CVirtualPort::Write;
-  int DiscoverAndSelect() { return 0; }
-  void Open(const std::string&, std::uint32_t, Parity, std::uint8_t, StopBits, FlowControl, bool) override {
-    m_open = 0;
-  }
-  bool IsOpen() const override { return m_open == 1; }
-  int Read(void*, int, int) override { return -1; }
-  int Write(const void*, int) override { return -1; }
+
+  // Every argument is ignored: chooses a printer if none is chosen, pairs and connects.
+  void Open(const std::string& port, std::uint32_t baud, Parity parity, std::uint8_t dataBits, StopBits stopBits,
+            FlowControl flow, bool overlapped) override;
+  bool IsOpen() const override { return m_bOpen.load() == 1; }
+  // One receive of at most size bytes: -1 when not connected or no buffer, 0 for size 0 or
+  // on failure (a lost link is closed).
+  int Read(void* buffer, int size, int delayMs) override;
+  // One send: -1 when not connected or no data, 0 for length 0 or on failure.
+  int Write(const void* data, int length) override;
+  // Drops the connection and the choice of printer, and tells the main window.
+  void Close() override;
+
+  // Run once after creation: radios, the printers already known, a choice. 1 when chosen.
+  int DiscoverAndSelect();
+  // A live search and a choice; the number of printers found when one was chosen, else 0.
+  int RefreshDevices();
+  // 0 once a stream to the printer is held, else an error code.
+  int ConnectSocket(std::uint64_t address, const std::string& serviceClass);
+  static void ShowWaitCursor(bool on);
+
+  const CBlueTooth& Discovery() const { return m_discovery; }
+  int SelectedDevice() const { return m_nSelectedDev; }
 
  private:
-  int m_open = 0;
+  int DiscoverWith(bool liveSearch);
+  // Chooses among the devices found: 0 for one, the user's pick for several; -1 when cancelled.
+  int ChooseDevice() const;
+  void Fail(const char* message);
+
+  CBlueTooth m_discovery;
+  std::string hRadio;
+  std::mutex m_socketMutex;
+  int m_socket = -1;
+  std::string m_serviceClass;
+  std::atomic<int> m_bOpen{0};
+  int m_nSelectedDev = -1;
 };
 
 }  // namespace quillon

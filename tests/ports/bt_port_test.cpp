@@ -1,0 +1,287 @@
+// The Bluetooth link over the in-memory stack: choice of printer, the steps of a connect
+// with their messages, and the receive and send rules of the connected socket.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+
+#include <string>
+#include <vector>
+
+#include "app/AppConfig.h"
+#include "app/Clock.h"
+#include "ports/BthPort.h"
+#include "ports/PortRegistry.h"
+#include "tests/support/FakeBluetooth.h"
+#include "tests/support/RecordingUi.h"
+
+namespace quillon {
+namespace {
+
+using test::FakeBtDevice;
+
+constexpr std::uint64_t kFirst = 0x001b350abcdeull;
+constexpr std::uint64_t kSecond = 0x001b350abcdfull;
+constexpr std::uint64_t kSuffixed = 0x001b350abce0ull;
+
+FakeBtDevice Printer(const std::string& name, std::uint64_t address) {
+  FakeBtDevice d;
+  d.dev = {name, address};
+  return d;
+}
+
+class BtPortTest : public ::testing::Test {
+ protected:
+  void SetUp() override { saved_ = g_appConfig; }
+  void TearDown() override {
+    ResetPortRegistryForTests();
+    g_appConfig = saved_;
+  }
+
+  void OpenPort(CBTHPort& port) { port.Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false); }
+
+  // A port that found and connected the one printer in range.
+  void Connect(CBTHPort& port) {
+    stack.devices = {Printer("KELVANE", kFirst)};
+    ASSERT_EQ(port.DiscoverAndSelect(), 1);
+    OpenPort(port);
+    ASSERT_TRUE(port.IsOpen());
+    ui.Clear();
+  }
+
+  test::RecordingUi ui;
+  test::FakeBluetoothStack stack;
+  AppConfig saved_;
+};
+
+TEST_F(BtPortTest, NameMatchesWithoutRegardToCaseAndNothingElse) {
+  stack.devices = {Printer("KELVANE", kFirst), Printer("KELVANE-2", kSuffixed), Printer("kelvane", kSecond),
+                   Printer("", 0x1)};
+  ui.chooseAnswer = 1;
+  CBTHPort port;
+  EXPECT_EQ(port.DiscoverAndSelect(), 1);
+  ASSERT_EQ(port.Discovery().Devices().size(), 2u);
+  EXPECT_EQ(port.Discovery().Devices()[0].address, kFirst);
+  EXPECT_EQ(port.Discovery().Devices()[1].address, kSecond);
+  EXPECT_EQ(ui.ChooseCalls(), 1);
+  EXPECT_EQ(port.SelectedDevice(), 1);
+  EXPECT_EQ(ui.WaitCursorCalls(), (std::vector<bool>{true, false}));
+}
+
+TEST_F(BtPortTest, OnePrinterIsChosenWithoutAsking) {
+  stack.devices = {Printer("Kelvane", kFirst), Printer("OTHER", kSecond)};
+  CBTHPort port;
+  EXPECT_EQ(port.DiscoverAndSelect(), 1);
+  EXPECT_EQ(ui.ChooseCalls(), 0);
+  EXPECT_EQ(port.SelectedDevice(), 0);
+}
+
+struct DiscoveryCase {
+  const char* name;
+  bool radio;
+  bool lookupFails;
+  std::vector<std::string> messages;
+  std::vector<bool> cursor;
+};
+
+class BtDiscoveryFailureTest : public BtPortTest, public ::testing::WithParamInterface<DiscoveryCase> {};
+
+TEST_P(BtDiscoveryFailureTest, SaysWhatIsMissing) {
+  if (!GetParam().radio) stack.radios.clear();
+  stack.lookupFails = GetParam().lookupFails;
+  stack.devices = {Printer("OTHER", kFirst)};
+  CBTHPort port;
+  EXPECT_EQ(port.DiscoverAndSelect(), 0);
+  EXPECT_EQ(ui.Messages(), GetParam().messages);
+  EXPECT_EQ(ui.WaitCursorCalls(), GetParam().cursor);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.SelectedDevice(), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BtDiscoveryFailureTest,
+    ::testing::Values(DiscoveryCase{"NoRadio", false, false, {"Local BlueTooth device is not found!"}, {}},
+                      DiscoveryCase{"NoPrinterByName", true, false, {"Not found any BlueTooth device!"}, {true, false}},
+                      DiscoveryCase{"LookupDidNotStart", true, true, {"Not found any BlueTooth device!"}, {true, false}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BtPortTest, CancelledChoiceAsksAgainOnConnectAndEndsQuietly) {
+  stack.devices = {Printer("KELVANE", kFirst), Printer("kelvane", kSecond)};
+  ui.chooseAnswer = -1;
+  g_nPortKind = PORT_BT;
+  EXPECT_FALSE(OpenActivePort());
+  EXPECT_EQ(ui.ChooseCalls(), 2);
+  EXPECT_TRUE(ui.Messages().empty());
+  EXPECT_EQ(stack.Connects(), 0);
+  EXPECT_TRUE(ui.MainMessages().empty());
+}
+
+TEST_F(BtPortTest, ConnectPairsWithTheConfiguredPinAndOpensTheLink) {
+  g_appConfig.szPairPin = "4321";
+  stack.devices = {Printer("KELVANE", kFirst)};
+  stack.devices[0].pin = "4321";
+  g_nPortKind = PORT_BT;
+  EXPECT_TRUE(OpenActivePort());
+  EXPECT_EQ(stack.PinsOffered(), std::vector<std::string>{"4321"});
+  EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_OPENED});
+  EXPECT_EQ(ui.WaitCursorCalls(), (std::vector<bool>{true, false, true, false}));
+  EXPECT_TRUE(ui.Messages().empty());
+}
+
+TEST_F(BtPortTest, AlreadyPairedPrinterConnectsWithoutAPin) {
+  stack.devices = {Printer("KELVANE", kFirst)};
+  stack.devices[0].paired = true;
+  stack.devices[0].pin = "never";
+  CBTHPort port;
+  ASSERT_EQ(port.DiscoverAndSelect(), 1);
+  OpenPort(port);
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_TRUE(stack.PinsOffered().empty());
+}
+
+TEST_F(BtPortTest, ReopeningAConnectedLinkKeepsTheSameConnection) {
+  CBTHPort port;
+  Connect(port);
+  OpenPort(port);
+  EXPECT_TRUE(port.IsOpen());
+  EXPECT_EQ(stack.Connects(), 1);
+  ASSERT_EQ(port.Write("+X\r\n", 4), 4);
+  char got[4];
+  EXPECT_EQ(::recv(stack.PrinterFd(), got, 4, 0), 4);
+}
+
+struct OpenFailureCase {
+  const char* name;
+  void (*spoil)(FakeBtDevice&);
+  const char* message;
+  bool choiceKept;
+};
+
+class BtOpenFailureTest : public BtPortTest, public ::testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(BtOpenFailureTest, EachStepHasItsMessageAndTurnsTheCursorOffFirst) {
+  stack.devices = {Printer("KELVANE", kFirst)};
+  GetParam().spoil(stack.devices[0]);
+  CBTHPort port;
+  ASSERT_EQ(port.DiscoverAndSelect(), 1);
+  ui.Clear();
+  OpenPort(port);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{GetParam().message});
+  EXPECT_EQ(ui.WaitCursorCalls(), (std::vector<bool>{true, false}));
+  EXPECT_EQ(port.SelectedDevice(), GetParam().choiceKept ? 0 : -1);
+  // Only the failed connect goes through Close, which tells the main window.
+  EXPECT_EQ(ui.MainMessageIds(), GetParam().choiceKept ? std::vector<int>{} : std::vector<int>{WM_PORT_CLOSED});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, BtOpenFailureTest,
+    ::testing::Values(
+        OpenFailureCase{"NoDeviceInfo", [](FakeBtDevice& d) { d.infoAvailable = false; },
+                        "Get remote bluetooth device info failed!", true},
+        OpenFailureCase{"WrongPin", [](FakeBtDevice& d) { d.pin = "9999"; },
+                        "Authenticate with remote bluetooth device  failed!", true},
+        OpenFailureCase{"SerialServiceRefused", [](FakeBtDevice& d) { d.serviceEnableFails = true; },
+                        "Start SPP service failed!", true},
+        OpenFailureCase{"MoreThanTenServices",
+                        [](FakeBtDevice& d) { d.services.resize(11, "0000110a-0000-1000-8000-00805f9b34fb"); },
+                        "Enumerate Installed Services's  GUID failed!", true},
+        OpenFailureCase{"ConnectRefused", [](FakeBtDevice& d) { d.connectError = ECONNREFUSED; },
+                        "Connect romote device failed!", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BtPortTest, SerialServiceIsChosenWhereverItIsListed) {
+  stack.devices = {Printer("KELVANE", kFirst)};
+  stack.devices[0].services = {"00001200-0000-1000-8000-00805f9b34fb", kSerialPortServiceClass};
+  CBTHPort port;
+  ASSERT_EQ(port.DiscoverAndSelect(), 1);
+  OpenPort(port);
+  EXPECT_TRUE(port.IsOpen());
+}
+
+TEST_F(BtPortTest, ReadAndWriteBeforeAConnectGiveMinusOne) {
+  CBTHPort port;
+  char buffer[8];
+  EXPECT_EQ(port.Read(buffer, 8, 0), -1);
+  EXPECT_EQ(port.Read(buffer, 0, 0), -1);
+  EXPECT_EQ(port.Write("x", 1), -1);
+  EXPECT_TRUE(ui.MainMessages().empty());
+}
+
+TEST_F(BtPortTest, SizeZeroLeavesTheSocketAloneAndNullBuffersAreRefused) {
+  CBTHPort port;
+  Connect(port);
+  ASSERT_EQ(::send(stack.PrinterFd(), "OK\r\n", 4, 0), 4);
+  char buffer[16];
+  EXPECT_EQ(port.Read(buffer, 0, 0), 0);
+  EXPECT_EQ(port.Write("x", 0), 0);
+  EXPECT_EQ(port.Read(nullptr, 16, 0), -1);
+  EXPECT_EQ(port.Write(nullptr, 1), -1);
+  EXPECT_EQ(port.Read(buffer, sizeof buffer, 0), 4);
+  EXPECT_EQ(std::string(buffer, 4), "OK\r\n");
+  EXPECT_TRUE(port.IsOpen());
+}
+
+TEST_F(BtPortTest, ReadDeliversWhatOneReceiveGives) {
+  CBTHPort port;
+  Connect(port);
+  ASSERT_EQ(::send(stack.PrinterFd(), "ABCDEF", 6, 0), 6);
+  char buffer[4];
+  EXPECT_EQ(port.Read(buffer, 4, 0), 4);
+  EXPECT_EQ(port.Read(buffer, 4, 0), 2);
+}
+
+TEST_F(BtPortTest, FiveSecondsWithoutDataCloseTheLink) {
+  clock::ScopedScale fast(0.01);  // the socket time-out is taken at connect time
+  CBTHPort port;
+  Connect(port);
+  char buffer[8];
+  EXPECT_EQ(port.Read(buffer, sizeof buffer, 0), 0);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(port.SelectedDevice(), -1);
+  EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_CLOSED});
+  EXPECT_EQ(port.Read(buffer, sizeof buffer, 0), -1);
+}
+
+TEST_F(BtPortTest, PrinterHangingUpClosesTheLinkForReadsAndWrites) {
+  for (bool reading : {true, false}) {
+    SCOPED_TRACE(reading ? "read" : "write");
+    CBTHPort port;
+    Connect(port);
+    ::shutdown(stack.PrinterFd(), SHUT_RDWR);
+    char buffer[8];
+    EXPECT_EQ(reading ? port.Read(buffer, sizeof buffer, 0) : port.Write("x", 1), 0);
+    EXPECT_FALSE(port.IsOpen());
+    EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_CLOSED});
+  }
+}
+
+TEST_F(BtPortTest, RefreshRunsALongLiveSearchAndReturnsTheCount) {
+  stack.devices = {Printer("KELVANE", kFirst), Printer("KELVANE", kSecond)};
+  stack.devices[1].known = false;  // only a live search finds it
+  ui.chooseAnswer = 1;
+  CBTHPort port;
+  EXPECT_EQ(port.DiscoverAndSelect(), 1);
+  EXPECT_EQ(ui.ChooseCalls(), 0);
+  EXPECT_EQ(port.RefreshDevices(), 2);
+  EXPECT_EQ(stack.InquiryMultipliers(), std::vector<int>{30});
+  EXPECT_EQ(port.SelectedDevice(), 1);
+  ui.chooseAnswer = -1;
+  EXPECT_EQ(port.RefreshDevices(), 0);
+  EXPECT_EQ(port.SelectedDevice(), 1) << "a cancelled choice keeps the previous one";
+}
+
+TEST_F(BtPortTest, ChoicePastTheEndOfANewSearchIsMadeAgainOnConnect) {
+  stack.devices = {Printer("KELVANE", kFirst), Printer("KELVANE", kSecond)};
+  ui.chooseAnswer = 1;
+  CBTHPort port;
+  ASSERT_EQ(port.DiscoverAndSelect(), 1);
+  stack.devices.pop_back();
+  stack.devices[0].inRange = false;
+  EXPECT_EQ(port.RefreshDevices(), 0);  // finds nothing, the stale index stays
+  EXPECT_EQ(port.SelectedDevice(), 1);
+  OpenPort(port);
+  EXPECT_TRUE(port.IsOpen()) << "the known printer was looked up and chosen again";
+  EXPECT_EQ(port.SelectedDevice(), 0);
+}
+
+}  // namespace
+}  // namespace quillon
