@@ -1,0 +1,123 @@
+#pragma once
+// The "Upgrade" tab: load a language pack, a firmware image or a logo picture, and send it
+// to the printer. The transfers are download jobs on worker threads; the page starts them,
+// watches their progress bars and hears of their end.
+#include <QPointer>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/ui/ToolPage.h"
+#include "download/DownloadJob.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace quillon {
+
+class CTextProgressCtrl;
+class UiThreadRelay;
+
+// What the page asks of an open-file dialog.
+struct FileDialogRequest {
+  QString title;
+  QString filter;         // Qt filter syntax, "Name (*.ext)"
+  QString defaultSuffix;  // appended to a typed name without an extension
+};
+// Returns the chosen existing file, or an empty string when the user cancelled.
+using FileChooser = std::function<QString(QWidget* parent, const FileDialogRequest&)>;
+
+class CDlgPageUpdate : public CToolPage {
+  Q_OBJECT
+
+ public:
+  explicit CDlgPageUpdate(QWidget* parent = nullptr);
+  ~CDlgPageUpdate() override;
+
+  void RefreshLanguage() override;
+  void OnMainMessage(int message, std::uint32_t wParam) override;
+
+  // Replaces the platform's file dialog (tests load files without one).
+  void SetFileChooser(FileChooser chooser);
+
+  struct Controls {
+    QGroupBox* langGroup;
+    QLineEdit* langPath;
+    QPushButton* langLoad;
+    QPushButton* langStart;
+    QGroupBox* firmwareGroup;
+    QLineEdit* firmwarePath;
+    QPushButton* firmwareLoad;
+    QPushButton* firmwareStart;
+    QGroupBox* logoGroup;
+    QLineEdit* logoPath;
+    QPushButton* logoLoad;
+    QPushButton* logoStart;
+    QLabel* logoNoLabel;
+  };
+  // All null until the page has been shown once.
+  const Controls& Ctl() const { return m_ctl; }
+  CTextProgressCtrl* LangBar() const { return m_progLang; }
+  CTextProgressCtrl* FirmwareBar() const { return m_progFirmware; }
+  CTextProgressCtrl* LogoBar() const { return m_progLogo; }
+  QComboBox* LogoNoList() const { return m_cbLogoNo; }
+
+  // The loaded images (null when none) and their expected block counts.
+  const ImageBytes& LangData() const { return m_pLangData; }
+  const ImageBytes& FirmwareData() const { return m_pFirmwareData; }
+  const ImageBytes& LogoData() const { return m_pLogoData; }
+  int LangBlocks() const { return m_nLangBlocks; }
+  int FirmwareBlocks() const { return m_nFirmwareBlocks; }
+  int LogoBlocks() const { return m_nLogoBlocks; }
+  const std::string& LangFileName() const { return m_strLangFileName; }
+  // The kind of the job this page started and has not yet heard the end of.
+  std::optional<DownloadKind> RunningJob() const { return m_running; }
+
+ protected:
+  bool OnInitPage() override;
+
+ private:
+  void OnLoadLang();
+  void OnStartLang();
+  void OnLoadFirmware();
+  void OnStartFirmware();
+  void OnLoadLogo();
+  void OnStartLogo();
+  void OnDownloadDone();
+
+  QString ChooseFile(const FileDialogRequest& request);
+  void Start(DownloadKind kind, const ImageBytes& image, int blocks, CTextProgressCtrl* bar);
+  void UpdateButtons();
+  static void ResetBar(CTextProgressCtrl* bar, int blocks);
+  QWidget* TabSheet() const;
+
+  ImageBytes m_pLangData;
+  std::uint64_t m_nLangLen = 0;
+  int m_nLangBlocks = 0;
+  std::string m_strLangFileName;
+  ImageBytes m_pFirmwareData;
+  std::uint64_t m_nFirmwareLen = 0;
+  int m_nFirmwareBlocks = 0;
+  ImageBytes m_pLogoData;
+  int m_nLogoLen = 0;
+  int m_nLogoBlocks = 0;
+
+  CTextProgressCtrl* m_progLang = nullptr;
+  CTextProgressCtrl* m_progFirmware = nullptr;
+  CTextProgressCtrl* m_progLogo = nullptr;
+  QComboBox* m_cbLogoNo = nullptr;
+  Controls m_ctl{};
+
+  FileChooser m_chooser;
+  std::optional<DownloadKind> m_running;
+  QPointer<QWidget> m_disabledSheet;
+  std::shared_ptr<UiThreadRelay> m_relay;
+};
+
+}  // namespace quillon
