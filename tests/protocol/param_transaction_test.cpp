@@ -11,7 +11,7 @@
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "sim/VirtualPrinter.h"
-#include "tests/protocol/DeviceLink.h"
+#include "tests/protocol/PrinterFixture.h"
 #include "tests/support/RecordingUi.h"
 
 namespace quillon {
@@ -19,66 +19,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-bool LockIsFree() {
-  // From another thread: the recursive lock would let this one in even if it were leaked.
-  return std::async(std::launch::async, [] {
-           if (!g_portMutex.try_lock()) return false;
-           g_portMutex.unlock();
-           return true;
-         }).get();
-}
-
 std::vector<std::string> Keywords(const std::vector<std::string>& commands) {
   std::vector<std::string> out;
   for (const auto& c : commands) out.push_back(c.substr(0, c.find(':')));
   return out;
 }
 
-class ParamTransactionTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetPortRegistryForTests(); }
-  void TearDown() override { ResetPortRegistryForTests(); }
-
-  // A printer on a pty, selected as the serial link, both at the given rate.
-  sim::VirtualPrinter& SerialPrinter(std::uint32_t baud, sim::Faults faults = {}) {
-    sim::Options options;
-    options.initialBaud = baud;
-    options.faults = faults;
-    pty_ = std::make_unique<sim::PtyPrinter>(options);
-    g_nPortKind = PORT_COMM;
-    g_nComPort = pty_->SlavePath();
-    g_nBaudRate = baud;
-    return pty_->Printer();
-  }
-
-  sim::VirtualPrinter& DevicePrinter(sim::Faults faults = {}) {
-    device_ = std::make_unique<test::DeviceLink>();
-    sim::Options options;
-    options.faults = faults;
-    return device_->StartPrinter(options);
-  }
-
-  // What the printer got by the end of a complete run: its last write, the repeated bold,
-  // is held back by the printer until the line goes quiet.
-  static sim::PrinterState Settled(sim::VirtualPrinter& printer) {
-    printer.WaitFor([](const sim::PrinterState& s) { return !s.settings.empty() && s.settings.back().size() == 3 &&
-                                                           s.settings.back()[1] == 0x46; },
-                    2000);
-    return printer.State();
-  }
-
-  // What the printer got after a run that stopped early, once anything held back is in.
-  static sim::PrinterState Quiet(sim::VirtualPrinter& printer) {
-    clock::SleepMs(1500);
-    return printer.State();
-  }
-
-  test::RecordingUi ui;
-  test::RecordingLogBox pageLog;
-  clock::ScopedScale scale{0.1};
-  std::unique_ptr<sim::PtyPrinter> pty_;
-  std::unique_ptr<test::DeviceLink> device_;
-};
+class ParamTransactionTest : public test::PrinterFixture {};
 
 ParamValues FullValues() {
   ParamValues v;
@@ -136,7 +83,7 @@ TEST_F(ParamTransactionTest, SerialRunChangesRateReopensAndSendsEverythingAtTheN
   EXPECT_EQ(ui.MainMessages()[baud - ids.begin()].wParam, 115200u);
   EXPECT_TRUE(ui.MainMessages()[baud - ids.begin()].posted);
   EXPECT_EQ(std::vector<int>(baud + 1, ids.end()), (std::vector<int>{WM_PORT_CLOSED, WM_PORT_OPENED}));
-  EXPECT_TRUE(LockIsFree());
+  EXPECT_TRUE(test::LockIsFree());
 }
 
 TEST_F(ParamTransactionTest, PinNeverAppearsInClear) {
@@ -149,10 +96,7 @@ TEST_F(ParamTransactionTest, PinNeverAppearsInClear) {
     EXPECT_EQ(ui.diagLog.Text().find("8642"), std::string::npos);
     for (const auto& m : ui.Messages()) EXPECT_EQ(m.find("8642"), std::string::npos);
     EXPECT_NE(pageLog.Text().find("+CHANGE BLUETOOTH PIN:****\r\n"), std::string::npos);
-    pageLog.Clear();
-    ui.diagLog.Clear();
-    device_.reset();
-    ResetPortRegistryForTests();
+    NextCase();
   }
 }
 
@@ -172,7 +116,7 @@ TEST_F(ParamTransactionTest, DeviceRunKeepsTheLinkAndSendsEverything) {
   const std::vector<int> ids = ui.MainMessageIds();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), WM_PORT_CLOSED), 0) << "a device link is not reopened";
   EXPECT_EQ(pageLog.Text().find("ReOpen"), std::string::npos);
-  EXPECT_TRUE(LockIsFree());
+  EXPECT_TRUE(test::LockIsFree());
 }
 
 // The parts of the run that depend on the page's values and on the link.
@@ -254,10 +198,7 @@ TEST_F(ParamTransactionTest, ValuesDecideWhatIsSent) {
         << c.what;
     for (const char* text : c.logHas) EXPECT_NE(pageLog.Text().find(text), std::string::npos) << c.what << ": " << text;
     for (const char* text : c.logLacks) EXPECT_EQ(pageLog.Text().find(text), std::string::npos) << c.what << ": " << text;
-    pageLog.Clear();
-    device_.reset();
-    pty_.reset();
-    ResetPortRegistryForTests();
+    NextCase();
   }
 }
 
@@ -284,11 +225,8 @@ TEST_F(ParamTransactionTest, PrinterThatFailsTheBaudStepStopsEverything) {
     EXPECT_EQ(state.commands, std::vector<std::string>{"+CHANGE BAUD:5"}) << c.what;
     EXPECT_TRUE(state.settings.empty()) << c.what;
     EXPECT_EQ(g_nBaudRate, baudBefore) << c.what;
-    EXPECT_TRUE(LockIsFree()) << c.what;
-    pageLog.Clear();
-    device_.reset();
-    pty_.reset();
-    ResetPortRegistryForTests();
+    EXPECT_TRUE(test::LockIsFree()) << c.what;
+    NextCase();
   }
 }
 
@@ -306,11 +244,8 @@ TEST_F(ParamTransactionTest, NameTooLongForTheCommandBufferIsRefusedAndStops) {
     EXPECT_EQ(Keywords(state.commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME"}));
     EXPECT_TRUE(state.settings.empty());
     EXPECT_EQ(state.garbled_bytes + state.console.size(), 0u);
-    EXPECT_TRUE(LockIsFree());
-    pageLog.Clear();
-    device_.reset();
-    pty_.reset();
-    ResetPortRegistryForTests();
+    EXPECT_TRUE(test::LockIsFree());
+    NextCase();
   }
   // The longest name that still fits goes through.
   auto& printer = SerialPrinter(115200);
@@ -343,7 +278,7 @@ TEST_F(ParamTransactionTest, PortExceptionReachesTheCallerWithTheLockReleased) {
   device_->Port().throwAtWrite = 3;  // the device name line
   FixedParamSource source(FullValues(), &pageLog);
   EXPECT_THROW(OnSetClicked(source), CSerialException);
-  EXPECT_TRUE(LockIsFree());
+  EXPECT_TRUE(test::LockIsFree());
   EXPECT_EQ(Keywords(Quiet(printer).commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME"}));
 }
 

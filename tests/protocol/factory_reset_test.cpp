@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "ports/PortRegistry.h"
+#include "printtest/PrintTests.h"
+#include "protocol/FactoryReset.h"
+#include "protocol/ParamValues.h"
+#include "tests/protocol/PrinterFixture.h"
+
+namespace quillon {
+namespace {
+
+class FactoryResetTest : public test::PrinterFixture {};
+
+ParamValues PageAt(const char* baudText) {
+  ParamValues v;
+  v.baudText = baudText;
+  return v;
+}
+
+TEST_F(FactoryResetTest, SerialSuccessMovesEverythingTo115200AndReopens) {
+  auto& printer = SerialPrinter(9600);
+  FixedParamSource page(PageAt("9600"), &pageLog);
+
+  EXPECT_TRUE(FactoryReset(page));
+
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"RESET success"});
+  EXPECT_EQ(page.values.baudText, "115200") << "the page's baud list follows";
+  EXPECT_EQ(g_nBaudRate, 115200u);
+  const auto messages = ui.MainMessages();
+  std::vector<int> afterBaud;
+  bool seen = false;
+  for (const auto& m : messages) {
+    if (seen) afterBaud.push_back(m.id);
+    if (m.id == WM_BAUD_CHANGED) {
+      EXPECT_TRUE(m.posted);
+      EXPECT_EQ(m.wParam, 115200u);
+      seen = true;
+    }
+  }
+  EXPECT_TRUE(seen);
+  EXPECT_EQ(afterBaud, (std::vector<int>{WM_PORT_CLOSED, WM_PORT_OPENED}));
+  EXPECT_TRUE(test::LockIsFree());
+
+  // The link really is at 115200 now: the printer understands what follows.
+  EXPECT_EQ(printtest::SendConsoleText("+SELFTEST", true, nullptr), printtest::SendResult::Sent);
+  EXPECT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.selftest_count == 1; }, 2000));
+  const auto state = printer.State();
+  EXPECT_EQ(state.baud_index, 5);
+  EXPECT_EQ(state.garbled_bytes, 0u);
+  EXPECT_EQ(state.commands, (std::vector<std::string>{"+RESET BLUETOOTH", "+SELFTEST"}));
+}
+
+TEST_F(FactoryResetTest, FailuresAndDeviceLinksLeaveTheRateAlone) {
+  const struct {
+    const char* what;
+    bool device;
+    sim::Faults faults;
+    bool result;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"serial, reply without OK", false, {.noOk = true}, false, {"RESET failed!"}},
+      {"serial, silent", false, {.silent = true}, false, {"Read Device ACK failed!"}},
+      {"device, OK", true, {}, true, {}},
+      {"device, reply without OK", true, {.noOk = true}, true, {}},
+      {"device, silent", true, {.silent = true}, false, {"Read Device ACK failed!"}},
+  };
+  for (const auto& c : cases) {
+    auto& printer = c.device ? DevicePrinter(c.faults) : SerialPrinter(9600, c.faults);
+    const std::uint32_t baudBefore = g_nBaudRate;
+    FixedParamSource page(PageAt("9600"), &pageLog);
+
+    EXPECT_EQ(FactoryReset(page), c.result) << c.what;
+
+    EXPECT_EQ(ui.Messages(), c.messages) << c.what;
+    EXPECT_EQ(page.values.baudText, "9600") << c.what;
+    EXPECT_EQ(g_nBaudRate, baudBefore) << c.what;
+    EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_OPENED}) << c.what << ": only the opening is heard of";
+    EXPECT_EQ(printer.State().commands, std::vector<std::string>{"+RESET BLUETOOTH"}) << c.what;
+    EXPECT_TRUE(test::LockIsFree()) << c.what;
+    NextCase();
+  }
+}
+
+TEST_F(FactoryResetTest, PortExceptionIsReportedAndReleasesTheLock) {
+  DevicePrinter();
+  device_->Port().throwAtWrite = 1;
+  FixedParamSource page(PageAt("9600"), &pageLog);
+
+  EXPECT_FALSE(FactoryReset(page));
+
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Serial port operates got exception!"});
+  const auto messages = ui.MainMessages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back().id, WM_PORT_ERROR);
+  EXPECT_TRUE(messages.back().posted);
+  EXPECT_TRUE(test::LockIsFree());
+}
+
+TEST_F(FactoryResetTest, NoPortChosenShowsOnlyTheOpeningsMessage) {
+  g_nPortKind = PORT_COMM;
+  FixedParamSource page(PageAt("9600"), &pageLog);
+  EXPECT_FALSE(FactoryReset(page));
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Please set COM port first！"});
+}
+
+}  // namespace
+}  // namespace quillon
