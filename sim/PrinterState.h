@@ -1,0 +1,65 @@
+#pragma once
+// What a virtual printer is told to do, and what it has kept: the part of the printer a test
+// looks at.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quillon::sim {
+
+struct Faults {
+  bool silent = false;        // never answers anything
+  bool noOk = false;          // answers command lines without "OK" ("ERROR\r\n")
+  int nakBlock = 0, nakTimes = 0;   // refuse block N (1-based) with NAK k times
+  int cancelAtBlock = 0;      // answer block N with CAN CAN
+  int loseAckAtBlock = 0;     // swallow the ACK of block N once (the sender times out and repeats it)
+  bool neverAckEot = false;   // answer EOT with NAK for ever
+  int stopAtBlock = 0;        // stop answering from block N on
+  bool checksumMode = false;  // start requests are NAK (checksum mode), not 'C'
+  bool hangUpAfterCommand = false;  // closes its end after the next command line (a dropped link)
+};
+
+struct Options {
+  Faults faults;
+  bool upgradeMode = false;      // switched on with Feed held: sends start requests until a transfer begins
+  bool pace = false;             // emulate wire time at the current line rate (10 bit times per byte) both ways
+  std::uint32_t initialBaud = 115200;
+  bool followLineRate = true;    // on a tty: bytes sent at another rate than the printer's are not understood
+  std::string statePath;         // rewrite this JSON file after every change
+  std::string logoPngDir;        // write each stored logo as a PNG here
+};
+
+struct ReceivedImage {
+  std::string kind;  // "font" | "firmware" | "logo"
+  std::string name;
+  int slot = -1;
+  std::vector<std::uint8_t> data;
+};
+
+struct PrinterState {
+  int baud_index = 5;
+  std::string time;
+  std::string device_name = "KELVANE";
+  std::string pin = "0000";
+  int autobind = 0;
+  int language = -1;
+  int font = 0;
+  int bold = 0;
+  int underline = 0;
+  int reverse = 0;
+  int selftest_count = 0;
+  int autotest_minutes = 0;
+  std::vector<std::string> commands;                // every command line, without CR LF, in order
+  std::vector<std::vector<std::uint8_t>> settings;  // every setting sequence as received (bytes)
+  std::vector<std::uint8_t> console;                // bytes that were neither a command line nor a setting sequence
+  std::vector<ReceivedImage> images;
+  std::uint64_t garbled_bytes = 0;                  // bytes received at a line rate other than the printer's
+};
+
+// The printer's baud table, indexed as "+CHANGE BAUD:n" carries it (not ascending).
+inline constexpr std::uint32_t kBaudTable[8] = {9600, 14400, 19200, 38400, 57600, 115200, 4800, 1200};
+inline constexpr int kDefaultBaudIndex = 5;
+// The index of a rate in the table, or -1.
+int BaudIndexOf(std::uint32_t baud);
+
+}  // namespace quillon::sim

@@ -1,0 +1,107 @@
+#include "sim/ProgramArgs.h"
+
+#include <charconv>
+
+namespace quillon::sim {
+namespace {
+
+bool ParsePositive(const std::string& text, int& out) {
+  const char* end = text.data() + text.size();
+  const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return !text.empty() && ec == std::errc() && ptr == end && out > 0;
+}
+
+// Splits "name:a:b" into its parts.
+std::vector<std::string> Parts(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  for (std::size_t colon; (colon = text.find(':', start)) != std::string::npos; start = colon + 1)
+    parts.push_back(text.substr(start, colon - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+}  // namespace
+
+const char* const kProgramUsage =
+    "usage: quillon-vprinter [--state FILE] [--fault F]... [--upgrade-mode] [--pace] [--baud N]\n"
+    "                        [--any-baud] [--logo-png DIR]\n"
+    "  --fault F   silent | no-ok | nak:N:K | cancel:N | lose-ack:N | no-eot-ack | stop:N |\n"
+    "              checksum | hangup (repeatable)\n"
+    "  --baud N    the printer's rate at power-on (one of 9600 14400 19200 38400 57600 115200\n"
+    "              4800 1200; default 115200)\n"
+    "  --any-baud  understand bytes whatever line rate the host has set\n";
+
+bool ParseFault(const std::string& text, Faults& f) {
+  const std::vector<std::string> p = Parts(text);
+  const std::string& name = p[0];
+  if (p.size() == 1) {
+    if (name == "silent") f.silent = true;
+    else if (name == "no-ok") f.noOk = true;
+    else if (name == "no-eot-ack") f.neverAckEot = true;
+    else if (name == "checksum") f.checksumMode = true;
+    else if (name == "hangup") f.hangUpAfterCommand = true;
+    else return false;
+    return true;
+  }
+  if (p.size() == 2) {
+    int n = 0;
+    if (!ParsePositive(p[1], n)) return false;
+    if (name == "cancel") f.cancelAtBlock = n;
+    else if (name == "lose-ack") f.loseAckAtBlock = n;
+    else if (name == "stop") f.stopAtBlock = n;
+    else return false;
+    return true;
+  }
+  int n = 0, k = 0;
+  if (p.size() != 3 || name != "nak" || !ParsePositive(p[1], n) || !ParsePositive(p[2], k)) return false;
+  f.nakBlock = n;
+  f.nakTimes = k;
+  return true;
+}
+
+bool ParseProgramArgs(const std::vector<std::string>& args, Options& options, std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--state") {
+      if (!value(options.statePath)) return false;
+    } else if (arg == "--logo-png") {
+      if (!value(options.logoPngDir)) return false;
+    } else if (arg == "--fault") {
+      if (!value(v)) return false;
+      if (!ParseFault(v, options.faults)) {
+        error = "unknown fault: " + v;
+        return false;
+      }
+    } else if (arg == "--baud") {
+      if (!value(v)) return false;
+      int baud = 0;
+      if (!ParsePositive(v, baud) || BaudIndexOf(static_cast<std::uint32_t>(baud)) < 0) {
+        error = "the printer has no baud rate " + v;
+        return false;
+      }
+      options.initialBaud = static_cast<std::uint32_t>(baud);
+    } else if (arg == "--upgrade-mode") {
+      options.upgradeMode = true;
+    } else if (arg == "--pace") {
+      options.pace = true;
+    } else if (arg == "--any-baud") {
+      options.followLineRate = false;
+    } else {
+      error = "unknown argument: " + arg;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace quillon::sim

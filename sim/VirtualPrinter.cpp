@@ -1,0 +1,303 @@
+#include "sim/VirtualPrinter.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+#include "app/Clock.h"
+#include "ports/SerialLine.h"
+#include "sim/CommandLine.h"
+#include "sim/InputSplitter.h"
+#include "sim/StateJson.h"
+
+namespace quillon::sim {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A half-sent line that stays incomplete this long was console text, not a command.
+constexpr int kLineIdleMs = 1000;
+// How often to look again for a host on a pty that nobody has open.
+constexpr int kReconnectPollMs = 20;
+
+}  // namespace
+
+class VirtualPrinter::Impl : public InputSink {
+ public:
+  explicit Impl(Options o) : options(std::move(o)), splitter(*this) {
+    const int index = BaudIndexOf(options.initialBaud);
+    if (index < 0) throw std::invalid_argument("the printer has no baud rate " + std::to_string(options.initialBaud));
+    state.baud_index = index;
+    wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd < 0) throw std::runtime_error("eventfd failed");
+  }
+  ~Impl() override {
+    StopThread();
+    ::close(wakeFd);
+  }
+
+  void StartThread(int serveFd) {
+    StopThread();
+    fd = serveFd;
+    isTty = ::isatty(fd) == 1;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      printerBaud = kBaudTable[state.baud_index];
+    }
+    stopping = false;
+    std::uint64_t drain;
+    while (::read(wakeFd, &drain, sizeof drain) > 0) {
+    }
+    Publish();
+    thread = std::thread([this] { Run(); });
+  }
+
+  void StopThread() {
+    if (!thread.joinable()) return;
+    stopping = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd, &one, sizeof one);
+    thread.join();
+  }
+
+  // --- the printer's thread ---------------------------------------------------------------
+
+  void Run() {
+    while (!stopping && !hungUp) {
+      pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+      if (::poll(fds, 2, NextTimeoutMs()) < 0 && errno != EINTR) break;
+      if (fds[1].revents & POLLIN) break;
+      if (fds[0].revents & POLLIN) {
+        std::uint8_t buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+          HandleBytes(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 && !isTty) {
+          break;  // the host closed its end of the socket
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR && !WaitForHost()) {
+          break;
+        }
+      } else if (fds[0].revents & (POLLHUP | POLLERR)) {
+        if (!isTty || !WaitForHost()) break;
+      }
+      OnTimers();
+      if (hangUpPending) HangUp();
+    }
+  }
+
+  // A pty master reports a hang-up while no one has the slave open; the tool closes and
+  // reopens its port at will (after a baud change, between commands), so keep serving.
+  bool WaitForHost() {
+    if (!isTty) return false;
+    pollfd wake{wakeFd, POLLIN, 0};
+    ::poll(&wake, 1, kReconnectPollMs);
+    return !stopping;
+  }
+
+  int NextTimeoutMs() const {
+    if (!splitter.HasPending()) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        lastByteAt + std::chrono::milliseconds(clock::ScaledMs(kLineIdleMs)) - SteadyClock::now());
+    return left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
+  }
+
+  void OnTimers() {
+    if (splitter.HasPending() &&
+        SteadyClock::now() - lastByteAt >= std::chrono::milliseconds(clock::ScaledMs(kLineIdleMs))) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        splitter.FlushPending();
+      }
+      Publish();
+    }
+  }
+
+  void HandleBytes(const std::uint8_t* data, std::size_t n) {
+    const auto now = SteadyClock::now();
+    lastByteAt = now;
+    NoteArrival(now, n);
+    if (isTty && options.followLineRate && serial_line::CurrentBaud(fd) != printerBaud) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        state.garbled_bytes += n;
+      }
+      Publish();
+      return;
+    }
+    for (std::size_t i = 0; i < n && !hangUpPending; ++i) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        splitter.Feed(data[i]);
+      }
+      // Replies go out between bytes, in the order the host's lines asked for them.
+      FlushActions();
+    }
+    Publish();
+  }
+
+  // Wire time of bytes from the host: they arrive back to back at the printer's rate, so the
+  // last of them is in only after the earlier ones are.
+  void NoteArrival(SteadyClock::time_point now, std::size_t n) {
+    if (!options.pace) return;
+    const auto start = rxWireDoneAt > now ? rxWireDoneAt : now;
+    rxWireDoneAt = start + WireTime(n);
+  }
+
+  SteadyClock::duration WireTime(std::size_t n) const {
+    const double seconds = static_cast<double>(n) * 10.0 / static_cast<double>(printerBaud) * clock::Scale();
+    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+  }
+
+  void Send(const std::string& bytes) {
+    if (options.pace) {
+      // Nothing the printer says can leave before what it answers has come in, and its own
+      // bytes take their time on the wire too.
+      auto ready = SteadyClock::now();
+      if (rxWireDoneAt > ready) ready = rxWireDoneAt;
+      std::this_thread::sleep_until(ready + WireTime(bytes.size()));
+    }
+    WriteAll(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+  }
+
+  void WriteAll(const std::uint8_t* data, std::size_t n) {
+    std::size_t done = 0;
+    while (done < n && !stopping) {
+      const ssize_t w = ::write(fd, data + done, n - done);
+      if (w > 0) {
+        done += static_cast<std::size_t>(w);
+        continue;
+      }
+      if (w < 0 && errno != EAGAIN && errno != EINTR) return;  // no host to hear it
+      pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+      ::poll(fds, 2, 100);
+    }
+  }
+
+  // Actions that a command line asked for, run outside the state lock.
+  void FlushActions() {
+    if (pendingReply.empty() && !pendingBaud) return;
+    if (!pendingReply.empty()) {
+      Send(pendingReply);
+      pendingReply.clear();
+    }
+    if (pendingBaud) {
+      std::lock_guard<std::mutex> lock(mutex);
+      state.baud_index = *pendingBaud;
+      printerBaud = kBaudTable[*pendingBaud];
+      pendingBaud.reset();
+    }
+  }
+
+  void HangUp() {
+    hungUp = true;
+    if (!isTty) ::shutdown(fd, SHUT_RDWR);
+    if (hangUpHandler) hangUpHandler();
+    changed.notify_all();
+  }
+
+  void Publish() {
+    QByteArray json;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      if (!options.statePath.empty()) json = StateToJson(state);
+    }
+    changed.notify_all();
+    if (!options.statePath.empty()) WriteFileAtomically(options.statePath, json);
+  }
+
+  // --- InputSink: called with the state lock held ----------------------------------------
+
+  void OnCommandLine(const std::string& line) override {
+    const Faults& f = options.faults;
+    // A link that drops takes the line's answer with it: a pty discards what the host has not
+    // read yet when its master closes, so the printer neither answers nor obeys.
+    const bool answers = !f.silent && !f.hangUpAfterCommand;
+    CommandOutcome outcome = ApplyCommandLine(line, state, !answers || f.noOk);
+    if (answers) pendingReply = outcome.reply;
+    pendingBaud = outcome.newBaudIndex;
+    if (f.hangUpAfterCommand) hangUpPending = true;
+  }
+
+  void OnSetting(std::uint8_t code, std::uint8_t value) override {
+    switch (code) {
+      case 0x4C: state.language = value; break;
+      case 0x44: state.font = value; break;
+      case 0x46: state.bold = value; break;
+      case 0x2D: state.underline = value; break;
+      case 0x49: state.reverse = value; break;
+      default: break;
+    }
+    state.settings.push_back({0x1F, code, value});
+  }
+
+  void OnSettingTail(std::uint8_t byte) override { state.settings.back().push_back(byte); }
+
+  void OnConsole(std::uint8_t byte) override { state.console.push_back(byte); }
+
+  Options options;
+  mutable std::mutex mutex;
+  mutable std::condition_variable changed;
+  PrinterState state;
+  std::function<void()> hangUpHandler;
+  std::atomic<bool> hungUp{false};
+
+ private:
+  InputSplitter splitter;
+  std::thread thread;
+  int fd = -1;
+  int wakeFd = -1;
+  bool isTty = false;
+  std::atomic<bool> stopping{false};
+  bool hangUpPending = false;
+  std::uint32_t printerBaud = 115200;
+  SteadyClock::time_point lastByteAt{};
+  SteadyClock::time_point rxWireDoneAt{};
+  std::string pendingReply;
+  std::optional<int> pendingBaud;
+};
+
+VirtualPrinter::VirtualPrinter(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+VirtualPrinter::~VirtualPrinter() = default;
+
+void VirtualPrinter::Start(int fd) { impl_->StartThread(fd); }
+
+void VirtualPrinter::Stop() { impl_->StopThread(); }
+
+PrinterState VirtualPrinter::State() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return impl_->state;
+}
+
+QJsonObject VirtualPrinter::StateObject() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return StateToJsonObject(impl_->state);
+}
+
+std::string VirtualPrinter::StateJson() const {
+  std::lock_guard<std::mutex> lock(impl_->mutex);
+  return StateToJson(impl_->state).toStdString();
+}
+
+bool VirtualPrinter::WaitFor(const std::function<bool(const PrinterState&)>& done, int timeoutMs) const {
+  std::unique_lock<std::mutex> lock(impl_->mutex);
+  return impl_->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done(impl_->state); });
+}
+
+void VirtualPrinter::SetHangUpHandler(std::function<void()> handler) { impl_->hangUpHandler = std::move(handler); }
+
+bool VirtualPrinter::HasHungUp() const { return impl_->hungUp; }
+
+}  // namespace quillon::sim

@@ -1,0 +1,20 @@
+#pragma once
+// Runs a program of the build (quillon-cli by default) to its end and keeps what it printed.
+#include <string>
+#include <vector>
+
+namespace quillon::test {
+
+struct CliResult {
+  int exitCode = -1;     // the program's exit status; -1 when it was killed or never ran
+  std::string out;       // everything on stdout
+  std::string err;       // everything on stderr
+  bool timedOut = false; // killed after timeoutMs
+};
+
+// stdin is /dev/null. A program still running after timeoutMs is killed.
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 30000);
+// Runs QUILLON_CLI_PATH.
+CliResult RunCli(const std::vector<std::string>& args, int timeoutMs = 30000);
+
+}  // namespace quillon::test
