@@ -3,8 +3,11 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "app/Clock.h"
 #include "app/UserInterface.h"
 #include "download/BlockSender.h"
 #include "ports/PortRegistry.h"
@@ -18,6 +21,7 @@ namespace {
 constexpr const char* kOpenFailedUpgrade = "Can not open IO Port，failed to upgrade!";
 constexpr const char* kOpenFailedLogo = "Can not open IO Port，failed to Download logo!";
 constexpr const char* kDownloadError = "Download Error!";
+constexpr int kKernelHandOverMs = 20;
 
 struct JobKind {
   const char* openFailure;
@@ -49,6 +53,25 @@ void DropActivePort() {
   }
 }
 
+// The sender starts by purging what is still queued for sending, and a Linux write returns
+// once the bytes are queued, not sent: let the command line leave before the transfer, or the
+// printer may get half of it. Only the serial link purges.
+void WaitUntilSent(int bytes) {
+  CVirtualPort* port = g_pActivePort;
+  if (!port || g_nPortKind != PORT_COMM) return;
+  const int writeLimitMs = 100 * bytes + 1000;
+  for (int waited = 0; waited < writeLimitMs; ++waited) {
+    CommStatus status;
+    port->GetCommStatus(status);
+    if (status.cbOutQue == 0) break;
+    clock::SleepMs(1);
+  }
+  // The queue count misses the byte in the shift register, and a pty hands bytes to its
+  // master from a kernel work queue that a flush still reaches. Kernel time: not scaled.
+  const std::uint32_t baud = g_nBaudRate > 0 ? g_nBaudRate : 9600;
+  std::this_thread::sleep_for(std::chrono::milliseconds(10LL * bytes * 1000 / baud + kKernelHandOverMs));
+}
+
 int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& commandLine,
            const std::atomic<bool>* cancel) {
   DownloadOutcome outcome;
@@ -57,7 +80,6 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
     if (kind.resetBarOnFailure && job.progress) job.progress->SetPos(0);
     outcome.message = kDownloadError;
   };
-  int exitCode = 0;
   try {
     if (!OpenActivePort()) {
       Ui().ShowMessage(kind.openFailure);
@@ -77,6 +99,7 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
         AppendLogLine(commandLine);
         try {
           g_pActivePort->Write(commandLine.data(), static_cast<int>(commandLine.size()));
+          WaitUntilSent(static_cast<int>(commandLine.size()));
         } catch (const CSerialException&) {
           DropActivePort();
           announced = false;
@@ -101,7 +124,7 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
     fail();
   }
   if (job.onDone) job.onDone(outcome);
-  return exitCode;
+  return 0;
 }
 
 }  // namespace
