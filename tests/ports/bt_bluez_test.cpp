@@ -1,0 +1,153 @@
+// The BlueZ backend against a BlueZ mock on a private bus: lookup and search by name,
+// pairing answered by our agent, the serial connection handed over through our profile.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+
+#include "app/AppConfig.h"
+#include "app/Clock.h"
+#include "ports/BlueZStack.h"
+#include "ports/BthPort.h"
+#include "ports/PortRegistry.h"
+#include "tests/ports/bt_private_bus.h"
+#include "tests/support/RecordingUi.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::uint64_t kPrinter = 0x001b350abcdeull;
+constexpr std::uint64_t kLowerCase = 0x001b350abcdfull;
+
+class BlueZLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!test::PrivateBlueZ::DaemonInstalled()) GTEST_SKIP() << "dbus-daemon is not installed: no private bus to run BlueZ's mock on";
+    saved_ = g_appConfig;
+    g_appConfig.szBtDevName = "KELVANE";
+    g_appConfig.szPairPin = "1234";
+    bluez_ = std::make_unique<test::PrivateBlueZ>("1234");
+    ASSERT_TRUE(bluez_->Ready()) << bluez_->Why();
+  }
+
+  void TearDown() override {
+    if (!bluez_) return;
+    ResetPortRegistryForTests();
+    SetBluetoothStack(nullptr);
+    stack_.reset();
+    bluez_.reset();
+    g_appConfig = saved_;
+  }
+
+  // Our stack on the private bus, installed for the ports.
+  void UseStack() {
+    stack_ = std::make_unique<BlueZStack>(bluez_->Address());
+    SetBluetoothStack(stack_.get());
+  }
+
+  std::string AddPrinters() {
+    bluez_->AddAdapter("hci0");
+    const std::string path = bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
+    bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DF", "kelvane");
+    bluez_->AddDevice("hci0", "00:1B:35:0A:BC:E0", "KELVANE-2");
+    bluez_->AddDevice("hci0", "00:1B:35:0A:BC:E1", "Phone");
+    return path;
+  }
+
+  test::RecordingUi ui;
+  std::unique_ptr<test::PrivateBlueZ> bluez_;
+  std::unique_ptr<BlueZStack> stack_;
+  AppConfig saved_;
+};
+
+TEST_F(BlueZLinkTest, KnownAndSearchedPrintersAreFoundByNameOnTheFirstAdapter) {
+  AddPrinters();
+  UseStack();
+  CBlueTooth bt;
+  ASSERT_EQ(bt.FindRadios(), 1);
+  EXPECT_EQ(bt.Radios()[0], "/org/bluez/hci0");
+  ASSERT_EQ(bt.LookupDevices(), 2);
+  EXPECT_EQ(bt.Devices()[0].address, kPrinter);
+  EXPECT_EQ(bt.Devices()[0].name, "KELVANE");
+  EXPECT_EQ(bt.Devices()[1].address, kLowerCase);
+
+  clock::ScopedScale fast(0.001);
+  EXPECT_EQ(bt.InquireDevices("/org/bluez/hci0", BtSearchFlags{}, 30), 2);
+  EXPECT_EQ(bt.InquireDevices("/org/bluez/hci9", BtSearchFlags{}, 30), -1);
+}
+
+TEST_F(BlueZLinkTest, PairingAsksOurAgentForThePinAndTheConnectionCarriesBytesBothWays) {
+  const std::string device = AddPrinters();
+  UseStack();
+  ui.chooseAnswer = 0;
+  g_nPortKind = PORT_BT;
+  ASSERT_TRUE(OpenActivePort()) << ::testing::PrintToString(ui.Messages());
+  EXPECT_EQ(bluez_->PinRequests(), 1);
+  EXPECT_EQ(ui.ChooseCalls(), 1);
+
+  const int printer = bluez_->PrinterSocket(device);
+  ASSERT_GE(printer, 0);
+  ASSERT_EQ(g_pActivePort->Write("+SELFTEST\r\n", 11), 11);
+  char got[32] = {};
+  ASSERT_EQ(::recv(printer, got, sizeof got, 0), 11);
+  EXPECT_EQ(std::string(got, 11), "+SELFTEST\r\n");
+  ASSERT_EQ(::send(printer, "OK\r\n", 4, 0), 4);
+  char reply[8] = {};
+  EXPECT_EQ(g_pActivePort->Read(reply, sizeof reply, 0), 4);
+  EXPECT_EQ(std::string(reply, 4), "OK\r\n");
+
+  // Opening again (as every transaction does) keeps the connection and asks for nothing.
+  EXPECT_TRUE(OpenActivePort());
+  EXPECT_EQ(bluez_->PinRequests(), 1);
+
+  ASSERT_TRUE(ClosePort() == false);  // false is the registry's answer for every non-serial link
+  EXPECT_FALSE(g_pActivePort->IsOpen());
+  EXPECT_EQ(::recv(printer, got, sizeof got, 0), 0) << "the printer sees the link go";
+  ::close(printer);
+}
+
+TEST_F(BlueZLinkTest, WrongPinFailsTheAuthentication) {
+  g_appConfig.szPairPin = "0000";
+  bluez_->AddAdapter("hci0");
+  bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
+  UseStack();
+  CBTHPort port;
+  ASSERT_EQ(port.DiscoverAndSelect(), 1);
+  port.Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+  EXPECT_FALSE(port.IsOpen());
+  EXPECT_EQ(bluez_->PinRequests(), 1);
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Authenticate with remote bluetooth device  failed!"});
+}
+
+TEST_F(BlueZLinkTest, AlreadyPairedPrinterConnectsWithoutAskingForThePin) {
+  bluez_->AddAdapter("hci0");
+  bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
+  bluez_->PairDevice("hci0", "00:1B:35:0A:BC:DE");
+  UseStack();
+  CBTHPort port;
+  ASSERT_EQ(port.DiscoverAndSelect(), 1);
+  port.Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+  EXPECT_TRUE(port.IsOpen()) << ::testing::PrintToString(ui.Messages());
+  EXPECT_EQ(bluez_->PinRequests(), 0);
+}
+
+TEST_F(BlueZLinkTest, WithoutAdapterOrWithoutBlueZTheRadioIsNotFound) {
+  UseStack();  // BlueZ runs, but has no adapter
+  CBTHPort port;
+  EXPECT_EQ(port.DiscoverAndSelect(), 0);
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Local BlueTooth device is not found!"});
+
+  ui.Clear();
+  BlueZStack nowhere("unix:path=/nonexistent/quillon-bus");
+  SetBluetoothStack(&nowhere);
+  CBTHPort lonely;
+  EXPECT_EQ(lonely.DiscoverAndSelect(), 0);
+  EXPECT_EQ(nowhere.KnownDevices(), std::nullopt);
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Local BlueTooth device is not found!"});
+  SetBluetoothStack(stack_.get());
+}
+
+}  // namespace
+}  // namespace quillon

@@ -1,0 +1,46 @@
+#pragma once
+// A private D-Bus bus with the printer-aware BlueZ mock on it, for the BlueZ backend's tests.
+#include <sys/types.h>
+
+#include <QDBusConnection>
+#include <string>
+
+namespace quillon::test {
+
+class PrivateBlueZ {
+ public:
+  static bool DaemonInstalled();
+
+  // Starts the bus and the mock; pairing succeeds only with this PIN.
+  explicit PrivateBlueZ(const std::string& pin);
+  ~PrivateBlueZ();
+  PrivateBlueZ(const PrivateBlueZ&) = delete;
+  PrivateBlueZ& operator=(const PrivateBlueZ&) = delete;
+
+  bool Ready() const { return why_.empty(); }
+  const std::string& Why() const { return why_; }
+  const std::string& Address() const { return address_; }
+
+  // The mock's own controls; each returns what the mock answered (object paths).
+  std::string AddAdapter(const std::string& name);
+  std::string AddDevice(const std::string& adapter, const std::string& address, const std::string& name);
+  void PairDevice(const std::string& adapter, const std::string& address);
+  // The printer's end of the device's newest connection (the caller owns it), or -1.
+  int PrinterSocket(const std::string& devicePath);
+  int PinRequests();
+
+ private:
+  QDBusMessage Control(const QString& method, const QVariantList& args);
+
+  pid_t daemon_ = -1;
+  pid_t mock_ = -1;
+  std::string address_;
+  std::string why_;
+  std::string mockLog_;
+  QString connectionName_;
+};
+
+// The Qt application object the BlueZ backend needs, made once for the test program.
+void EnsureQtApplication();
+
+}  // namespace quillon::test
