@@ -37,11 +37,13 @@ class SocketDevicePort : public CUSBPort {
   }
   int Write(const void* data, int size) override {
     if (++writes_ == throwAtWrite) throw CSerialException(EIO);
-    const ssize_t n = ::send(fd_, data, static_cast<std::size_t>(size), MSG_NOSIGNAL);
+    const int wanted = writeLimit > 0 && writeLimit < size ? writeLimit : size;
+    const ssize_t n = ::send(fd_, data, static_cast<std::size_t>(wanted), MSG_NOSIGNAL);
     return n > 0 ? static_cast<int>(n) : 0;
   }
 
   int throwAtWrite = 0;  // the write (1-based) that fails with a port exception; 0 none
+  int writeLimit = 0;    // at most this many bytes per write (a short write); 0 no limit
 
  private:
   int fd_;
@@ -77,6 +79,13 @@ class DeviceLink {
     return *printer_;
   }
   void PeerWrite(const std::string& bytes) { ::send(peer_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  // What the link wrote so far (without a printer on the far end).
+  std::string PeerRead() {
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(peer_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;) out.append(buffer, n);
+    return out;
+  }
 
  private:
   SocketDevicePort* port_;

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include <future>
+
+#include "app/Clock.h"
+#include "ports/PortRegistry.h"
+#include "printtest/PrintTests.h"
+#include "tests/protocol/DeviceLink.h"
+#include "tests/support/Pty.h"
+#include "tests/support/RecordingUi.h"
+
+namespace quillon::printtest {
+namespace {
+
+std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// The serial link on a pty whose far end the test reads: every byte sent, exactly.
+class PrintTestsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPortRegistryForTests();
+    g_nComPort = pty.SlavePath();
+  }
+  void TearDown() override { ResetPortRegistryForTests(); }
+
+  std::string Sent() { return AsText(pty.ReadAvailable(300, 50)); }
+
+  test::RecordingUi ui;
+  test::RecordingLogBox history;
+  clock::ScopedScale scale{0.1};
+  test::PtyPair pty;
+};
+
+TEST_F(PrintTestsTest, StartAndStopSendTheTestCommands) {
+  const struct {
+    const char* what;
+    bool start;
+    TestKind kind;
+    int interval;
+    SendResult result;
+    const char* sent;
+    std::vector<std::string> messages;
+  } cases[] = {
+      {"self-test, whatever the interval", true, TestKind::SelfTest, 7, SendResult::Sent, "+SELFTEST\r\n", {}},
+      {"self-test has nothing to stop", false, TestKind::SelfTest, 7, SendResult::Skipped, "", {}},
+      {"interval 1", true, TestKind::Production, 0, SendResult::Sent, "+AUTO TEST:1\r\n", {}},
+      {"interval 60", true, TestKind::Production, 59, SendResult::Sent, "+AUTO TEST:60\r\n", {}},
+      {"no interval", true, TestKind::Production, -1, SendResult::BadInterval, "", {kIntervalMessage}},
+      {"beyond 60", true, TestKind::Production, 60, SendResult::BadInterval, "", {kIntervalMessage}},
+      {"stop", false, TestKind::Production, -1, SendResult::Sent, "+AUTO TEST:0\r\n", {}},
+  };
+  for (const auto& c : cases) {
+    ui.Clear();
+    const SendResult result = c.start ? StartTest(c.kind, c.interval) : StopTest(c.kind);
+    EXPECT_EQ(result, c.result) << c.what;
+    EXPECT_EQ(Sent(), c.sent) << c.what;
+    EXPECT_EQ(ui.Messages(), c.messages) << c.what;
+  }
+}
+
+TEST_F(PrintTestsTest, ConsoleTextIsSentAsTypedWithOrWithoutCrLf) {
+  EXPECT_EQ(SendConsoleText("+TIME?", true, &history), SendResult::Sent);
+  EXPECT_EQ(Sent(), "+TIME?\r\n");
+  EXPECT_EQ(SendConsoleText("+TIME?", false, &history), SendResult::Sent);
+  EXPECT_EQ(Sent(), "+TIME?");
+  EXPECT_EQ(history.Text(), "+TIME?\r\n+TIME?\r\n");
+}
+
+TEST_F(PrintTestsTest, ConsoleTextBeyondTheOldBufferIsSentWhole) {
+  std::string text(5000, 'a');
+  for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  // Read while it is written: a pty holds only so much.
+  auto reader = std::async(std::launch::async, [this] { return AsText(pty.ReadAvailable(2000, 200)); });
+  EXPECT_EQ(SendConsoleText(text, true, &history), SendResult::Sent);
+  EXPECT_EQ(reader.get(), text + "\r\n");
+  EXPECT_EQ(history.Text(), text + "\r\n");
+}
+
+TEST_F(PrintTestsTest, ConsoleHexSendsTheBytesOrNothing) {
+  EXPECT_EQ(SendConsoleHex("1f 4c 00", &history), SendResult::Sent);
+  EXPECT_EQ(Sent(), std::string("\x1f\x4c\x00", 3));
+  EXPECT_EQ(history.Text(), "1f 4c 00\r\n");
+
+  history.Clear();
+  EXPECT_EQ(SendConsoleHex("1f zz", &history), SendResult::BadHex);
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Not a hexadecimal byte: \"zz\""});
+  EXPECT_EQ(history.Text(), "");
+
+  EXPECT_EQ(SendConsoleHex("", &history), SendResult::Sent);
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(history.Text(), "\r\n");
+}
+
+TEST_F(PrintTestsTest, NoPortChosenSendsNothing) {
+  g_nComPort.clear();
+  EXPECT_EQ(SendConsoleText("x", false, &history), SendResult::NotOpened);
+  EXPECT_EQ(StartTest(TestKind::SelfTest, -1), SendResult::NotOpened);
+  EXPECT_EQ(ui.Messages(), (std::vector<std::string>(2, "Please set COM port first！")));
+  EXPECT_EQ(history.Text(), "");
+}
+
+// The device link opens without the lock, so another holder shows up in the send itself.
+TEST(PrintTestsOnDeviceLink, BusyPortShowsTheMessageAndSendsNothing) {
+  ResetPortRegistryForTests();
+  test::RecordingUi ui;
+  clock::ScopedScale scale(0.1);
+  test::DeviceLink link;
+  std::promise<void> held, done;
+  auto holder = std::async(std::launch::async, [&] {
+    std::lock_guard<std::recursive_timed_mutex> lock(g_portMutex);
+    held.set_value();
+    done.get_future().wait();
+  });
+  held.get_future().wait();
+  const SendResult start = StartTest(TestKind::Production, 4);
+  const SendResult stop = StopTest(TestKind::Production);
+  const SendResult hex = SendConsoleHex("1f", nullptr);
+  done.set_value();
+  holder.get();
+  EXPECT_EQ(start, SendResult::Busy);
+  EXPECT_EQ(stop, SendResult::Busy);
+  EXPECT_EQ(hex, SendResult::Busy);
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>(3, kBusyMessage));
+  EXPECT_EQ(link.PeerRead(), "");
+  ResetPortRegistryForTests();
+}
+
+TEST(PrintTestsOnDeviceLink, ShortHexWriteIsReportedInTheHistory) {
+  ResetPortRegistryForTests();
+  test::RecordingUi ui;
+  test::RecordingLogBox history;
+  test::DeviceLink link;
+  link.Port().writeLimit = 2;
+  EXPECT_EQ(SendConsoleHex("1f 4c 00", &history), SendResult::ShortWrite);
+  EXPECT_EQ(history.Text(), "Send Error!\r\n");
+  ResetPortRegistryForTests();
+}
+
+}  // namespace
+}  // namespace quillon::printtest
