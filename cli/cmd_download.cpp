@@ -1,0 +1,176 @@
+// quillon-cli download font|firmware FILE: the upgrade page's language pack and firmware
+// downloads, with a progress display on stderr and Ctrl-C to cancel.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+
+#include "cli/CliCommand.h"
+#include "cli/CliContext.h"
+#include "download/BlockSender.h"
+#include "download/DownloadJob.h"
+#include "ports/PortRegistry.h"
+
+namespace quillon::cli {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// A bar redrawn in place on a terminal; a line per tenth of the transfer elsewhere (logs, CI).
+class TerminalProgress : public ProgressBar {
+ public:
+  explicit TerminalProgress(std::uint64_t totalBytes) : totalBytes_(totalBytes), tty_(::isatty(STDERR_FILENO)) {}
+
+  void SetRange(int lo, int hi) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    lo_ = lo;
+    hi_ = hi;
+  }
+
+  void SetPos(int pos) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (pos <= lo_ || hi_ <= lo_) return;  // the reset after a failure: the outcome says it
+    const auto now = SteadyClock::now();
+    // The rate counts from the first accepted block: the wait for the printer is no transfer.
+    if (pos == 1 || firstBlock_ == SteadyClock::time_point{}) firstBlock_ = now, firstPos_ = pos;
+    const std::uint64_t bytes = std::min<std::uint64_t>(static_cast<std::uint64_t>(pos) * 1024, totalBytes_);
+    const double seconds = std::chrono::duration<double>(now - firstBlock_).count();
+    const double rate = seconds > 0 ? (pos - firstPos_) * 1024.0 / seconds : 0;
+    const int percent = static_cast<int>(100LL * (pos - lo_) / (hi_ - lo_));
+    char line[160];
+    if (tty_) {
+      const int width = 30;
+      const int filled = width * percent / 100;
+      std::string bar(static_cast<std::size_t>(filled), '#');
+      bar.append(static_cast<std::size_t>(width - filled), '.');
+      char left[32] = "--:--";
+      if (rate > 0) {
+        const auto secs = static_cast<long long>((totalBytes_ - bytes) / rate);
+        std::snprintf(left, sizeof left, "%lld:%02lld", secs / 60, secs % 60);
+      }
+      std::snprintf(line, sizeof line, "\r[%s] %3d%%  %d/%d blocks  %.1f KiB/s  %s left ", bar.c_str(), percent, pos,
+                    hi_, rate / 1024, left);
+      std::cerr << line << std::flush;
+      drawn_ = true;
+    } else {
+      const int tenth = percent / 10;
+      if (tenth <= lastTenth_) return;
+      lastTenth_ = tenth;
+      std::snprintf(line, sizeof line, "download: %3d%%  %d/%d blocks  %.1f KiB/s", percent, pos, hi_, rate / 1024);
+      std::cerr << line << std::endl;
+    }
+  }
+
+  // Ends the bar's line so that what follows starts on a fresh one.
+  void Finish() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (drawn_) std::cerr << std::endl;
+    drawn_ = false;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::uint64_t totalBytes_;
+  bool tty_;
+  int lo_ = 0, hi_ = 0;
+  int lastTenth_ = 0;
+  int firstPos_ = 0;
+  SteadyClock::time_point firstBlock_{};
+  bool drawn_ = false;
+};
+
+// Ctrl-C asks the transfer to stop; a second one ends the program the usual way.
+void OnInterrupt(int) {
+  RequestCancel();
+  ::signal(SIGINT, SIG_DFL);
+}
+
+const char* Reason(int sendResult) {
+  switch (sendResult) {
+    case kSendAborted: return "cancelled by the printer, or the link failed";
+    case kSendNoStart: return "the printer never asked for the transfer to start";
+    case kSendBlockRefused: return "the printer refused a block 25 times";
+    case kSendNoEotAck: return "the printer did not acknowledge the end of the transfer";
+    case kSendCancelled: return "cancelled";
+    default: return nullptr;
+  }
+}
+
+int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
+  if (!ctx.PrepareLink()) return 1;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cerr << "Please select a file to send!" << std::endl;
+    return 1;
+  }
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                            std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::cerr << "Load file failed! Please try again!" << std::endl;
+    return 1;
+  }
+  // The upgrade page sends firmware at 115200 whatever the link was set to.
+  if (kind == DownloadKind::Firmware) g_nBaudRate = 115200;
+
+  auto progress = std::make_shared<TerminalProgress>(bytes->size());
+  DownloadJob job;
+  job.expectedBlocks = ExpectedBlockCount(bytes->size());
+  progress->SetRange(0, job.expectedBlocks);
+  job.image = bytes;
+  job.progress = progress;
+  job.langFileName = std::filesystem::path(file).filename().string();
+  std::promise<DownloadOutcome> ended;
+  job.onDone = [&ended](const DownloadOutcome& outcome) { ended.set_value(outcome); };
+  auto outcome = ended.get_future();
+
+  struct sigaction previous {};
+  struct sigaction onInterrupt {};
+  onInterrupt.sa_handler = OnInterrupt;
+  sigemptyset(&onInterrupt.sa_mask);
+  ::sigaction(SIGINT, &onInterrupt, &previous);
+  if (!StartDownload(kind, std::move(job))) {
+    ::sigaction(SIGINT, &previous, nullptr);
+    return 1;
+  }
+  const DownloadOutcome result = outcome.get();
+  WaitForDownloadsToEnd(5000);
+  ::sigaction(SIGINT, &previous, nullptr);
+  progress->Finish();
+
+  if (result.success) {
+    std::cout << result.message << std::endl;
+    return 0;
+  }
+  if (result.linkOpened) {
+    std::cerr << result.message;
+    if (const char* why = Reason(result.sendResult)) std::cerr << " (" << why << ")";
+    std::cerr << std::endl;
+  }
+  return 1;
+}
+
+const int registered = RegisterCommand("download", [](CLI::App& app, CliContext& ctx) {
+  auto* download = app.add_subcommand("download", "Send a language pack, a firmware image or a logo to the printer");
+  download->require_subcommand(1);
+
+  static std::string fontFile;
+  auto* font = download->add_subcommand("font", "Send a language pack (the printer's second print language)");
+  font->add_option("FILE", fontFile, "Language pack file")->required();
+  font->callback([&ctx] { ctx.exitCode = RunDownload(ctx, DownloadKind::LangPack, fontFile); });
+
+  static std::string firmwareFile;
+  auto* firmware = download->add_subcommand(
+      "firmware", "Send a firmware image; switch the printer on with Feed held first (upgrade mode), 115200 baud");
+  firmware->add_option("FILE", firmwareFile, "Firmware image (*.bin)")->required();
+  firmware->callback([&ctx] { ctx.exitCode = RunDownload(ctx, DownloadKind::Firmware, firmwareFile); });
+});
+
+}  // namespace
+}  // namespace quillon::cli
