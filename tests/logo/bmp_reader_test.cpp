@@ -1,0 +1,169 @@
+// Reading BMP files as common tools write them, and refusing the ones that cannot be converted.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "logo/BmpPixels.h"
+#include "logo/LogoConversion.h"
+#include "logo/LogoRaster.h"
+#include "tests/logo/LogoTestFiles.h"
+
+namespace quillon::test {
+namespace {
+
+constexpr int kRows = 37;  // odd, so a row flip has a middle row that stays put
+
+struct HeaderKind {
+  const char* name;
+  std::vector<std::string> convertArgs;
+  std::uint32_t infoSize;
+};
+
+const HeaderKind kHeaders[] = {
+    {"Info40", {"-define", "bmp:format=bmp3"}, 40},
+    // Without a rendering intent ImageMagick leaves out the colour-space fields of BMP5.
+    {"Info108", {"-define", "bmp:format=bmp4", "-intent", "undefined"}, 108},
+    {"Info124", {}, 124},
+};
+
+void PrintTo(const HeaderKind& kind, std::ostream* os) { *os << kind.name; }
+
+// ImageMagick is slow to start; each header kind and width is written once for all row orders.
+class ImageMagickFiles : public ::testing::TestWithParam<std::tuple<HeaderKind, int, bool>> {
+ protected:
+  static void TearDownTestSuite() {
+    dir_.reset();
+    files_.clear();
+  }
+
+  static std::string File(const HeaderKind& kind, int width) {
+    const std::string key = std::string(kind.name) + "_" + std::to_string(width);
+    if (auto it = files_.find(key); it != files_.end()) return it->second;
+    if (!dir_) dir_ = std::make_unique<TempDir>();
+    const auto ppm = dir_->File(key + ".ppm");
+    const auto bmp = dir_->File(key + ".bmp");
+    WritePpm(ppm, width, kRows, NoisyPixel);
+    std::vector<std::string> args{ppm, "-type", "TrueColor"};
+    args.insert(args.end(), kind.convertArgs.begin(), kind.convertArgs.end());
+    args.push_back(bmp);
+    if (!RunConvert(args)) return {};
+    return files_[key] = bmp;
+  }
+
+  static inline std::unique_ptr<TempDir> dir_;
+  static inline std::map<std::string, std::string> files_;
+};
+
+TEST_P(ImageMagickFiles, ConvertToTheRuleRaster) {
+  const auto& [kind, width, topDown] = GetParam();
+  std::string path = File(kind, width);
+  ASSERT_FALSE(path.empty()) << "ImageMagick could not write the picture";
+  auto bytes = ReadBytes(path);
+  // The case is only worth something if the file really has the header it stands for.
+  ASSERT_EQ(Get32(bytes, 14), kind.infoSize);
+  ASSERT_EQ(Get32(bytes, 10), 14 + kind.infoSize) << "pixel data right after the headers";
+  ASSERT_GT(static_cast<std::int32_t>(Get32(bytes, 22)), 0) << "ImageMagick writes bottom-up";
+  if (topDown) {
+    path += ".topdown.bmp";
+    WriteBytes(path, FlipRowOrder(bytes));
+  }
+
+  const auto logo = ConvertLogoFile(path);
+  ASSERT_TRUE(logo.ok()) << logo.error;
+  EXPECT_EQ(logo.width, width);
+  EXPECT_EQ(logo.height, kRows);
+  EXPECT_EQ(logo.raster, ExpectedRaster(width, kRows, NoisyPixel));
+}
+
+INSTANTIATE_TEST_SUITE_P(HeadersWidthsRowOrders, ImageMagickFiles,
+                         ::testing::Combine(::testing::ValuesIn(kHeaders), ::testing::Values(384, 640), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  std::to_string(std::get<1>(info.param)) +
+                                  (std::get<2>(info.param) ? "_TopDown" : "_BottomUp");
+                         });
+
+TEST(BmpReader, PixelsAreKeptBottomUpWhateverTheFileOrder) {
+  const auto bottomUp = DecodeBmpPixels(MakeBmp24(384, 5, NoisyPixel, false));
+  const auto topDown = DecodeBmpPixels(MakeBmp24(384, 5, NoisyPixel, true));
+  ASSERT_TRUE(bottomUp.ok() && topDown.ok());
+  EXPECT_EQ(topDown.image.height, 5);
+  EXPECT_EQ(topDown.image.pixels, bottomUp.image.pixels);
+  // First stored row = bottom of the picture.
+  const Bgr c = NoisyPixel(0, 4);
+  EXPECT_EQ(bottomUp.image.pixels[0], c.b);
+  EXPECT_EQ(bottomUp.image.pixels[2], c.r);
+}
+
+struct BrokenCase {
+  const char* name;
+  std::function<void(std::vector<std::uint8_t>&)> breakIt;
+  const char* why;  // a part of the message that names the fault
+};
+
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<BrokenCase> BrokenCases() {
+  return {
+      {"TruncatedPixels", [](auto& b) { b.pop_back(); }, "shorter than its pixel array"},
+      {"OffsetPastTheEnd", [](auto& b) { Put32(b, 10, 0xFFFFFFF0u); }, "shorter than its pixel array"},
+      {"OffsetIntoHeaders", [](auto& b) { Put32(b, 10, 20); }, "points into its headers"},
+      {"HeaderBiggerThanFile", [](auto& b) { Put32(b, 14, 0xFFFFFFFFu); }, "points into its headers"},
+      {"RleCompressed", [](auto& b) { Put32(b, 30, 1); }, "compressed"},
+      {"BitfieldsCompressed", [](auto& b) { Put32(b, 30, 3); }, "compressed"},
+      {"ZeroHeight", [](auto& b) { Put32(b, 22, 0); }, "height of 0"},
+      {"EightBit", [](auto& b) { Put16(b, 28, 8); }, "only 24-bit"},
+      {"ThirtyTwoBit", [](auto& b) { Put16(b, 28, 32); }, "only 24-bit"},
+      {"WidthNotAMultipleOf8", [](auto& b) { Put32(b, 18, 383); }, "multiple of 8"},
+      {"NegativeWidth", [](auto& b) { Put32(b, 18, static_cast<std::uint32_t>(-384)); }, "multiple of 8"},
+      {"TallerThanTheStore", [](auto& b) { Put32(b, 22, 5462); }, "can store at most"},
+      {"MostNegativeHeight", [](auto& b) { Put32(b, 22, 0x80000000u); }, "can store at most"},
+      {"OldCoreHeader", [](auto& b) { Put32(b, 14, 12); }, "old-style"},
+      {"NotBm", [](auto& b) { b[0] = 'P'; }, "not a BMP"},
+      {"OnlyAFileHeader", [](auto& b) { b.resize(14); }, "too short"},
+      {"Empty", [](auto& b) { b.clear(); }, "too short"},
+  };
+}
+
+class BrokenBmp : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenBmp, IsRefusedWithItsReason) {
+  auto bytes = MakeBmp24(384, 8, NoisyPixel);
+  GetParam().breakIt(bytes);
+  const auto inMemory = DecodeBmpPixels(bytes);
+  EXPECT_FALSE(inMemory.ok());
+  EXPECT_NE(inMemory.error.find(GetParam().why), std::string::npos) << inMemory.error;
+
+  TempDir dir;
+  WriteBytes(dir.File("broken.bmp"), bytes);
+  const auto fromFile = ReadBmpPixels(dir.File("broken.bmp"));
+  EXPECT_FALSE(fromFile.ok());
+  EXPECT_NE(fromFile.error.find(GetParam().why), std::string::npos) << fromFile.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenBmp, ::testing::ValuesIn(BrokenCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BmpReader, TheStoreLimitIsInclusive) {
+  // 640 x 3276 is 262080 bytes of raster, the tallest 640-dot logo under the cap; one row more is over it.
+  const int w = 640, tallest = static_cast<int>(kMaxLogoRasterBytes * 8 / w);
+  const auto fits = DecodeBmpPixels(MakeBmp24(w, tallest, NoisyPixel));
+  ASSERT_TRUE(fits.ok()) << fits.error;
+  auto over = MakeBmp24(w, tallest, NoisyPixel);
+  Put32(over, 22, tallest + 1);
+  EXPECT_NE(DecodeBmpPixels(over).error.find("can store at most"), std::string::npos);
+}
+
+TEST(BmpReader, AFileThatIsGoneIsRefusedWithItsPath) {
+  TempDir dir;
+  const auto path = dir.File("gone.bmp");
+  const auto read = ReadBmpPixels(path);
+  EXPECT_FALSE(read.ok());
+  EXPECT_NE(read.error.find(path), std::string::npos) << read.error;
+  const auto logo = ConvertLogoFile(path);
+  EXPECT_FALSE(logo.ok());
+  EXPECT_TRUE(logo.raster.empty());
+}
+
+}  // namespace
+}  // namespace quillon::test
