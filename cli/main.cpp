@@ -1,6 +1,8 @@
 // quillon-cli: every action of the desktop program, from a shell.
 #include <CLI/CLI.hpp>
 
+#include <QCoreApplication>
+
 #include <iostream>
 
 #include "cli/CliCommand.h"
@@ -10,6 +12,8 @@
 
 int main(int argc, char** argv) {
   using namespace quillon::cli;
+  // The Bluetooth link talks to BlueZ through Qt DBus, whose callbacks need the application object.
+  QCoreApplication qtApp(argc, argv);
   CliContext ctx;
   CLI::App app{"quillon-cli: configure, test and update mini thermal receipt printers"};
   app.require_subcommand(1);
