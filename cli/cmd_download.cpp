@@ -14,6 +14,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/DownloadRun.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
@@ -103,29 +104,14 @@ const char* Reason(int sendResult) {
   }
 }
 
-int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
-  if (!ctx.PrepareLink()) return 1;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::cerr << "Please select a file to send!" << std::endl;
-    return 1;
-  }
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                            std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::cerr << "Load file failed! Please try again!" << std::endl;
-    return 1;
-  }
-  // The upgrade page sends firmware at 115200 whatever the link was set to.
-  if (kind == DownloadKind::Firmware) g_nBaudRate = 115200;
+}  // namespace
 
-  auto progress = std::make_shared<TerminalProgress>(bytes->size());
-  DownloadJob job;
-  job.expectedBlocks = ExpectedBlockCount(bytes->size());
+int RunDownloadJob(DownloadKind kind, DownloadJob job) {
+  const std::uint64_t size = job.image ? job.image->size() : 0;
+  auto progress = std::make_shared<TerminalProgress>(size);
+  job.expectedBlocks = ExpectedBlockCount(size);
   progress->SetRange(0, job.expectedBlocks);
-  job.image = bytes;
   job.progress = progress;
-  job.langFileName = std::filesystem::path(file).filename().string();
   std::promise<DownloadOutcome> ended;
   job.onDone = [&ended](const DownloadOutcome& outcome) { ended.set_value(outcome); };
   auto outcome = ended.get_future();
@@ -154,6 +140,30 @@ int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
     std::cerr << std::endl;
   }
   return 1;
+}
+
+namespace {
+
+int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
+  if (!ctx.PrepareLink()) return 1;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) {
+    std::cerr << "Please select a file to send!" << std::endl;
+    return 1;
+  }
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
+                                                            std::istreambuf_iterator<char>());
+  if (in.bad()) {
+    std::cerr << "Load file failed! Please try again!" << std::endl;
+    return 1;
+  }
+  // The upgrade page sends firmware at 115200 whatever the link was set to.
+  if (kind == DownloadKind::Firmware) g_nBaudRate = 115200;
+
+  DownloadJob job;
+  job.image = bytes;
+  job.langFileName = std::filesystem::path(file).filename().string();
+  return RunDownloadJob(kind, std::move(job));
 }
 
 const int registered = RegisterCommand("download", [](CLI::App& app, CliContext& ctx) {

@@ -6,13 +6,14 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <future>
 #include <iostream>
 #include <memory>
 
 #include "app/UserInterface.h"
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/DownloadRun.h"
+#include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
 #include "logo/LogoFileCheck.h"
 #include "logo/LogoRaster.h"
@@ -63,6 +64,21 @@ struct ConvertOptions {
   std::string preview;
 };
 
+struct DownloadOptions {
+  std::string bmp;
+  int slot = 1;
+};
+
+int DownloadLogo(CliContext& ctx, const DownloadOptions& options) {
+  LogoConversion logo;
+  if (!LoadLogo(options.bmp, logo) || !ctx.PrepareLink()) return 1;
+  DownloadJob job;
+  job.image = std::make_shared<const std::vector<std::uint8_t>>(std::move(logo.raster));
+  // The Logo No. list's index: entry "1" is index 0, entry "2" index 1.
+  job.logoIndex = options.slot - 1;
+  return RunDownloadJob(DownloadKind::Logo, std::move(job));
+}
+
 const int registeredLogo = RegisterCommand("logo", [](CLI::App& app, CliContext& ctx) {
   auto* logo = app.add_subcommand("logo", "Logo pictures");
   logo->require_subcommand(1);
@@ -81,6 +97,16 @@ const int registeredLogo = RegisterCommand("logo", [](CLI::App& app, CliContext&
               << options->raster << std::endl;
     ctx.exitCode = 0;
   });
+
+  // "download" registers first (commands are set up in name order).
+  auto downloadOptions = std::make_shared<DownloadOptions>();
+  auto* download = app.get_subcommand("download")->add_subcommand(
+      "logo", "Convert a 24-bit BMP (384 or 640 wide) and store it in the printer as its NV logo");
+  download->add_option("BMP", downloadOptions->bmp, "The picture")->required();
+  download->add_option("--slot", downloadOptions->slot, "Logo number on the printer")
+      ->check(CLI::IsMember({1, 2}))
+      ->capture_default_str();
+  download->callback([&ctx, downloadOptions] { ctx.exitCode = DownloadLogo(ctx, *downloadOptions); });
 });
 
 }  // namespace
