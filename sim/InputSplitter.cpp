@@ -101,7 +101,9 @@ void InputSplitter::FeedText(std::uint8_t byte) {
     return;
   }
   sink_.OnConsole(byte);
-  atLineStart_ = (byte == kCr || byte == kLf);
+  // NUL prints nothing, and the USB link pads every report with it: a command after the
+  // padding still starts a line.
+  if (byte != 0x00) atLineStart_ = (byte == kCr || byte == kLf);
 }
 
 }  // namespace quillon::sim

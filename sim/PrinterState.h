@@ -20,13 +20,13 @@ struct Faults {
 };
 
 struct Options {
-  Faults faults;
+  Faults faults{};
   bool upgradeMode = false;      // switched on with Feed held: sends start requests until a transfer begins
   bool pace = false;             // emulate wire time at the current line rate (10 bit times per byte) both ways
   std::uint32_t initialBaud = 115200;
   bool followLineRate = true;    // on a tty: bytes sent at another rate than the printer's are not understood
-  std::string statePath;         // rewrite this JSON file after every change
-  std::string logoPngDir;        // write each stored logo as a PNG here
+  std::string statePath{};        // rewrite this JSON file after every change
+  std::string logoPngDir{};       // write each stored logo as a PNG here
 };
 
 struct ReceivedImage {

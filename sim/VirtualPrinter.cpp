@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -17,8 +18,10 @@
 
 #include "app/Clock.h"
 #include "ports/SerialLine.h"
+#include "sim/BlockReceiver.h"
 #include "sim/CommandLine.h"
 #include "sim/InputSplitter.h"
+#include "sim/LogoPng.h"
 #include "sim/StateJson.h"
 
 namespace quillon::sim {
@@ -30,6 +33,7 @@ using SteadyClock = std::chrono::steady_clock;
 constexpr int kLineIdleMs = 1000;
 // How often to look again for a host on a pty that nobody has open.
 constexpr int kReconnectPollMs = 20;
+constexpr int kWriteStallMs = 1000;
 
 }  // namespace
 
@@ -61,7 +65,10 @@ class VirtualPrinter::Impl : public InputSink {
     while (::read(wakeFd, &drain, sizeof drain) > 0) {
     }
     Publish();
-    thread = std::thread([this] { Run(); });
+    thread = std::thread([this] {
+      if (options.upgradeMode) StartReceiver("firmware", "", -1);
+      Run();
+    });
   }
 
   void StopThread() {
@@ -107,13 +114,23 @@ class VirtualPrinter::Impl : public InputSink {
   }
 
   int NextTimeoutMs() const {
-    if (!splitter.HasPending()) return -1;
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        lastByteAt + std::chrono::milliseconds(clock::ScaledMs(kLineIdleMs)) - SteadyClock::now());
+    std::optional<SteadyClock::time_point> next;
+    if (splitter.HasPending()) next = lastByteAt + std::chrono::milliseconds(clock::ScaledMs(kLineIdleMs));
+    if (receiver) {
+      const auto due = receiver->NextDeadline();
+      if (due && (!next || *due < *next)) next = due;
+    }
+    if (!next) return -1;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*next - SteadyClock::now());
     return left.count() < 0 ? 0 : static_cast<int>(left.count()) + 1;
   }
 
   void OnTimers() {
+    if (receiver) {
+      const std::string out = receiver->OnTimer(SteadyClock::now());
+      if (!out.empty()) Send(out);
+      if (receiver->Finished()) EndTransfer();
+    }
     if (splitter.HasPending() &&
         SteadyClock::now() - lastByteAt >= std::chrono::milliseconds(clock::ScaledMs(kLineIdleMs))) {
       {
@@ -137,6 +154,7 @@ class VirtualPrinter::Impl : public InputSink {
       return;
     }
     for (std::size_t i = 0; i < n && !hangUpPending; ++i) {
+      if (FeedReceiver(data[i], now)) continue;
       {
         std::lock_guard<std::mutex> lock(mutex);
         splitter.Feed(data[i]);
@@ -145,6 +163,47 @@ class VirtualPrinter::Impl : public InputSink {
       FlushActions();
     }
     Publish();
+  }
+
+  // Whether the byte went to a running transfer.
+  bool FeedReceiver(std::uint8_t byte, SteadyClock::time_point now) {
+    while (receiver) {
+      std::string reply;
+      const bool taken = receiver->Feed(byte, now, reply);
+      if (!reply.empty()) Send(reply);
+      if (receiver->Finished()) EndTransfer();  // in upgrade mode a fresh receiver takes over
+      if (taken) return true;
+    }
+    return false;
+  }
+
+  void StartReceiver(const std::string& kind, const std::string& name, int slot) {
+    receiver = std::make_unique<BlockReceiver>(kind, name, slot, options.faults);
+    const std::string request = receiver->Begin(SteadyClock::now());
+    if (!request.empty()) Send(request);
+  }
+
+  void EndTransfer() {
+    if (receiver->State() == BlockReceiver::Outcome::Stored) {
+      const ReceivedImage& image = receiver->Image();
+      std::size_t stored = 0;
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        state.images.push_back(image);
+        stored = state.images.size();
+      }
+      if (image.kind == "logo" && !options.logoPngDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.logoPngDir, ec);
+        WriteLogoPng(options.logoPngDir + "/logo-" + std::to_string(stored) + "-slot" + std::to_string(image.slot) +
+                         ".png",
+                     image.data);
+      }
+      Publish();
+    }
+    receiver.reset();
+    // Held Feed keeps the printer in upgrade mode: it asks for the next image straight away.
+    if (options.upgradeMode) StartReceiver("firmware", "", -1);
   }
 
   // Wire time of bytes from the host: they arrive back to back at the printer's rate, so the
@@ -173,21 +232,26 @@ class VirtualPrinter::Impl : public InputSink {
 
   void WriteAll(const std::uint8_t* data, std::size_t n) {
     std::size_t done = 0;
-    while (done < n && !stopping) {
+    int stalledMs = 0;
+    // A pty nobody has opened yet buffers what the printer says until it is full; then the
+    // bytes are lost, as they would be on a cable with nothing at the other end.
+    while (done < n && !stopping && stalledMs < kWriteStallMs) {
       const ssize_t w = ::write(fd, data + done, n - done);
       if (w > 0) {
         done += static_cast<std::size_t>(w);
+        stalledMs = 0;
         continue;
       }
       if (w < 0 && errno != EAGAIN && errno != EINTR) return;  // no host to hear it
       pollfd fds[2] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
-      ::poll(fds, 2, 100);
+      ::poll(fds, 2, 50);
+      stalledMs += 50;
     }
   }
 
   // Actions that a command line asked for, run outside the state lock.
   void FlushActions() {
-    if (pendingReply.empty() && !pendingBaud) return;
+    if (pendingReply.empty() && !pendingBaud && !pendingDownload) return;
     if (!pendingReply.empty()) {
       Send(pendingReply);
       pendingReply.clear();
@@ -197,6 +261,11 @@ class VirtualPrinter::Impl : public InputSink {
       state.baud_index = *pendingBaud;
       printerBaud = kBaudTable[*pendingBaud];
       pendingBaud.reset();
+    }
+    if (pendingDownload) {
+      const DownloadRequest d = *pendingDownload;
+      pendingDownload.reset();
+      StartReceiver(d.kind, d.name, d.slot);
     }
   }
 
@@ -227,6 +296,7 @@ class VirtualPrinter::Impl : public InputSink {
     CommandOutcome outcome = ApplyCommandLine(line, state, !answers || f.noOk);
     if (answers) pendingReply = outcome.reply;
     pendingBaud = outcome.newBaudIndex;
+    pendingDownload = outcome.download;
     if (f.hangUpAfterCommand) hangUpPending = true;
   }
 
@@ -266,6 +336,8 @@ class VirtualPrinter::Impl : public InputSink {
   SteadyClock::time_point rxWireDoneAt{};
   std::string pendingReply;
   std::optional<int> pendingBaud;
+  std::optional<DownloadRequest> pendingDownload;
+  std::unique_ptr<BlockReceiver> receiver;
 };
 
 VirtualPrinter::VirtualPrinter(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {}
