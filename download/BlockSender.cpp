@@ -126,11 +126,13 @@ int AwaitEndAck(int accepted, const std::atomic<bool>* cancel) {
   return kSendNoEotAck;
 }
 
-int Transfer(const std::uint8_t* image, int length, ProgressBar* progress, const std::atomic<bool>* cancel) {
+int Transfer(const std::uint8_t* image, int length, ProgressBar* progress, const std::atomic<bool>* cancel,
+             const std::string& announce) {
   CVirtualPort* port = g_pActivePort;
   if (!port) return kSendAborted;
   port->PurgeReceive();
   port->PurgeTransmit();
+  if (!announce.empty()) port->Write(announce.data(), static_cast<int>(announce.size()));
 
   bool crc = true;
   if (const int result = AwaitStart(cancel, crc); result != 0) return result;
@@ -153,9 +155,14 @@ int Transfer(const std::uint8_t* image, int length, ProgressBar* progress, const
 }  // namespace
 
 int SendBlocks(const std::uint8_t* image, int length, ProgressBar* progress, const std::atomic<bool>* cancel) {
+  return SendBlocks(image, length, progress, cancel, std::string());
+}
+
+int SendBlocks(const std::uint8_t* image, int length, ProgressBar* progress, const std::atomic<bool>* cancel,
+               const std::string& announce) {
   if (length < 0 || (length > 0 && !image)) return kSendAborted;
   try {
-    return Transfer(image, length, progress, cancel);
+    return Transfer(image, length, progress, cancel, announce);
   } catch (const CSerialException&) {
     // The link is in an unknown state: drop it so the next job reopens it cleanly.
     if (CVirtualPort* port = g_pActivePort) {

@@ -4,6 +4,7 @@
 // start character), ACK / NAK / CAN / EOT handshaking. Works on g_pActivePort.
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "download/ProgressBar.h"
 
@@ -34,5 +35,13 @@ inline constexpr int kSendCancelled = -6;     // the user cancelled (three CANs 
 // `cancel`, when set, stops the transfer at the next block boundary.
 int SendBlocks(const std::uint8_t* image, int length, ProgressBar* progress,
                const std::atomic<bool>* cancel = nullptr);
+
+// The same transfer with the announcing command line written right after the opening purges.
+// On Linux a write returns before its bytes are on the wire, so a line written before the
+// purges could be cut short by them; written after, neither it nor the printer's first start
+// request (which follows it within milliseconds) is lost. A port exception while writing it
+// ends the transfer like any other (-1, link closed).
+int SendBlocks(const std::uint8_t* image, int length, ProgressBar* progress, const std::atomic<bool>* cancel,
+               const std::string& announce);
 
 }  // namespace quillon

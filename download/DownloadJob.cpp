@@ -3,16 +3,11 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
-#include "app/Clock.h"
 #include "app/UserInterface.h"
 #include "download/BlockSender.h"
 #include "ports/PortRegistry.h"
-#include "ports/SerialException.h"
-#include "ports/VirtualPort.h"
 #include "protocol/LogLine.h"
 
 namespace quillon {
@@ -21,7 +16,6 @@ namespace {
 constexpr const char* kOpenFailedUpgrade = "Can not open IO Port，failed to upgrade!";
 constexpr const char* kOpenFailedLogo = "Can not open IO Port，failed to Download logo!";
 constexpr const char* kDownloadError = "Download Error!";
-constexpr int kKernelHandOverMs = 20;
 
 struct JobKind {
   const char* openFailure;
@@ -37,39 +31,6 @@ std::string Format(const char* format, int a, int b = 0) {
   char text[128];
   std::snprintf(text, sizeof text, format, a, b);
   return text;
-}
-
-// The port may be half-broken after an exception: drop it, the next job reopens it.
-void DropActivePort() {
-  CVirtualPort* port = g_pActivePort;
-  if (!port) return;
-  try {
-    port->CancelPendingIo();
-  } catch (const CSerialException&) {
-  }
-  try {
-    port->Close();
-  } catch (const CSerialException&) {
-  }
-}
-
-// The sender starts by purging what is still queued for sending, and a Linux write returns
-// once the bytes are queued, not sent: let the command line leave before the transfer, or the
-// printer may get half of it. Only the serial link purges.
-void WaitUntilSent(int bytes) {
-  CVirtualPort* port = g_pActivePort;
-  if (!port || g_nPortKind != PORT_COMM) return;
-  const int writeLimitMs = 100 * bytes + 1000;
-  for (int waited = 0; waited < writeLimitMs; ++waited) {
-    CommStatus status;
-    port->GetCommStatus(status);
-    if (status.cbOutQue == 0) break;
-    clock::SleepMs(1);
-  }
-  // The queue count misses the byte in the shift register, and a pty hands bytes to its
-  // master from a kernel work queue that a flush still reaches. Kernel time: not scaled.
-  const std::uint32_t baud = g_nBaudRate > 0 ? g_nBaudRate : 9600;
-  std::this_thread::sleep_for(std::chrono::milliseconds(10LL * bytes * 1000 / baud + kKernelHandOverMs));
 }
 
 int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& commandLine,
@@ -94,28 +55,15 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
       fail();
     } else {
       const int length = static_cast<int>(size);
-      bool announced = true;
-      if (!commandLine.empty()) {
-        AppendLogLine(commandLine);
-        try {
-          g_pActivePort->Write(commandLine.data(), static_cast<int>(commandLine.size()));
-          WaitUntilSent(static_cast<int>(commandLine.size()));
-        } catch (const CSerialException&) {
-          DropActivePort();
-          announced = false;
-        }
-      }
-      if (!announced) {
-        fail();
+      // The line is logged here and written by the sender, after its opening purges.
+      if (!commandLine.empty()) AppendLogLine(commandLine);
+      outcome.sendResult = SendBlocks(bytes, length, job.progress.get(), cancel, commandLine);
+      if (outcome.sendResult == job.expectedBlocks) {
+        outcome.success = true;
+        outcome.message = Format(kind.successFormat, length);
+        AppendLogLine(outcome.message);
       } else {
-        outcome.sendResult = SendBlocks(bytes, length, job.progress.get(), cancel);
-        if (outcome.sendResult == job.expectedBlocks) {
-          outcome.success = true;
-          outcome.message = Format(kind.successFormat, length);
-          AppendLogLine(outcome.message);
-        } else {
-          fail();
-        }
+        fail();
       }
     }
   } catch (const std::exception&) {

@@ -212,7 +212,7 @@ TEST_F(DownloadJobTest, PortFailureWhileAnnouncingEndsTheJob) {
   ASSERT_TRUE(StartDownload(DownloadKind::LangPack, std::move(job)));
   const DownloadOutcome outcome = Await(done);
   EXPECT_TRUE(outcome.linkOpened);
-  EXPECT_EQ(outcome.sendResult, 0);  // never got to the transfer
+  EXPECT_EQ(outcome.sendResult, kSendAborted);
   EXPECT_EQ(outcome.message, "Download Error!");
   EXPECT_EQ(bar->Positions(), std::vector<int>{0});
   EXPECT_FALSE(g_pActivePort->IsOpen());

@@ -1,0 +1,81 @@
+// Arbitrary printer replies against the block sender: whatever the printer answers, the
+// sender must end, return one of its codes, and only ever write well-formed blocks and
+// control bytes; when it reports success the blocks it sent must carry the image exactly.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "app/Clock.h"
+#include "download/BlockSender.h"
+#include "download/DownloadJob.h"
+#include "ports/PortRegistry.h"
+#include "protocol/LogLine.h"
+#include "tests/download/BlockDecoder.h"
+#include "tests/download/ScriptedPort.h"
+
+namespace {
+
+class DiscardLog : public quillon::LogBox {
+ public:
+  void AppendText(const std::string& text) override { bytes += text.size(); }
+  std::size_t bytes = 0;
+};
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace quillon;
+  static const bool once = [] {
+    clock::SetScale(1e-6);  // every wait becomes the clock's 1 ms minimum
+    return true;
+  }();
+  (void)once;
+  if (size < 2) return 0;
+
+  // The first two bytes choose the image length (up to 4 blocks and a bit); the rest are replies.
+  const int length = ((data[0] << 8) | data[1]) % (4 * 1024 + 100);
+  std::vector<std::uint8_t> image(static_cast<std::size_t>(length));
+  for (int i = 0; i < length; ++i) image[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i * 37 + 11);
+
+  test::ScriptedPort port;
+  for (std::size_t i = 2; i < size; ++i) port.script.push_back(data[i]);
+  DiscardLog log;
+  g_pLogBox = &log;
+  g_pActivePort = &port;
+  const int result = SendBlocks(image.empty() ? nullptr : image.data(), length, nullptr);
+  g_pActivePort = nullptr;
+  g_pLogBox = nullptr;
+
+  const int blocks = ExpectedBlockCount(static_cast<std::uint64_t>(length));
+  Require(result == blocks || result == kSendAborted || result == kSendNoStart || result == kSendBlockRefused ||
+          result == kSendNoEotAck);
+
+  // Mode: a block's size tells it; all blocks of one transfer share it.
+  std::vector<std::vector<std::uint8_t>> distinct;
+  std::size_t blockSize = 0;
+  int blockWrites = 0;
+  for (const auto& w : port.writes) {
+    if (w.size() == 1) {
+      Require(w[0] == ACK || w[0] == CAN || w[0] == EOT);
+      continue;
+    }
+    Require(w.size() == kCrcBlockSize || w.size() == kSumBlockSize);
+    Require(blockSize == 0 || w.size() == blockSize);
+    blockSize = w.size();
+    ++blockWrites;
+    // A repeated block is written again unchanged.
+    if (distinct.empty() || distinct.back() != w) distinct.push_back(w);
+  }
+  Require(blockWrites <= 25 * blocks);
+  Require(static_cast<int>(distinct.size()) <= blocks);
+  if (result > 0) {
+    const auto decoded = test::DecodeBlocks(distinct, blockSize == kCrcBlockSize);
+    Require(decoded.error.empty());
+    Require(decoded.image == image);
+  }
+  return 0;
+}
