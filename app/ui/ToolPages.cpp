@@ -1,15 +1,17 @@
 #include "app/ui/ToolPages.h"
 
 #include "app/ui/DlgPageHelp.h"
+#include "download/ui/DlgPageUpdate.h"
+#include "app/ui/DlgPageParamSet.h"
+#include "printtest/ui/DlgPageTest.h"
 
 namespace quillon {
 
 ToolPages CreateToolPages(QWidget* parent) {
   ToolPages pages;
-  // The parameter, upgrade and testing pages are plain pages until their own classes land.
-  pages.paramSet = new CToolPage(parent);
-  pages.update = new CToolPage(parent);
-  pages.test = new CToolPage(parent);
+  pages.paramSet = new CDlgPageParamSet(parent);
+  pages.update = new CDlgPageUpdate(parent);
+  pages.test = new CDlgPageTest(parent);
   pages.help = new CDlgPageHelp(parent);
   return pages;
 }

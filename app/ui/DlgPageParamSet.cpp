@@ -1,0 +1,184 @@
+#include "app/ui/DlgPageParamSet.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/AppConfig.h"
+#include "app/ui/QtLogBox.h"
+#include "ports/SerialException.h"
+#include "protocol/Commands.h"
+#include "protocol/FactoryReset.h"
+#include "protocol/ParamTransaction.h"
+
+namespace quillon {
+namespace {
+
+constexpr int kDefaultBaudEntry = 5;  // "115200"
+
+QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+CDlgPageParamSet::CDlgPageParamSet(QWidget* parent) : CToolPage(parent) {}
+
+CDlgPageParamSet::~CDlgPageParamSet() = default;
+
+bool CDlgPageParamSet::OnInitPage() {
+  BuildControls();
+  m_ctl.pinBox->setMaxLength(kPinMaxLength);
+  for (const auto text : cmd::kBaudTexts) m_ctl.baudList->addItem(ToQ(text));
+  m_ctl.baudList->setCurrentIndex(kDefaultBaudEntry);
+  m_ctl.deviceBox->setText(QStringLiteral("KELVANE"));
+  m_ctl.font12x24->setChecked(true);
+  m_ctl.notAutoBind->setChecked(true);
+  m_ctl.pinBox->setText(QString::fromLatin1(kDefaultPairPin));
+  return true;
+}
+
+void CDlgPageParamSet::BuildControls() {
+  Controls& c = m_ctl;
+
+  c.paramGroup = new QGroupBox(this);
+  c.baudLabel = new QLabel(c.paramGroup);
+  c.baudList = new QComboBox(c.paramGroup);
+  c.deviceLabel = new QLabel(c.paramGroup);
+  c.deviceBox = new QLineEdit(c.paramGroup);
+  c.pinLabel = new QLabel(c.paramGroup);
+  c.pinBox = new QLineEdit(c.paramGroup);
+  // Masked, and a masked QLineEdit also refuses copy and drag, so the PIN never leaves it.
+  c.pinBox->setEchoMode(QLineEdit::Password);
+  c.bindLabel = new QLabel(c.paramGroup);
+  c.notAutoBind = new QRadioButton(c.paramGroup);
+  c.autoBind = new QRadioButton(c.paramGroup);
+  auto* paramGrid = new QGridLayout(c.paramGroup);
+  paramGrid->addWidget(c.baudLabel, 0, 0);
+  paramGrid->addWidget(c.baudList, 0, 1);
+  paramGrid->addWidget(c.deviceLabel, 1, 0);
+  paramGrid->addWidget(c.deviceBox, 1, 1);
+  paramGrid->addWidget(c.pinLabel, 2, 0);
+  paramGrid->addWidget(c.pinBox, 2, 1);
+  paramGrid->addWidget(c.bindLabel, 3, 0);
+  auto* bindRow = new QHBoxLayout;
+  bindRow->addWidget(c.notAutoBind);
+  bindRow->addWidget(c.autoBind);
+  bindRow->addStretch();
+  paramGrid->addLayout(bindRow, 3, 1);
+  paramGrid->setRowStretch(4, 1);
+
+  c.languageGroup = new QGroupBox(this);
+  c.languageList = new QComboBox(c.languageGroup);
+  (new QVBoxLayout(c.languageGroup))->addWidget(c.languageList);
+
+  c.fontGroup = new QGroupBox(this);
+  c.font12x24 = new QRadioButton(QStringLiteral("12*24"), c.fontGroup);
+  c.font8x16 = new QRadioButton(QStringLiteral("8*16"), c.fontGroup);
+  c.bold = new QCheckBox(c.fontGroup);
+  c.reverse = new QCheckBox(c.fontGroup);
+  auto* fontGrid = new QGridLayout(c.fontGroup);
+  fontGrid->addWidget(c.font12x24, 0, 0);
+  fontGrid->addWidget(c.font8x16, 0, 1);
+  fontGrid->addWidget(c.bold, 1, 0);
+  fontGrid->addWidget(c.reverse, 1, 1);
+
+  c.set = new QPushButton(this);
+  c.set->setDefault(true);
+  c.setDefault = new QPushButton(this);
+  connect(c.set, &QPushButton::clicked, this, &CDlgPageParamSet::OnSet);
+  connect(c.setDefault, &QPushButton::clicked, this, &CDlgPageParamSet::OnSetDefault);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(c.set);
+  buttons->addWidget(c.setDefault);
+
+  auto* right = new QVBoxLayout;
+  right->addWidget(c.languageGroup);
+  right->addWidget(c.fontGroup);
+  right->addStretch();
+  right->addLayout(buttons);
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(c.paramGroup, 1);
+  top->addLayout(right, 1);
+
+  c.logBox = new QtLogBox(this);
+  auto* page = new QVBoxLayout(this);
+  page->addLayout(top);
+  page->addWidget(c.logBox, 1);
+}
+
+void CDlgPageParamSet::FillLanguageList() {
+  // Refilling a list selects its first entry on the way: put the old choice back, none included.
+  const int selected = m_ctl.languageList->currentIndex();
+  m_ctl.languageList->setCurrentIndex(-1);
+  m_ctl.languageList->clear();
+  for (const auto name : cmd::kPrintLanguages) m_ctl.languageList->addItem(ToQ(name));
+  m_ctl.languageList->setCurrentIndex(selected);
+}
+
+void CDlgPageParamSet::RefreshLanguage() {
+  if (!m_bInitDone) return;
+  Controls& c = m_ctl;
+  c.set->setText(QStringLiteral("Set"));
+  c.setDefault->setText(QStringLiteral("Set Default"));
+  c.paramGroup->setTitle(QStringLiteral("Set Parameters"));
+  c.baudLabel->setText(QStringLiteral("Baudrate"));
+  c.deviceLabel->setText(QStringLiteral("Device"));
+  c.pinLabel->setText(QStringLiteral("Password"));
+  c.bindLabel->setText(QStringLiteral("Bind"));
+  c.notAutoBind->setText(QStringLiteral("Not AutoBind"));
+  c.autoBind->setText(QStringLiteral("AutoBind"));
+  c.languageGroup->setTitle(QStringLiteral("Print Language"));
+  c.fontGroup->setTitle(QStringLiteral("Font Property"));
+  c.bold->setText(QStringLiteral("Bold"));
+  c.reverse->setText(QStringLiteral("Reverse"));
+  FillLanguageList();
+  update();
+}
+
+void CDlgPageParamSet::OnSet() {
+  if (!m_bInitDone) return;
+  try {
+    OnSetClicked(*this);
+  } catch (const CSerialException& e) {
+    // The transaction has released the port lock on its way out; the user gets the system's word.
+    Ui().ShowMessage(e.ErrorMessage());
+  }
+}
+
+void CDlgPageParamSet::OnSetDefault() {
+  if (!m_bInitDone) return;
+  FactoryReset(*this);
+}
+
+std::string CDlgPageParamSet::BaudText() const { return m_ctl.baudList->currentText().toStdString(); }
+
+std::string CDlgPageParamSet::DeviceName() const { return m_ctl.deviceBox->text().toStdString(); }
+
+std::string CDlgPageParamSet::Pin() const { return m_ctl.pinBox->text().toStdString(); }
+
+bool CDlgPageParamSet::AutoBind() const { return m_ctl.autoBind->isChecked(); }
+
+int CDlgPageParamSet::LanguageIndex() const { return m_ctl.languageList->currentIndex(); }
+
+bool CDlgPageParamSet::Font12x24() const { return m_ctl.font12x24->isChecked(); }
+
+bool CDlgPageParamSet::Bold() const { return m_ctl.bold->isChecked(); }
+
+bool CDlgPageParamSet::Reverse() const { return m_ctl.reverse->isChecked(); }
+
+LogBox* CDlgPageParamSet::PageLog() { return m_ctl.logBox; }
+
+void CDlgPageParamSet::SelectBaudText(const std::string& text) {
+  const int index = m_ctl.baudList->findText(QString::fromStdString(text));
+  if (index >= 0) m_ctl.baudList->setCurrentIndex(index);
+}
+
+}  // namespace quillon

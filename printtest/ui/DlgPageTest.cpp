@@ -1,0 +1,197 @@
+#include "printtest/ui/DlgPageTest.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "app/UserInterface.h"
+#include "app/ui/QtLogBox.h"
+#include "ports/SerialException.h"
+#include "printtest/PrintTests.h"
+
+namespace quillon {
+namespace {
+
+// A serial write that fails raises; the core has let go of the port lock by then, so the
+// page only has to tell the user.
+template <typename Action>
+void ReportingPortErrors(Action action) {
+  try {
+    action();
+  } catch (const CSerialException& e) {
+    Ui().ShowMessage(e.ErrorMessage());
+  }
+}
+
+// The typing check looks at the last character only, so a paste can bring in anything
+// before it; a send looks at all of it.
+bool WholeHexTextAllowed(const std::string& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](char ch) { return printtest::HexInputAllowed(std::string(1, ch)); });
+}
+
+}  // namespace
+
+CDlgPageTest::CDlgPageTest(QWidget* parent) : CToolPage(parent) {}
+
+CDlgPageTest::~CDlgPageTest() = default;
+
+bool CDlgPageTest::OnInitPage() {
+  BuildControls();
+  for (int minutes = 1; minutes <= printtest::kLongestInterval; ++minutes)
+    m_ctl.intervalList->addItem(QString::number(minutes));
+  // No interval until the user picks one: start refuses to guess.
+  m_ctl.intervalList->setCurrentIndex(-1);
+  m_ctl.production->setChecked(true);
+  return true;
+}
+
+void CDlgPageTest::BuildControls() {
+  Controls& c = m_ctl;
+
+  c.testGroup = new QGroupBox(this);
+  c.selfTest = new QRadioButton(c.testGroup);
+  c.production = new QRadioButton(c.testGroup);
+  c.intervalLabel = new QLabel(c.testGroup);
+  c.intervalList = new QComboBox(c.testGroup);
+  c.intervalList->setMaxVisibleItems(15);
+  c.minutesLabel = new QLabel(c.testGroup);
+  c.start = new QPushButton(c.testGroup);
+  c.stop = new QPushButton(c.testGroup);
+  auto* testGrid = new QGridLayout(c.testGroup);
+  testGrid->addWidget(c.selfTest, 0, 0, 1, 3);
+  testGrid->addWidget(c.production, 1, 0, 1, 3);
+  testGrid->addWidget(c.intervalLabel, 2, 0);
+  testGrid->addWidget(c.intervalList, 2, 1);
+  testGrid->addWidget(c.minutesLabel, 2, 2);
+  auto* testButtons = new QHBoxLayout;
+  testButtons->addWidget(c.start);
+  testButtons->addWidget(c.stop);
+  testButtons->addStretch();
+  testGrid->addLayout(testButtons, 3, 0, 1, 4);
+  testGrid->setColumnStretch(3, 1);
+
+  c.consoleGroup = new QGroupBox(this);
+  c.input = new QPlainTextEdit(c.consoleGroup);
+  c.hex = new QCheckBox(c.consoleGroup);
+  c.newLine = new QCheckBox(c.consoleGroup);
+  c.send = new QPushButton(c.consoleGroup);
+  c.history = new QtLogBox(c.consoleGroup);
+  c.clear = new QPushButton(c.consoleGroup);
+  auto* inputOptions = new QVBoxLayout;
+  inputOptions->addWidget(c.hex);
+  inputOptions->addWidget(c.newLine);
+  inputOptions->addStretch();
+  inputOptions->addWidget(c.send);
+  auto* historyOptions = new QVBoxLayout;
+  historyOptions->addStretch();
+  historyOptions->addWidget(c.clear);
+  auto* consoleGrid = new QGridLayout(c.consoleGroup);
+  consoleGrid->addWidget(c.input, 0, 0);
+  consoleGrid->addLayout(inputOptions, 0, 1);
+  consoleGrid->addWidget(c.history, 1, 0);
+  consoleGrid->addLayout(historyOptions, 1, 1);
+  consoleGrid->setRowStretch(1, 2);
+
+  auto* page = new QVBoxLayout(this);
+  page->addWidget(c.testGroup);
+  page->addWidget(c.consoleGroup, 1);
+
+  connect(c.selfTest, &QRadioButton::toggled, this, &CDlgPageTest::OnTestKindToggled);
+  connect(c.production, &QRadioButton::toggled, this, &CDlgPageTest::OnTestKindToggled);
+  connect(c.start, &QPushButton::clicked, this, &CDlgPageTest::OnStart);
+  connect(c.stop, &QPushButton::clicked, this, &CDlgPageTest::OnStop);
+  connect(c.hex, &QCheckBox::toggled, this, &CDlgPageTest::OnHexToggled);
+  connect(c.newLine, &QCheckBox::toggled, this, &CDlgPageTest::OnNewLineToggled);
+  connect(c.input, &QPlainTextEdit::textChanged, this, &CDlgPageTest::OnInputChanged);
+  connect(c.send, &QPushButton::clicked, this, &CDlgPageTest::OnSend);
+  connect(c.clear, &QPushButton::clicked, this, &CDlgPageTest::OnClear);
+}
+
+void CDlgPageTest::RefreshLanguage() {
+  if (!m_bInitDone) return;
+  Controls& c = m_ctl;
+  c.testGroup->setTitle(QStringLiteral("Testing"));
+  c.selfTest->setText(QStringLiteral("Self-testing printing"));
+  c.production->setText(QStringLiteral("Production-testing printing"));
+  c.intervalLabel->setText(QStringLiteral("Alternation"));
+  c.minutesLabel->setText(QStringLiteral("Minutes"));
+  c.start->setText(QStringLiteral("Start Test"));
+  c.stop->setText(QStringLiteral("Close Test"));
+  c.consoleGroup->setTitle(QStringLiteral("CMD Testing"));
+  c.hex->setText(QStringLiteral("HEX"));
+  c.newLine->setText(QStringLiteral("SendNewLine"));
+  c.send->setText(QStringLiteral("Send"));
+  c.clear->setText(QStringLiteral("Clear"));
+  update();
+}
+
+void CDlgPageTest::OnTestKindToggled() {
+  // The self-test is one page, so it has neither an interval nor anything to stop.
+  const bool production = m_ctl.production->isChecked();
+  m_ctl.intervalList->setEnabled(production);
+  m_ctl.stop->setEnabled(production);
+}
+
+void CDlgPageTest::OnStart() {
+  if (!m_bInitDone) return;
+  const auto kind = m_ctl.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
+  const int interval = m_ctl.intervalList->currentIndex();
+  ReportingPortErrors([&] { printtest::StartTest(kind, interval); });
+}
+
+void CDlgPageTest::OnStop() {
+  if (!m_bInitDone) return;
+  const auto kind = m_ctl.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
+  ReportingPortErrors([&] { printtest::StopTest(kind); });
+}
+
+void CDlgPageTest::ShowInput(const std::string& text) {
+  m_ctl.input->setPlainText(QString::fromStdString(text));
+  m_ctl.input->moveCursor(QTextCursor::End);
+}
+
+void CDlgPageTest::OnHexToggled(bool on) {
+  // Hex bytes never get a line end appended, so the two options exclude each other.
+  m_ctl.newLine->setEnabled(!on);
+  ShowInput(printtest::TextForMode(m_input, on));
+}
+
+void CDlgPageTest::OnNewLineToggled(bool on) { m_ctl.hex->setEnabled(!on); }
+
+void CDlgPageTest::OnInputChanged() {
+  const bool hexMode = m_ctl.hex->isChecked();
+  if (printtest::AcceptInputChange(m_input, hexMode, m_ctl.input->toPlainText().toStdString())) return;
+  ShowInput(m_input.hexText);
+  Ui().ShowMessage(printtest::kHexInputMessage);
+}
+
+void CDlgPageTest::OnSend() {
+  if (!m_bInitDone) return;
+  if (!m_ctl.hex->isChecked()) {
+    const bool newLine = m_ctl.newLine->isChecked();
+    ReportingPortErrors([&] { printtest::SendConsoleText(m_input.plainText, newLine, m_ctl.history); });
+    return;
+  }
+  if (!WholeHexTextAllowed(m_input.hexText)) {
+    Ui().ShowMessage(printtest::kHexInputMessage);
+    return;
+  }
+  ReportingPortErrors([&] { printtest::SendConsoleHex(m_input.hexText, m_ctl.history); });
+}
+
+void CDlgPageTest::OnClear() {
+  if (!m_bInitDone) return;
+  m_ctl.history->clear();
+}
+
+}  // namespace quillon

@@ -1,0 +1,68 @@
+#pragma once
+// The "Testing" tab: the printer's self-test page, its aging test, and a console that sends
+// typed text or hexadecimal bytes. The page only writes; the history box shows what was sent.
+#include "app/ui/ToolPage.h"
+#include "printtest/HexInput.h"
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace quillon {
+
+class QtLogBox;
+
+class CDlgPageTest : public CToolPage {
+  Q_OBJECT
+
+ public:
+  explicit CDlgPageTest(QWidget* parent = nullptr);
+  ~CDlgPageTest() override;
+
+  void RefreshLanguage() override;
+
+  void OnStart();
+  void OnStop();
+  void OnSend();
+  void OnClear();
+
+  // Null until the page has been shown once.
+  struct Controls {
+    QGroupBox* testGroup;
+    QRadioButton* selfTest;
+    QRadioButton* production;
+    QLabel* intervalLabel;
+    QComboBox* intervalList;
+    QLabel* minutesLabel;
+    QPushButton* start;
+    QPushButton* stop;
+    QGroupBox* consoleGroup;
+    QPlainTextEdit* input;
+    QCheckBox* hex;
+    QCheckBox* newLine;
+    QPushButton* send;
+    QtLogBox* history;
+    QPushButton* clear;
+  };
+  const Controls& Ctl() const { return m_ctl; }
+
+ protected:
+  bool OnInitPage() override;
+
+ private:
+  void BuildControls();
+  void OnTestKindToggled();
+  void OnHexToggled(bool on);
+  void OnNewLineToggled(bool on);
+  void OnInputChanged();
+  void ShowInput(const std::string& text);
+
+  Controls m_ctl{};
+  printtest::ConsoleInput m_input;
+};
+
+}  // namespace quillon
