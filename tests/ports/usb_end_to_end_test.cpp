@@ -1,0 +1,64 @@
+// The parameter transaction over the USB link, to a virtual printer behind the in-memory HID bus.
+#include <gtest/gtest.h>
+
+#include "app/AppConfig.h"
+#include "app/Clock.h"
+#include "ports/PortRegistry.h"
+#include "protocol/ParamTransaction.h"
+#include "protocol/ParamValues.h"
+#include "sim/VirtualPrinter.h"
+#include "tests/support/FakeHid.h"
+#include "tests/support/RecordingUi.h"
+
+namespace quillon {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class UsbEndToEndTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = g_appConfig;
+    g_appConfig.nVid = 0x0483;
+    g_appConfig.nPid = 0x5750;
+    printer.Start(bus.Add(0x0483, 0x5750).PrinterFd());
+    g_nPortKind = PORT_USB;
+  }
+  void TearDown() override {
+    printer.Stop();
+    ResetPortRegistryForTests();
+    g_appConfig = saved_;
+  }
+
+  // Short enough to be quick, long enough for the printer thread to answer within a report wait.
+  clock::ScopedScale fast{0.2};
+  test::RecordingUi ui;
+  test::RecordingLogBox pageLog;
+  test::FakeHidBus bus;
+  sim::VirtualPrinter printer;
+  AppConfig saved_;
+};
+
+TEST_F(UsbEndToEndTest, ParameterTransactionReachesThePrinterInReports) {
+  ParamValues values;
+  values.deviceName = "Shop-7";
+  values.pin = "8642";
+  values.languageIndex = 2;
+  values.bold = true;
+  FixedParamSource source(values, &pageLog);
+
+  ASSERT_TRUE(OnSetClicked(source)) << pageLog.Text();
+
+  ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.settings.size() >= 6; }, 5000));
+  const auto state = printer.State();
+  ASSERT_EQ(state.commands.size(), 5u);
+  EXPECT_EQ(state.commands[0], "+CHANGE BAUD:5");
+  EXPECT_EQ(state.commands[2], "+RNAME BLUETOOTH:Shop-7");
+  EXPECT_EQ(state.commands[3], "+CHANGE BLUETOOTH PIN:8642");
+  EXPECT_EQ(state.commands[4], "+AUTOBIND:0");
+  EXPECT_EQ(state.device_name, "Shop-7");
+  EXPECT_EQ(state.settings.front(), (Bytes{0x1F, 0x4C, 0x02}));
+}
+
+}  // namespace
+}  // namespace quillon
