@@ -12,6 +12,9 @@
 #include "ports/BlueZStack.h"
 #include "ports/BthPort.h"
 #include "ports/PortRegistry.h"
+#include "protocol/ParamTransaction.h"
+#include "protocol/ParamValues.h"
+#include "sim/VirtualPrinter.h"
 #include "tests/ports/bt_private_bus.h"
 #include "tests/support/RecordingUi.h"
 
@@ -147,6 +150,33 @@ TEST_F(BlueZLinkTest, WithoutAdapterOrWithoutBlueZTheRadioIsNotFound) {
   EXPECT_EQ(nowhere.KnownDevices(), std::nullopt);
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Local BlueTooth device is not found!"});
   SetBluetoothStack(stack_.get());
+}
+
+TEST_F(BlueZLinkTest, ParameterTransactionReachesAVirtualPrinterOverTheHandedOverSocket) {
+  bluez_->AddAdapter("hci0");
+  const std::string device = bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
+  UseStack();
+  g_nPortKind = PORT_BT;
+  ASSERT_TRUE(OpenActivePort()) << ::testing::PrintToString(ui.Messages());
+  const int fd = bluez_->PrinterSocket(device);
+  ASSERT_GE(fd, 0);
+  sim::VirtualPrinter printer;
+  printer.Start(fd);
+
+  clock::ScopedScale fast(0.1);
+  test::RecordingLogBox pageLog;
+  ParamValues values;
+  values.deviceName = "Shop-7";
+  values.pin = "8642";
+  FixedParamSource source(values, &pageLog);
+  EXPECT_TRUE(OnSetClicked(source)) << pageLog.Text();
+  EXPECT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.settings.size() >= 5; }, 5000));
+  const auto state = printer.State();
+  ASSERT_EQ(state.commands.size(), 5u);
+  EXPECT_EQ(state.commands[2], "+RNAME BLUETOOTH:Shop-7");
+  EXPECT_EQ(state.pin, "8642");
+  printer.Stop();
+  ::close(fd);
 }
 
 }  // namespace
