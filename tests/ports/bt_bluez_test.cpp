@@ -9,6 +9,7 @@
 
 #include "app/AppConfig.h"
 #include "app/Clock.h"
+#include "download/DownloadJob.h"
 #include "ports/BlueZStack.h"
 #include "ports/BthPort.h"
 #include "ports/PortRegistry.h"
@@ -152,7 +153,7 @@ TEST_F(BlueZLinkTest, WithoutAdapterOrWithoutBlueZTheRadioIsNotFound) {
   SetBluetoothStack(stack_.get());
 }
 
-TEST_F(BlueZLinkTest, ParameterTransactionReachesAVirtualPrinterOverTheHandedOverSocket) {
+TEST_F(BlueZLinkTest, ParameterTransactionAndLogoReachAVirtualPrinterOverTheHandedOverSocket) {
   bluez_->AddAdapter("hci0");
   const std::string device = bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
   UseStack();
@@ -175,6 +176,20 @@ TEST_F(BlueZLinkTest, ParameterTransactionReachesAVirtualPrinterOverTheHandedOve
   ASSERT_EQ(state.commands.size(), 5u);
   EXPECT_EQ(state.commands[2], "+RNAME BLUETOOTH:Shop-7");
   EXPECT_EQ(state.pin, "8642");
+
+  // A logo in blocks, over the same connection.
+  auto logo = std::make_shared<std::vector<std::uint8_t>>(48 * 40);
+  for (std::size_t i = 0; i < logo->size(); ++i) logo->at(i) = static_cast<std::uint8_t>(i % 251);
+  DownloadJob job;
+  job.image = logo;
+  job.expectedBlocks = ExpectedBlockCount(logo->size());
+  DownloadOutcome outcome;
+  job.onDone = [&](const DownloadOutcome& o) { outcome = o; };
+  DownloadLogoThread(job);
+  EXPECT_TRUE(outcome.success) << outcome.message << " (" << outcome.sendResult << ")";
+  ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.images.size() == 1; }, 5000));
+  EXPECT_EQ(printer.State().images[0].kind, "logo");
+  EXPECT_EQ(printer.State().images[0].data, *logo);
   printer.Stop();
   ::close(fd);
 }

@@ -3,6 +3,7 @@
 
 #include "app/AppConfig.h"
 #include "app/Clock.h"
+#include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
@@ -58,6 +59,26 @@ TEST_F(UsbEndToEndTest, ParameterTransactionReachesThePrinterInReports) {
   EXPECT_EQ(state.commands[4], "+AUTOBIND:0");
   EXPECT_EQ(state.device_name, "Shop-7");
   EXPECT_EQ(state.settings.front(), (Bytes{0x1F, 0x4C, 0x02}));
+}
+
+TEST_F(UsbEndToEndTest, LanguagePackArrivesWholeThroughReportPaddedBlocks) {
+  auto image = std::make_shared<std::vector<std::uint8_t>>(2500);
+  for (std::size_t i = 0; i < image->size(); ++i) image->at(i) = static_cast<std::uint8_t>(i * 7 + i / 256);
+  DownloadJob job;
+  job.image = image;
+  job.expectedBlocks = ExpectedBlockCount(image->size());
+  job.langFileName = "/home/me/greek.bin";
+  DownloadOutcome outcome;
+  job.onDone = [&](const DownloadOutcome& o) { outcome = o; };
+
+  DownloadLangPackThread(job);
+
+  EXPECT_TRUE(outcome.success) << outcome.message << " (" << outcome.sendResult << ")";
+  ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.images.size() == 1; }, 5000));
+  const auto stored = printer.State().images[0];
+  EXPECT_EQ(stored.kind, "font");
+  EXPECT_EQ(stored.name, "greek.bin");
+  EXPECT_EQ(stored.data, *image);
 }
 
 }  // namespace
