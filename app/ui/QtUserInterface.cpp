@@ -25,6 +25,10 @@ void QtUserInterface::SetMainWindow(MainMessageHandler* handler, QWidget* dialog
   dialogParent_ = dialogParent;
 }
 
+void QtUserInterface::DetachMainWindow(MainMessageHandler* handler) {
+  if (handler_ == handler) SetMainWindow(nullptr, nullptr);
+}
+
 void QtUserInterface::SetMessageSink(std::function<void(const std::string&)> sink) { messageSink_ = std::move(sink); }
 
 void QtUserInterface::SetDeviceChooser(std::function<int(const std::vector<RemoteDev>&)> chooser) {

@@ -30,6 +30,8 @@ class QtUserInterface final : public QObject, public IUserInterface {
   void Install();
   // The receiver of main-window messages and the parent of message boxes; null detaches.
   void SetMainWindow(MainMessageHandler* handler, QWidget* dialogParent);
+  // Detaches the handler if it is still the one attached.
+  void DetachMainWindow(MainMessageHandler* handler);
 
   // Test mode: message boxes and device choices are handed to these instead of shown.
   void SetMessageSink(std::function<void(const std::string&)> sink);

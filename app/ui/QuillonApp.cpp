@@ -6,6 +6,7 @@
 #include <iostream>
 
 #include "app/UserInterface.h"
+#include "app/ui/DemoPrinter.h"
 #include "app/ui/QtUserInterface.h"
 #include "app/ui/QuillonDlg.h"
 #include "app/ui/UiResources.h"
@@ -63,10 +64,17 @@ int CQuillonApp::Run() {
   QtUserInterface ui;
   ui.Install();
 
+  // Outlives the window: the link on its pty is closed after the window has gone.
+  CDemoPrinter demo;
   MainWindowOptions windowOptions;
   windowOptions.configFile = options.configFile.toStdString();
   CQuillonDlg dlg(ui, windowOptions);
   dlg.show();
+  if (options.demo) {
+    std::string error;
+    if (demo.Start(dlg, false, &error)) demo.AddMenuEntries(dlg);
+    else Ui().ShowMessage("The demo printer could not be started: " + error);
+  }
   if (options.tab > 0 && options.tab < 4) dlg.Ctl().sheet->setCurrentIndex(options.tab);
 
   if (!options.screenshot.isEmpty()) {

@@ -111,8 +111,8 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
 
 CQuillonDlg::~CQuillonDlg() {
   // Detach first: closing the Bluetooth link reports back to a window that is going away.
-  m_ui.SetMainWindow(nullptr, nullptr);
-  HidHotplugMonitor::Instance().SetStartedHandler(nullptr);
+  m_ui.DetachMainWindow(this);
+  if (g_pMainDlg == this) HidHotplugMonitor::Instance().SetStartedHandler(nullptr);
   if (g_pLogBox == m_ctl.logBox) g_pLogBox = nullptr;
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
   if (g_pBthPort) g_pBthPort->Close();

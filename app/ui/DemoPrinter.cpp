@@ -1,0 +1,74 @@
+#include "app/ui/DemoPrinter.h"
+
+#include <QAction>
+#include <QMenu>
+#include <exception>
+
+#include "app/UserInterface.h"
+#include "app/ui/QuillonDlg.h"
+#include "ports/ComPortList.h"
+#include "ports/PortRegistry.h"
+#include "ports/SerialPort.h"
+#include "protocol/LogLine.h"
+#include "sim/VirtualPrinter.h"
+
+namespace quillon {
+
+CDemoPrinter::CDemoPrinter(QObject* parent) : QObject(parent) {}
+
+CDemoPrinter::~CDemoPrinter() { Stop(); }
+
+void CDemoPrinter::Stop() {
+  if (!printer_) return;
+  // The port must let go of the pty before the printer behind it goes away.
+  if (g_pSerialPort && g_pSerialPort->IsOpen() && g_pSerialPort->DevicePath() == path_) {
+    if (g_nPortKind == PORT_COMM) {
+      ClosePort();  // the window's controls follow
+    } else {
+      std::lock_guard<std::recursive_timed_mutex> lock(g_portMutex);
+      g_pSerialPort->Close();
+    }
+  }
+  UnregisterVirtualPrinterPort(path_);
+  printer_.reset();
+  path_.clear();
+}
+
+bool CDemoPrinter::Start(CQuillonDlg& window, bool upgradeMode, std::string* error) {
+  Stop();
+  sim::Options options;
+  options.upgradeMode = upgradeMode;
+  try {
+    printer_ = std::make_unique<sim::PtyPrinter>(options);
+  } catch (const std::exception& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+  path_ = printer_->SlavePath();
+  RegisterVirtualPrinterPort(path_, kPortLabel);
+  window.SelectSerialPort(path_);
+  AppendLogLine("Demo printer on " + path_ + (upgradeMode ? " (upgrade mode)" : ""));
+  return true;
+}
+
+void CDemoPrinter::AddMenuEntries(CQuillonDlg& window) {
+  QMenu* menu = window.ToolsMenu();
+  menu->addSeparator();
+  QAction* normal = menu->addAction(QStringLiteral("Restart Demo Printer"));
+  QAction* upgrade = menu->addAction(QStringLiteral("Restart Demo Printer in &Upgrade Mode"));
+  connect(normal, &QAction::triggered, this, [this, &window] { Restart(window, false); });
+  connect(upgrade, &QAction::triggered, this, [this, &window] { Restart(window, true); });
+}
+
+void CDemoPrinter::Restart(CQuillonDlg& window, bool upgradeMode) {
+  std::string error;
+  if (!Start(window, upgradeMode, &error)) {
+    Ui().ShowMessage("The demo printer could not be started: " + error);
+    return;
+  }
+  Ui().ShowMessage(upgradeMode ? "The demo printer now waits for a firmware upgrade, as a printer does when it is "
+                                 "switched on with Feed held. Press Open, then use the Upgrade tab."
+                               : "The demo printer was restarted. Press Open to connect to it.");
+}
+
+}  // namespace quillon

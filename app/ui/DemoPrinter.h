@@ -1,0 +1,42 @@
+#pragma once
+// Demo mode: a virtual printer inside the program on a pseudo-terminal, listed among the
+// serial ports and selected, so every function can be tried without hardware.
+#include <QObject>
+#include <memory>
+#include <string>
+
+namespace quillon {
+
+namespace sim {
+class PtyPrinter;
+}
+
+class CQuillonDlg;
+
+class CDemoPrinter : public QObject {
+  Q_OBJECT
+
+ public:
+  static constexpr const char* kPortLabel = "Virtual printer (demo)";
+
+  explicit CDemoPrinter(QObject* parent = nullptr);
+  ~CDemoPrinter() override;
+
+  // Starts (or restarts) the printer, lists its port and makes the window select it. A
+  // link open on the old printer is closed first. False, with the reason, on failure.
+  bool Start(CQuillonDlg& window, bool upgradeMode, std::string* error = nullptr);
+  // Adds the menu entries that restart it, normally or as if powered on with Feed held.
+  void AddMenuEntries(CQuillonDlg& window);
+
+  const std::string& PortPath() const { return path_; }
+  sim::PtyPrinter* Printer() const { return printer_.get(); }
+
+ private:
+  void Restart(CQuillonDlg& window, bool upgradeMode);
+  void Stop();
+
+  std::unique_ptr<sim::PtyPrinter> printer_;
+  std::string path_;
+};
+
+}  // namespace quillon

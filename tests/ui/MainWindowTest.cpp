@@ -1,0 +1,332 @@
+// The main window's link controls, driven through its real widgets.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include "app/AppConfig.h"
+#include "app/ui/ComPortCombo.h"
+#include "app/ui/LogoButton.h"
+#include "app/ui/QtLogBox.h"
+#include "ports/ComPortList.h"
+#include "ports/SerialPort.h"
+#include "protocol/LogLine.h"
+#include "tests/support/Pty.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class MainWindow : public WindowTest {
+ protected:
+  // Drops the serial list down (which fills it) and picks the entry for this path.
+  void ChooseSerialPort(const std::string& path) {
+    C().comList->showPopup();
+    C().comList->hidePopup();
+    const int index = C().comList->findData(QString::fromStdString(path));
+    ASSERT_GE(index, 0) << path << " is not in the serial list";
+    C().comList->setCurrentIndex(index);
+    emit C().comList->activated(index);
+  }
+  void Register(const std::string& path) {
+    RegisterVirtualPrinterPort(path, "Test printer");
+    registered_.push_back(path);
+  }
+  void TearDown() override {
+    for (const auto& path : registered_) UnregisterVirtualPrinterPort(path);
+    WindowTest::TearDown();
+  }
+  std::vector<std::string> registered_;
+};
+
+TEST_F(MainWindow, StartsOnTheSerialLinkAt115200WithOpenEnabledAndNoConfigurationFile) {
+  OpenWindow();
+  EXPECT_EQ(dlg->windowTitle(), "Mini-Printer Tool (V2015.03.12)");
+  EXPECT_TRUE(g_appConfig.sourceFile.empty());
+  EXPECT_EQ(g_nPortKind, PORT_COMM);
+  EXPECT_EQ(g_nBaudRate, 115200u);
+  EXPECT_TRUE(C().comm->isChecked());
+  EXPECT_FALSE(C().bt->isChecked());
+  EXPECT_FALSE(C().usb->isChecked());
+
+  QStringList rates;
+  for (int i = 0; i < C().baudList->count(); ++i) rates << C().baudList->itemText(i);
+  EXPECT_EQ(rates, QStringList({"9600", "14400", "19200", "38400", "57600", "115200", "4800", "1200"}));
+  EXPECT_EQ(C().baudList->currentText(), "115200");
+  EXPECT_EQ(C().comList->count(), 0);
+
+  EXPECT_TRUE(C().connect->isEnabled());
+  EXPECT_FALSE(C().disconnect->isEnabled());
+  EXPECT_TRUE(C().comList->isVisible());
+  EXPECT_FALSE(C().vidBox->isVisible());
+  EXPECT_FALSE(C().refresh->isVisible());
+  EXPECT_EQ(C().vidBox->text(), "0");
+  EXPECT_EQ(C().pidBox->text(), "0");
+
+  EXPECT_TRUE(C().logo->isVisible());
+  EXPECT_FALSE(C().logo->isEnabled());
+  EXPECT_FALSE(C().logBox->isVisible());
+  EXPECT_EQ(g_pLogBox, static_cast<LogBox*>(C().logBox));
+  EXPECT_EQ(g_pMainDlg, dlg.get());
+
+  EXPECT_TRUE(C().homePage->isEnabled());
+  EXPECT_EQ(C().homePage->toolTip(), "home page");
+  EXPECT_TRUE(C().homePage->text().contains(QString::fromLatin1(kDefaultHomePage)));
+
+  EXPECT_EQ(C().sheet->currentIndex(), 0);
+  QStringList titles;
+  for (int i = 0; i < C().sheet->count(); ++i) titles << C().sheet->tabText(i);
+  EXPECT_EQ(titles, QStringList({" Set parameters ", " Upgrade ", " Testing ", " Help "}));
+  EXPECT_EQ(C().linkGroup->title(), "Select Port Type");
+  EXPECT_EQ(C().portGroup->title(), "Set Port");
+  EXPECT_EQ(C().connect->text(), "Open");
+  EXPECT_EQ(C().disconnect->text(), "Close");
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainWindow, OpenWithNoSerialPortChosenAsksForOneAndTouchesNoPort) {
+  OpenWindow();
+  C().connect->click();
+  EXPECT_EQ(messages, Strings{"Please Select COM Port!"});
+  EXPECT_EQ(g_pSerialPort, nullptr);
+  EXPECT_TRUE(C().connect->isEnabled());
+  EXPECT_FALSE(C().disconnect->isEnabled());
+}
+
+TEST_F(MainWindow, OpenAndCloseOverAPtyFollowTheStateTable) {
+  PtyPair pty;
+  Register(pty.SlavePath());
+  OpenWindow();
+  ChooseSerialPort(pty.SlavePath());
+  EXPECT_EQ(g_nComPort, pty.SlavePath());
+  C().baudList->setCurrentIndex(0);  // 9600: the chosen rate must reach the line
+
+  C().connect->click();
+  EXPECT_EQ(messages, Strings{"Open Serial Port OK!"});
+  ASSERT_NE(g_pSerialPort, nullptr);
+  EXPECT_TRUE(g_pSerialPort->IsOpen());
+  EXPECT_EQ(g_nBaudRate, 9600u);
+  EXPECT_EQ(pty.SlaveBaud(), 9600u);
+  EXPECT_FALSE(C().connect->isEnabled());
+  EXPECT_FALSE(C().comList->isEnabled());
+  EXPECT_FALSE(C().baudList->isEnabled());
+  EXPECT_TRUE(C().disconnect->isEnabled());
+
+  messages.clear();
+  C().disconnect->click();
+  EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(g_pSerialPort->IsOpen());
+  EXPECT_TRUE(C().connect->isEnabled());
+  EXPECT_TRUE(C().comList->isEnabled());
+  EXPECT_TRUE(C().baudList->isEnabled());
+  EXPECT_FALSE(C().disconnect->isEnabled());
+}
+
+TEST_F(MainWindow, AFailedSerialOpenLeavesOpenUsable) {
+  Register("/nonexistent/quillon-tty");
+  OpenWindow();
+  ChooseSerialPort("/nonexistent/quillon-tty");
+  C().connect->click();
+  EXPECT_EQ(messages, Strings{"Open Serial Port Failed!"});
+  EXPECT_TRUE(C().connect->isEnabled());
+  EXPECT_TRUE(C().comList->isEnabled());
+  EXPECT_FALSE(C().disconnect->isEnabled());
+}
+
+TEST_F(MainWindow, AFailedUsbOrBluetoothOpenEndsWithItsSummary) {
+  struct Case {
+    QRadioButton* CQuillonDlg::Controls::*button;
+    const char* summary;
+  };
+  for (const Case& c : {Case{&CQuillonDlg::Controls::usb, "Open USB Port Failed!"},
+                        Case{&CQuillonDlg::Controls::bt, "Connect to bluetooth device failed!"}}) {
+    SCOPED_TRACE(c.summary);
+    ResetPortRegistryForTests();
+    messages.clear();
+    OpenWindow();
+    (C().*c.button)->click();
+    C().connect->click();
+    // The link's own messages, if any, come first; the summary is always the last.
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), c.summary);
+    EXPECT_TRUE(C().connect->isEnabled());
+    EXPECT_FALSE(C().disconnect->isEnabled());
+  }
+}
+
+TEST_F(MainWindow, DroppingTheListDownSelectsTheChosenPortAndKeepsOldItemsWhenNoneIsFound) {
+  PtyPair first, second;
+  Register(first.SlavePath());
+  Register(second.SlavePath());
+  OpenWindow();
+  g_nComPort = second.SlavePath();
+  C().comList->showPopup();
+  C().comList->hidePopup();
+  const int index = C().comList->currentIndex();
+  ASSERT_GE(index, 0);
+  EXPECT_EQ(C().comList->itemData(index).toString().toStdString(), second.SlavePath());
+  // Each entry shows its path with its description.
+  EXPECT_TRUE(C().comList->itemText(index).startsWith(QString::fromStdString(second.SlavePath())));
+  EXPECT_TRUE(C().comList->itemText(index).contains("Test printer"));
+
+  g_nComPort = "/dev/quillon-not-listed";
+  C().comList->showPopup();
+  C().comList->hidePopup();
+  EXPECT_EQ(C().comList->currentIndex(), -1);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainWindow, PortStateMessagesSetTheControlsIdempotently) {
+  struct Row {
+    int message;
+    bool connect, lists, disconnect;
+  };
+  const Row rows[] = {{WM_PORT_OPENED, false, false, true},
+                      {WM_PORT_CLOSED, true, true, false},
+                      {WM_PORT_CLOSED, true, true, false},  // the Bluetooth close arrives twice
+                      {WM_PORT_OPENED, false, false, true},
+                      {WM_PORT_ERROR, true, true, false}};
+  OpenWindow();
+  C().bt->click();
+  bool refreshBefore = C().refresh->isEnabled();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.message);
+    Ui().SendMainMessage(row.message, 0);
+    EXPECT_EQ(C().connect->isEnabled(), row.connect);
+    EXPECT_EQ(C().comList->isEnabled(), row.lists);
+    EXPECT_EQ(C().baudList->isEnabled(), row.lists);
+    EXPECT_EQ(C().disconnect->isEnabled(), row.disconnect);
+    // Refresh follows opened and closed on the Bluetooth link; an error leaves it alone.
+    const bool refreshExpected = row.message == WM_PORT_ERROR ? refreshBefore : row.message == WM_PORT_CLOSED;
+    EXPECT_EQ(C().refresh->isEnabled(), refreshExpected);
+    refreshBefore = C().refresh->isEnabled();
+  }
+
+  // On another link Refresh is not touched at all.
+  C().comm->click();
+  Ui().SendMainMessage(WM_PORT_OPENED, 0);
+  EXPECT_EQ(C().refresh->isEnabled(), refreshBefore);
+}
+
+TEST_F(MainWindow, BaudChangedSelectsAListedRateAndIgnoresAnUnlistedOne) {
+  struct Case {
+    std::uint32_t baud;
+    const char* selected;
+  };
+  const Case cases[] = {{9600, "9600"}, {1200, "1200"}, {57600, "57600"}, {12345, "57600"}, {0, "57600"}};
+  OpenWindow();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.baud);
+    g_nBaudRate = 4242;
+    Ui().SendMainMessage(WM_BAUD_CHANGED, c.baud);
+    EXPECT_EQ(C().baudList->currentText(), c.selected);
+    EXPECT_EQ(g_nBaudRate, 4242u);  // the sender sets it, not the window
+  }
+  // Posted, as the parameter transaction does it: handled once the UI thread gets there.
+  Ui().PostMainMessage(WM_BAUD_CHANGED, 19200);
+  EXPECT_EQ(C().baudList->currentText(), "57600");
+  Pump();
+  EXPECT_EQ(C().baudList->currentText(), "19200");
+}
+
+TEST_F(MainWindow, LinkButtonsSwapTheSharedControlsAndTheActivePort) {
+  OpenWindow();
+  g_pSerialPort = new CSerialPort();
+  g_pActivePort = g_pSerialPort;
+
+  struct Step {
+    QRadioButton* CQuillonDlg::Controls::*button;
+    int kind;
+    bool serialShown, usbShown, refreshShown;
+  };
+  const Step steps[] = {{&CQuillonDlg::Controls::bt, PORT_BT, false, false, true},
+                        {&CQuillonDlg::Controls::comm, PORT_COMM, true, false, false},
+                        {&CQuillonDlg::Controls::usb, PORT_USB, false, true, false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.kind);
+    (C().*step.button)->click();
+    EXPECT_EQ(g_nPortKind, step.kind);
+    EXPECT_TRUE((C().*step.button)->isChecked());
+    EXPECT_EQ(C().comLabel->isVisible(), step.serialShown);
+    EXPECT_EQ(C().comList->isVisible(), step.serialShown);
+    EXPECT_EQ(C().baudLabel->isVisible(), step.serialShown);
+    EXPECT_EQ(C().baudList->isVisible(), step.serialShown);
+    EXPECT_EQ(C().vidLabel->isVisible(), step.usbShown);
+    EXPECT_EQ(C().vidBox->isVisible(), step.usbShown);
+    EXPECT_EQ(C().pidLabel->isVisible(), step.usbShown);
+    EXPECT_EQ(C().pidBox->isVisible(), step.usbShown);
+    EXPECT_EQ(C().refresh->isVisible(), step.refreshShown);
+  }
+
+  // COMM -> BT -> COMM: back on the serial object (the Bluetooth one does not exist yet).
+  C().comm->click();
+  C().bt->click();
+  EXPECT_EQ(g_pActivePort, nullptr);
+  C().comm->click();
+  EXPECT_EQ(g_pActivePort, g_pSerialPort);
+  // A second "BT" in a row leaves the active port alone; "USB" always sets it.
+  C().bt->click();
+  g_pActivePort = g_pSerialPort;
+  C().bt->click();
+  EXPECT_EQ(g_pActivePort, g_pSerialPort);
+  C().usb->click();
+  EXPECT_EQ(g_pActivePort, nullptr);
+
+  // Switching neither closes a port nor touches the connection controls.
+  Ui().SendMainMessage(WM_PORT_OPENED, 0);
+  C().comm->click();
+  EXPECT_FALSE(C().connect->isEnabled());
+  EXPECT_TRUE(C().disconnect->isEnabled());
+}
+
+TEST_F(MainWindow, RefreshBeforeAnyBluetoothConnectDoesNothing) {
+  OpenWindow();
+  C().bt->click();
+  C().refresh->click();
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(g_pBthPort, nullptr);
+  EXPECT_TRUE(C().connect->isEnabled());
+  EXPECT_TRUE(C().refresh->isEnabled());
+}
+
+TEST_F(MainWindow, HomePageLinkNeedsTwoCharactersAndShowsTheConfiguredValuesAsWritten) {
+  struct Case {
+    const char* homePage;
+    bool enabled;
+  };
+  for (const Case& c : {Case{"x", false}, Case{"ab", true}, Case{"<b>http://a?b&c</b>", true}}) {
+    SCOPED_TRACE(c.homePage);
+    MainWindowOptions options;
+    options.configFile =
+        WriteConfig(std::string("[USBSET]\nVID=1a2bZ\nPID=0x0C\n[TITLE]\nHOMEPAGE=") + c.homePage + "\n");
+    OpenWindow(options);
+    EXPECT_EQ(C().homePage->isEnabled(), c.enabled);
+    if (c.enabled) {
+      EXPECT_EQ(C().homePage->toolTip(), "home page");
+      // Shown as text, not read as markup.
+      EXPECT_TRUE(C().homePage->text().contains(QString(c.homePage).toHtmlEscaped()));
+    } else {
+      EXPECT_TRUE(C().homePage->text().isEmpty());
+    }
+    EXPECT_EQ(C().vidBox->text(), "1a2bZ");
+    EXPECT_EQ(C().pidBox->text(), "0x0C");
+  }
+}
+
+TEST_F(MainWindow, ClosingTheWindowLeavesTheSeamAndTheGlobalsDetached) {
+  OpenWindow();
+  dlg.reset();
+  EXPECT_EQ(g_pMainDlg, nullptr);
+  EXPECT_EQ(g_pLogBox, nullptr);
+  // A late message from a link must not reach the destroyed window.
+  Ui().SendMainMessage(WM_PORT_CLOSED, 0);
+  AppendLogLine("after close");
+}
+
+}  // namespace
+}  // namespace quillon::test

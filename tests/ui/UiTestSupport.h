@@ -1,0 +1,62 @@
+#pragma once
+// A main window driven by the tests, with message boxes captured through the Qt seam.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/QtUserInterface.h"
+#include "app/ui/QuillonDlg.h"
+#include "ports/PortRegistry.h"
+
+namespace quillon::test {
+
+inline void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
+
+// Processes events until the condition holds or the time is up; returns the condition.
+inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!condition()) {
+    if (timer.elapsed() > timeoutMs) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  }
+  return true;
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPortRegistryForTests();
+    ui.SetMessageSink([this](const std::string& text) { messages.push_back(text); });
+    ui.Install();
+  }
+  void TearDown() override {
+    dlg.reset();
+    ResetPortRegistryForTests();
+  }
+
+  CQuillonDlg& OpenWindow(MainWindowOptions options = {}) {
+    dlg.reset();
+    dlg = std::make_unique<CQuillonDlg>(ui, std::move(options));
+    dlg->show();
+    Pump();
+    return *dlg;
+  }
+  const CQuillonDlg::Controls& C() const { return dlg->Ctl(); }
+
+  // A configuration file with the given text, for --config.
+  std::string WriteConfig(const std::string& text);
+
+  QtUserInterface ui;
+  std::vector<std::string> messages;
+  std::unique_ptr<CQuillonDlg> dlg;
+  QTemporaryDir dir;
+};
+
+}  // namespace quillon::test
