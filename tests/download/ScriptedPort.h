@@ -42,6 +42,7 @@ class ScriptedPort : public CVirtualPort {
     const auto* bytes = static_cast<const std::uint8_t*>(data);
     if (static_cast<int>(writes.size()) + 1 == throwOnWrite) ThrowSerialException(EIO);
     writes.emplace_back(bytes, bytes + count);
+    purgesAtWrite.push_back(receivePurges + transmitPurges);
     if (static_cast<int>(writes.size()) == shortWrite) return count - 1;
     return count;
   }
@@ -61,6 +62,7 @@ class ScriptedPort : public CVirtualPort {
   std::vector<std::vector<std::uint8_t>> writes;
   std::vector<CommTimeouts> timeouts;
   std::vector<int> readCounts;
+  std::vector<int> purgesAtWrite;  // receive and transmit purges done before each write
   int reads = 0, receivePurges = 0, transmitPurges = 0, cancels = 0, closes = 0;
   bool open = true;
   int throwOnWrite = 0;         // 1-based write that raises a port exception

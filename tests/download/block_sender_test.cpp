@@ -278,6 +278,24 @@ TEST_F(BlockSenderTest, PortFailuresEndWithMinusOne) {
   }
 }
 
+TEST_F(BlockSenderTest, AnnouncementFollowsThePurgesAndPrecedesTheStart) {
+  const std::string line = "+DOWNLOAD FONT:pack.bin\r\n";
+  port.Answer({'C', ACK, ACK});
+  EXPECT_EQ(SendBlocks(nullptr, 0, nullptr, nullptr, line), 1);
+  ASSERT_GE(port.writes.size(), 2u);
+  EXPECT_EQ(std::string(port.writes[0].begin(), port.writes[0].end()), line);
+  EXPECT_EQ(port.purgesAtWrite[0], 2);  // both opening purges, so neither can cut it short
+  EXPECT_EQ(Trace({port.writes.begin() + 1, port.writes.end()}), "B1 EOT");
+
+  ScriptedPort broken;
+  g_pActivePort = &broken;
+  broken.throwOnWrite = 1;
+  broken.Answer({'C', ACK, ACK});
+  EXPECT_EQ(SendBlocks(nullptr, 0, nullptr, nullptr, line), kSendAborted);
+  EXPECT_TRUE(broken.writes.empty());
+  EXPECT_EQ(broken.closes, 1);
+}
+
 TEST_F(BlockSenderTest, CancelStopsAtTheNextBlockWithThreeCans) {
   std::atomic<bool> cancel{false};
   bar.onPos = [&](int pos) {
