@@ -107,7 +107,7 @@ std::int64_t BmpRowStride(std::int64_t width, int bitsPerPixel) { return (bitsPe
 BmpReadResult DecodeBmpPixels(std::span<const std::uint8_t> file) {
   Layout layout;
   std::uint8_t head[kHeadersSize] = {};
-  std::memcpy(head, file.data(), std::min(file.size(), kHeadersSize));
+  if (!file.empty()) std::memcpy(head, file.data(), std::min(file.size(), kHeadersSize));
   if (auto why = ParseHeaders(head, file.size(), layout); !why.empty()) return Refused(std::move(why));
   try {
     const auto* begin = file.data() + layout.offset;
