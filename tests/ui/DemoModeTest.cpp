@@ -1,0 +1,89 @@
+// Demo mode: the virtual printer inside the program, listed, selected, and usable at once.
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QPushButton>
+
+#include "app/ui/ComPortCombo.h"
+#include "app/ui/DemoPrinter.h"
+#include "ports/ComPortList.h"
+#include "ports/SerialPort.h"
+#include "sim/VirtualPrinter.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+class DemoMode : public WindowTest {
+ protected:
+  void TearDown() override {
+    demo.reset();
+    WindowTest::TearDown();
+  }
+  QAction* MenuEntry(const QString& text) {
+    for (QAction* action : dlg->ToolsMenu()->actions())
+      if (action->text() == text) return action;
+    return nullptr;
+  }
+  std::unique_ptr<CDemoPrinter> demo = std::make_unique<CDemoPrinter>();
+};
+
+TEST_F(DemoMode, TheDemoPrinterIsListedSelectedAndOpensAtOnce) {
+  OpenWindow();
+  std::string error;
+  ASSERT_TRUE(demo->Start(*dlg, false, &error)) << error;
+  const QString path = QString::fromStdString(demo->PortPath());
+  EXPECT_EQ(C().comList->currentData().toString(), path);
+  EXPECT_TRUE(C().comList->currentText().contains(CDemoPrinter::kPortLabel));
+
+  C().connect->click();
+  EXPECT_EQ(messages, std::vector<std::string>{"Open Serial Port OK!"});
+  ASSERT_NE(g_pSerialPort, nullptr);
+  // The printer answers on the link that was opened.
+  const std::string line = "+SELFTEST\r\n";
+  ASSERT_EQ(g_pSerialPort->Write(line.data(), static_cast<int>(line.size())), static_cast<int>(line.size()));
+  EXPECT_TRUE(demo->Printer()->Printer().WaitFor([](const sim::PrinterState& s) { return s.selftest_count == 1; }, 3000));
+
+  C().disconnect->click();
+  EXPECT_TRUE(C().connect->isEnabled());
+  EXPECT_FALSE(g_pSerialPort->IsOpen());
+}
+
+TEST_F(DemoMode, RestartingInUpgradeModeClosesTheLinkAndSelectsTheNewPrinter) {
+  OpenWindow();
+  demo->AddMenuEntries(*dlg);
+  ASSERT_TRUE(demo->Start(*dlg, false));
+  C().connect->click();
+  ASSERT_TRUE(g_pSerialPort->IsOpen());
+  messages.clear();
+
+  QAction* upgrade = MenuEntry("Restart Demo Printer in &Upgrade Mode");
+  ASSERT_NE(upgrade, nullptr);
+  upgrade->trigger();
+  EXPECT_FALSE(g_pSerialPort->IsOpen());
+  EXPECT_TRUE(C().connect->isEnabled());
+  EXPECT_FALSE(C().disconnect->isEnabled());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Feed held"), std::string::npos);
+
+  // Only the new printer is listed, and it is the one chosen.
+  std::vector<ComPortInfo> ports;
+  EnumerateComPorts(ports);
+  int listed = 0;
+  for (const auto& port : ports) listed += port.description == CDemoPrinter::kPortLabel;
+  EXPECT_EQ(listed, 1);
+  EXPECT_EQ(C().comList->currentData().toString().toStdString(), demo->PortPath());
+  EXPECT_EQ(g_nComPort, demo->PortPath());
+
+  // A printer switched on with Feed held asks for a transfer on its own.
+  C().connect->click();
+  ASSERT_TRUE(g_pSerialPort->IsOpen());
+  char request = 0;
+  int got = 0;
+  for (int i = 0; i < 30 && got == 0; ++i) got = g_pSerialPort->Read(&request, 1, 0);
+  ASSERT_EQ(got, 1);
+  EXPECT_TRUE(request == 'C' || request == 0x15) << int(request);
+}
+
+}  // namespace
+}  // namespace quillon::test
