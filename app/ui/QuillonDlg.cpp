@@ -46,9 +46,9 @@ constexpr const char* kWindowTitle = "Mini-Printer Tool (V2015.03.12)";
 constexpr const char* kBaudRates[] = {"9600", "14400", "19200", "38400", "57600", "115200", "4800", "1200"};
 constexpr int kDefaultBaudIndex = 5;  // "115200"
 
-// Link work may run nested event loops (Bluetooth discovery and pairing wait for D-Bus
-// replies, message boxes are modal). The window keeps painting meanwhile, but takes no
-// input, so that a second click cannot start a second connect inside the first.
+// Link work stays on the UI thread, where the Bluetooth backend's D-Bus objects live; its
+// waits run nested event loops and message boxes are modal, so the window keeps painting.
+// It takes no input meanwhile, so that a second click cannot start a connect inside the first.
 class LinkBusyScope {
  public:
   LinkBusyScope(QWidget* area, bool& busy) : area_(area), busy_(busy) {
@@ -66,13 +66,6 @@ class LinkBusyScope {
   QWidget* area_;
   bool& busy_;
 };
-
-// The Bluetooth backend brings the device search; until it has landed the button has
-// nothing to run.
-template <class Port>
-void RefreshBluetoothDevices(Port& port) {
-  if constexpr (requires { port.RefreshDevices(); }) port.RefreshDevices();
-}
 
 }  // namespace
 
@@ -376,7 +369,7 @@ void CQuillonDlg::OnRefresh() {
   m_ctl.connect->setEnabled(false);
   {
     LinkBusyScope busy(centralWidget(), m_linkBusy);
-    RefreshBluetoothDevices(*g_pBthPort);
+    g_pBthPort->RefreshDevices();
   }
   m_ctl.connect->setEnabled(true);
 }

@@ -1,4 +1,5 @@
 // The Qt seam and log box across threads: what workers send reaches the UI thread.
+#include <QCursor>
 #include <QThread>
 #include <atomic>
 #include <thread>
@@ -67,6 +68,30 @@ TEST(QtSeam, NothingReachesADetachedWindow) {
   ui.SendMainMessage(WM_PORT_ERROR, 0);
   ASSERT_EQ(window.handled.size(), 1u);
   EXPECT_EQ(window.handled[0].first, WM_PORT_OPENED);
+}
+
+TEST(QtSeam, WaitCursorIsSetOnTheUiThreadAndNeverUnbalanced) {
+  QtUserInterface ui;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    ui.SetWaitCursor(true);
+    ui.SetWaitCursor(true);
+    done = true;
+  });
+  ASSERT_TRUE(PumpUntil([&] { return done.load(); }));
+  worker.join();
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  ui.SetWaitCursor(false);
+  EXPECT_NE(QApplication::overrideCursor(), nullptr);
+  ui.SetWaitCursor(false);
+  ui.SetWaitCursor(false);  // one too many: must not pop a cursor someone else set
+  QApplication::setOverrideCursor(Qt::BusyCursor);
+  ui.SetWaitCursor(false);
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+  QApplication::restoreOverrideCursor();
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(QtLogBoxTest, LinesFromAnyThreadArriveWholeAndInOrder) {
