@@ -34,6 +34,7 @@ struct ReceivedImage {
   std::string name;
   int slot = -1;
   std::vector<std::uint8_t> data;
+  std::string sha256;  // of data, lower-case hex; filled in when the image is stored
 };
 
 struct PrinterState {

@@ -57,7 +57,7 @@ QJsonObject StateToJsonObject(const PrinterState& s) {
     i["name"] = str(image.name);
     i["slot"] = image.slot;
     i["length"] = static_cast<qint64>(image.data.size());
-    i["sha256"] = str(Sha256Hex(image.data));
+    i["sha256"] = str(image.sha256.empty() ? Sha256Hex(image.data) : image.sha256);
     images.append(i);
   }
   o["images"] = images;

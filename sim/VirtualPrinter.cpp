@@ -59,6 +59,7 @@ class VirtualPrinter::Impl : public InputSink {
     {
       std::lock_guard<std::mutex> lock(mutex);
       printerBaud = kBaudTable[state.baud_index];
+      dirty = true;
     }
     stopping = false;
     std::uint64_t drain;
@@ -136,6 +137,7 @@ class VirtualPrinter::Impl : public InputSink {
       {
         std::lock_guard<std::mutex> lock(mutex);
         splitter.FlushPending();
+        dirty = true;
       }
       Publish();
     }
@@ -149,6 +151,7 @@ class VirtualPrinter::Impl : public InputSink {
       {
         std::lock_guard<std::mutex> lock(mutex);
         state.garbled_bytes += n;
+        dirty = true;
       }
       Publish();
       return;
@@ -185,12 +188,14 @@ class VirtualPrinter::Impl : public InputSink {
 
   void EndTransfer() {
     if (receiver->State() == BlockReceiver::Outcome::Stored) {
-      const ReceivedImage& image = receiver->Image();
+      ReceivedImage image = receiver->Image();
+      image.sha256 = Sha256Hex(image.data);
       std::size_t stored = 0;
       {
         std::lock_guard<std::mutex> lock(mutex);
         state.images.push_back(image);
         stored = state.images.size();
+        dirty = true;
       }
       if (image.kind == "logo" && !options.logoPngDir.empty()) {
         std::error_code ec;
@@ -220,6 +225,7 @@ class VirtualPrinter::Impl : public InputSink {
   }
 
   void Send(const std::string& bytes) {
+    if (options.faults.silent) return;
     if (options.pace) {
       // Nothing the printer says can leave before what it answers has come in, and its own
       // bytes take their time on the wire too.
@@ -259,6 +265,7 @@ class VirtualPrinter::Impl : public InputSink {
     if (pendingBaud) {
       std::lock_guard<std::mutex> lock(mutex);
       state.baud_index = *pendingBaud;
+      dirty = true;
       printerBaud = kBaudTable[*pendingBaud];
       pendingBaud.reset();
     }
@@ -276,10 +283,13 @@ class VirtualPrinter::Impl : public InputSink {
     changed.notify_all();
   }
 
+  // Tells waiters and the state file about the changes made since the last call.
   void Publish() {
     QByteArray json;
     {
       std::lock_guard<std::mutex> lock(mutex);
+      if (!dirty) return;
+      dirty = false;
       if (!options.statePath.empty()) json = StateToJson(state);
     }
     changed.notify_all();
@@ -294,6 +304,7 @@ class VirtualPrinter::Impl : public InputSink {
     // read yet when its master closes, so the printer neither answers nor obeys.
     const bool answers = !f.silent && !f.hangUpAfterCommand;
     CommandOutcome outcome = ApplyCommandLine(line, state, !answers || f.noOk);
+    dirty = true;
     if (answers) pendingReply = outcome.reply;
     pendingBaud = outcome.newBaudIndex;
     pendingDownload = outcome.download;
@@ -310,11 +321,18 @@ class VirtualPrinter::Impl : public InputSink {
       default: break;
     }
     state.settings.push_back({0x1F, code, value});
+    dirty = true;
   }
 
-  void OnSettingTail(std::uint8_t byte) override { state.settings.back().push_back(byte); }
+  void OnSettingTail(std::uint8_t byte) override {
+    state.settings.back().push_back(byte);
+    dirty = true;
+  }
 
-  void OnConsole(std::uint8_t byte) override { state.console.push_back(byte); }
+  void OnConsole(std::uint8_t byte) override {
+    state.console.push_back(byte);
+    dirty = true;
+  }
 
   Options options;
   mutable std::mutex mutex;
@@ -322,6 +340,7 @@ class VirtualPrinter::Impl : public InputSink {
   PrinterState state;
   std::function<void()> hangUpHandler;
   std::atomic<bool> hungUp{false};
+  bool dirty = true;  // guarded by mutex; the first Publish writes the initial state
 
  private:
   InputSplitter splitter;

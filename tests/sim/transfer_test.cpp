@@ -119,6 +119,12 @@ TEST(UpgradeMode, AsksForFirmwareWithoutACommandAndAgainAfterwards) {
   EXPECT_EQ(link.Host().Read(2000, 20)[0], 'C');
 }
 
+TEST(UpgradeMode, SilentPrinterAsksForNothing) {
+  clock::ScopedScale fast(0.05);
+  Link link(true, Options{.faults = Faults{.silent = true}, .upgradeMode = true});
+  EXPECT_EQ(link.Host().Read(300), "");
+}
+
 struct LogoCase {
   std::size_t length;
   int width;

@@ -2,11 +2,13 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QCryptographicHash>
 #include <QJsonArray>
 #include <filesystem>
 #include <fstream>
 
 #include "ports/ComPortList.h"
+#include "tests/sim/BlockFrames.h"
 #include "tests/sim/HostLine.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/VPrinterProcess.h"
@@ -50,6 +52,26 @@ TEST(VPrinterProgram, WritesItsStateAsJsonAfterEveryChange) {
   // It holds the PIN, so only its owner may read it.
   EXPECT_EQ(std::filesystem::status(printer.StatePath()).permissions() & std::filesystem::perms::all,
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(VPrinterProgram, ListsEachStoredImageWithItsDigest) {
+  VPrinterProcess printer;
+  HostLine host(printer.Path(), 115200);
+  const std::vector<std::uint8_t> raster = test::Pattern(96);
+  host.Send("+DOWNLOAD LOGO:1,96\r\n");
+  EXPECT_EQ(host.Read(2000, 20), "C");
+  host.Send(test::FramesFor(raster, false)[0]);
+  EXPECT_EQ(host.Read(2000, 20), "\x06");
+  host.Send("\x04");
+  EXPECT_EQ(host.Read(2000, 20), "\x06");
+  ASSERT_TRUE(printer.WaitForState([](const QJsonObject& s) { return !s["images"].toArray().isEmpty(); }));
+  const QJsonObject image = printer.State()["images"].toArray()[0].toObject();
+  EXPECT_EQ(image["kind"].toString(), "logo");
+  EXPECT_EQ(image["slot"].toInt(), 1);
+  EXPECT_EQ(image["length"].toInt(), 96);
+  const QByteArray bytes(reinterpret_cast<const char*>(raster.data()), static_cast<qsizetype>(raster.size()));
+  EXPECT_EQ(image["sha256"].toString(),
+            QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
 }
 
 TEST(VPrinterProgram, StartsAtTheRateItIsGivenAndHonoursFaults) {
