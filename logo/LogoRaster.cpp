@@ -29,8 +29,12 @@ std::vector<std::uint8_t> PackLogoRaster(const BmpPixels& image) {
     // The pixel array is bottom-up; the raster starts with the picture's top row.
     const std::uint8_t* p = image.pixels.data() + static_cast<std::size_t>(image.height - 1 - y) * image.stride;
     std::uint8_t* out = raster.data() + static_cast<std::size_t>(y) * rowBytes;
-    for (int x = 0; x < image.width; ++x, p += 3)
-      if (IsLogoBlack(p[0], p[1], p[2])) out[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+    // Shifting each dot in from the right puts the leftmost one in the high bit, without a branch.
+    for (std::size_t i = 0; i < rowBytes; ++i) {
+      unsigned byte = 0;
+      for (int bit = 0; bit < 8; ++bit, p += 3) byte = (byte << 1) | (IsLogoBlack(p[0], p[1], p[2]) ? 1u : 0u);
+      out[i] = static_cast<std::uint8_t>(byte);
+    }
   }
   return raster;
 }
