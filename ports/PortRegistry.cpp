@@ -18,7 +18,15 @@ std::uint32_t g_nBaudRate = 115200;
 std::recursive_timed_mutex g_portMutex;
 
 bool TryLockPort(int waitMs) {
-  return g_portMutex.try_lock_for(std::chrono::milliseconds(clock::ScaledMs(waitMs)));
+  const std::chrono::milliseconds wait(clock::ScaledMs(waitMs));
+#if defined(__SANITIZE_THREAD__)
+  // A steady-clock wait ends up in pthread_mutex_clocklock, which gcc 12's ThreadSanitizer
+  // does not intercept: it would never see the lock taken and flag every unlock. The
+  // real-time wait goes through pthread_mutex_timedlock, which it does see.
+  return g_portMutex.try_lock_until(std::chrono::system_clock::now() + wait);
+#else
+  return g_portMutex.try_lock_for(wait);
+#endif
 }
 
 void UnlockPort() { g_portMutex.unlock(); }
