@@ -130,7 +130,10 @@ class VirtualPrinter::Impl : public InputSink {
     if (receiver) {
       const std::string out = receiver->OnTimer(SteadyClock::now());
       if (!out.empty()) Send(out);
-      if (receiver->Finished()) EndTransfer();
+      if (receiver->Finished()) {
+        KeepImage();
+        EndTransfer();
+      }
     }
     if (splitter.HasPending() &&
         SteadyClock::now() - lastByteAt >= std::chrono::milliseconds(clock::ScaledMs(kLineIdleMs))) {
@@ -173,8 +176,11 @@ class VirtualPrinter::Impl : public InputSink {
     while (receiver) {
       std::string reply;
       const bool taken = receiver->Feed(byte, now, reply);
+      const bool finished = receiver->Finished();
+      // Kept before the last ACK goes out, so whoever hears it finds the image stored.
+      if (finished) KeepImage();
       if (!reply.empty()) Send(reply);
-      if (receiver->Finished()) EndTransfer();  // in upgrade mode a fresh receiver takes over
+      if (finished) EndTransfer();  // in upgrade mode a fresh receiver takes over
       if (taken) return true;
     }
     return false;
@@ -186,26 +192,33 @@ class VirtualPrinter::Impl : public InputSink {
     if (!request.empty()) Send(request);
   }
 
-  void EndTransfer() {
+  void KeepImage() {
     if (receiver->State() == BlockReceiver::Outcome::Stored) {
       ReceivedImage image = receiver->Image();
       image.sha256 = Sha256Hex(image.data);
-      std::size_t stored = 0;
-      {
-        std::lock_guard<std::mutex> lock(mutex);
-        state.images.push_back(image);
-        stored = state.images.size();
-        dirty = true;
-      }
+      // The picture is there before the state says the logo is, so a reader never misses it.
       if (image.kind == "logo" && !options.logoPngDir.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(options.logoPngDir, ec);
-        WriteLogoPng(options.logoPngDir + "/logo-" + std::to_string(stored) + "-slot" + std::to_string(image.slot) +
+        std::size_t number = 0;
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          number = state.images.size() + 1;
+        }
+        WriteLogoPng(options.logoPngDir + "/logo-" + std::to_string(number) + "-slot" + std::to_string(image.slot) +
                          ".png",
                      image.data);
       }
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        state.images.push_back(std::move(image));
+        dirty = true;
+      }
       Publish();
     }
+  }
+
+  void EndTransfer() {
     receiver.reset();
     // Held Feed keeps the printer in upgrade mode: it asks for the next image straight away.
     if (options.upgradeMode) StartReceiver("firmware", "", -1);
@@ -258,14 +271,19 @@ class VirtualPrinter::Impl : public InputSink {
   // Actions that a command line asked for, run outside the state lock.
   void FlushActions() {
     if (pendingReply.empty() && !pendingBaud && !pendingDownload) return;
+    if (pendingBaud) {
+      // The state shows the new rate as soon as the host can hear the reply; the printer
+      // itself listens at it only once the reply is out.
+      std::lock_guard<std::mutex> lock(mutex);
+      state.baud_index = *pendingBaud;
+      dirty = true;
+    }
+    Publish();
     if (!pendingReply.empty()) {
       Send(pendingReply);
       pendingReply.clear();
     }
     if (pendingBaud) {
-      std::lock_guard<std::mutex> lock(mutex);
-      state.baud_index = *pendingBaud;
-      dirty = true;
       printerBaud = kBaudTable[*pendingBaud];
       pendingBaud.reset();
     }
