@@ -47,9 +47,11 @@ bool WriteRaster(const std::string& path, const std::vector<std::uint8_t>& raste
 }
 
 bool WritePreview(const std::string& path, const LogoConversion& logo) {
-  QImage image(logo.width, logo.height, QImage::Format_RGB32);
+  // One bit a dot: the file stays small and the PNG encoder has a fraction of the work.
+  QImage image(logo.width, logo.height, QImage::Format_Mono);
+  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
   DrawLogoRaster(logo.raster, logo.width, logo.height, [&image](int x, int y, std::uint32_t colour) {
-    reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0xFF000000u | colour;
+    image.setPixel(x, y, colour == 0 ? 1 : 0);
   });
   if (!image.save(QString::fromStdString(path), "PNG")) {
     Ui().ShowMessage("Can not write the preview " + path + ".");
