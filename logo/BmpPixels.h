@@ -10,9 +10,9 @@
 
 namespace quillon {
 
-// The largest logo raster we convert. The printers keep their stored logos in a small flash
-// area, far smaller than this; the cap sits well above any logo a receipt can carry (a 640-dot
-// logo of 3276 rows, 41 cm at 8 dots/mm) and bounds what a hostile height can make us allocate.
+// The largest logo raster we convert. The printer does not report the size of its logo store;
+// 256 KiB is far above any logo a receipt carries (a 640-dot logo of 3276 rows is 41 cm long at
+// 8 dots/mm), and it bounds what a hostile height in a file can make us allocate.
 constexpr std::size_t kMaxLogoRasterBytes = 256 * 1024;
 
 // A picture's pixels as the conversion and the preview use them: blue, green, red per pixel,
