@@ -28,7 +28,7 @@ constexpr std::uint64_t kLowerCase = 0x001b350abcdfull;
 class BlueZLinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!test::PrivateBlueZ::DaemonInstalled()) GTEST_SKIP() << "dbus-daemon is not installed: no private bus to run BlueZ's mock on";
+    if (const char* why = test::DBusTestsUnsupported()) GTEST_SKIP() << why;
     saved_ = g_appConfig;
     g_appConfig.szBtDevName = "KELVANE";
     g_appConfig.szPairPin = "1234";

@@ -39,7 +39,7 @@ TEST(BtCliTest, ScanWithoutBlueZSaysTheRadioIsMissingAndFails) {
 }
 
 TEST(BtCliTest, SelfTestPairsAndConnectsToTheChosenPrinter) {
-  if (!test::PrivateBlueZ::DaemonInstalled()) GTEST_SKIP() << "dbus-daemon is not installed: no private bus to run BlueZ's mock on";
+  if (const char* why = test::DBusTestsUnsupported()) GTEST_SKIP() << why;
   test::PrivateBlueZ bluez("2468");
   ASSERT_TRUE(bluez.Ready()) << bluez.Why();
   bluez.AddAdapter("hci0");

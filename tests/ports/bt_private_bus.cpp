@@ -78,6 +78,18 @@ std::string ReadLine(int fd, int timeoutMs) {
 
 }  // namespace
 
+const char* DBusTestsUnsupported() {
+#if defined(__SANITIZE_THREAD__)
+  return "the thread sanitizer cannot see Qt DBus's and libdbus's own locking and reports it as races";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  return "the thread sanitizer cannot see Qt DBus's and libdbus's own locking and reports it as races";
+#endif
+#endif
+  if (!PrivateBlueZ::DaemonInstalled()) return "dbus-daemon is not installed: no private bus to run BlueZ's mock on";
+  return nullptr;
+}
+
 void EnsureQtApplication() {
   if (QCoreApplication::instance()) return;
   static int argc = 1;
