@@ -33,6 +33,7 @@ CliRun RunCli(const std::string& systemBus, const std::string& args) {
 }
 
 TEST(BtCliTest, ScanWithoutBlueZSaysTheRadioIsMissingAndFails) {
+  if (const char* why = test::QtDBusUntestable()) GTEST_SKIP() << why;
   const CliRun run = RunCli("unix:path=/nonexistent/quillon-bus", "--link bt bt scan");
   EXPECT_NE(run.status, 0);
   EXPECT_NE(run.output.find("Local BlueTooth device is not found!"), std::string::npos) << run.output;

@@ -78,14 +78,24 @@ std::string ReadLine(int fd, int timeoutMs) {
 
 }  // namespace
 
-const char* DBusTestsUnsupported() {
 #if defined(__SANITIZE_THREAD__)
-  return "the thread sanitizer cannot see Qt DBus's and libdbus's own locking and reports it as races";
+#define QUILLON_THREAD_SANITIZER 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
+#define QUILLON_THREAD_SANITIZER 1
+#endif
+#endif
+
+const char* QtDBusUntestable() {
+#ifdef QUILLON_THREAD_SANITIZER
   return "the thread sanitizer cannot see Qt DBus's and libdbus's own locking and reports it as races";
+#else
+  return nullptr;
 #endif
-#endif
+}
+
+const char* DBusTestsUnsupported() {
+  if (const char* why = QtDBusUntestable()) return why;
   if (!PrivateBlueZ::DaemonInstalled()) return "dbus-daemon is not installed: no private bus to run BlueZ's mock on";
   return nullptr;
 }

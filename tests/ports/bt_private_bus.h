@@ -40,8 +40,10 @@ class PrivateBlueZ {
   QString connectionName_;
 };
 
-// Why the D-Bus tests cannot run in this build, or null. Qt DBus and libdbus are not built
-// with the thread sanitizer: their own locking, invisible to it, reads as races.
+// Why Qt DBus cannot be tested in this build, or null: Qt DBus and libdbus are not built with
+// the thread sanitizer, so their own locking, invisible to it, reads as races.
+const char* QtDBusUntestable();
+// Why the tests on a private bus cannot run here (the above, or no dbus-daemon), or null.
 const char* DBusTestsUnsupported();
 
 // The Qt application object the BlueZ backend needs, made once for the test program.
