@@ -106,8 +106,10 @@ TEST_F(BlueZLinkTest, PairingAsksOurAgentForThePinAndTheConnectionCarriesBytesBo
   EXPECT_TRUE(OpenActivePort());
   EXPECT_EQ(bluez_->PinRequests(), 1);
 
-  ASSERT_TRUE(ClosePort() == false);  // false is the registry's answer for every non-serial link
+  ui.Clear();
+  ClosePort();
   EXPECT_FALSE(g_pActivePort->IsOpen());
+  EXPECT_EQ(ui.MainMessageIds(), (std::vector<int>{WM_PORT_CLOSED, WM_PORT_CLOSED})) << "the port's and the registry's";
   EXPECT_EQ(::recv(printer, got, sizeof got, 0), 0) << "the printer sees the link go";
   ::close(printer);
 }
