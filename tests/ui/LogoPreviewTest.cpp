@@ -1,0 +1,255 @@
+// The logo preview dialog: when OK becomes available, what the three panes show, Cancel in
+// the middle of the conversion, and a picture the conversion refuses.
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "app/Clock.h"
+#include "app/ui/QtUserInterface.h"
+#include "logo/BmpPixels.h"
+#include "logo/LogoConversion.h"
+#include "logo/LogoFileCheck.h"
+#include "logo/ui/DlgLogoPreView.h"
+#include "logo/ui/LogoPane.h"
+#include "tests/ui/TestBmp.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+using Step = CDlgLogoPreView::WorkerStep;
+
+// Holds the worker at one step until released and records the steps it reaches. The state
+// is shared with the hook, so it outlives whichever of test and worker ends last.
+class WorkerGate {
+ public:
+  explicit WorkerGate(std::optional<Step> holdAt = std::nullopt) : s_(std::make_shared<State>()) {
+    s_->holdAt = holdAt;
+  }
+
+  std::function<void(Step)> Hook() const {
+    return [s = s_](Step step) {
+      std::unique_lock<std::mutex> lock(s->mutex);
+      s->steps.push_back(step);
+      s->changed.notify_all();
+      if (s->holdAt == step) s->changed.wait(lock, [&] { return s->released; });
+      if (step == CDlgLogoPreView::kWorkerEnd) {
+        // Late on purpose: a dialog that did not wait for its worker would be gone by now.
+        lock.unlock();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        lock.lock();
+        s->ended = true;
+      }
+    };
+  }
+  bool Reached(Step step) const {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    return std::find(s_->steps.begin(), s_->steps.end(), step) != s_->steps.end();
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    s_->released = true;
+    s_->changed.notify_all();
+  }
+  std::vector<Step> Steps() const {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    return s_->steps;
+  }
+  bool Ended() const {
+    std::lock_guard<std::mutex> lock(s_->mutex);
+    return s_->ended;
+  }
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::optional<Step> holdAt;
+    bool released = false;
+    bool ended = false;
+    std::vector<Step> steps;
+  };
+  std::shared_ptr<State> s_;
+};
+
+QRgb Seen(Bgr c) { return qRgb(c.r, c.g, c.b); }
+QRgb Thresholded(Bgr c) { return (c.b + c.g + c.r) / 3 <= 165 ? qRgb(0, 0, 0) : qRgb(255, 255, 255); }
+
+class LogoPreview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ui.SetMessageSink([this](const std::string& text) { messages.push_back(text); });
+    ui.Install();
+  }
+
+  std::string Picture(const char* name, int width, int height) {
+    const std::string path = dir.filePath(QString::fromLatin1(name)).toStdString();
+    WriteFile(path, MakeBmp(width, height, 24, Stripes));
+    return path;
+  }
+
+  std::unique_ptr<CDlgLogoPreView> Open(const std::string& path, const WorkerGate& gate) {
+    auto dlg = std::make_unique<CDlgLogoPreView>();
+    dlg->SetFilePath(QString::fromStdString(path));
+    dlg->SetWorkerStepHook(gate.Hook());
+    dlg->show();
+    return dlg;
+  }
+
+  QtUserInterface ui;
+  std::vector<std::string> messages;
+  QTemporaryDir dir;
+  clock::ScopedScale fast{0.1};
+};
+
+TEST_F(LogoPreview, OkComesOnlyAfterAllThreePanesAreDrawnAndOffersTheCoreRaster) {
+  const std::string path = Picture("logo.bmp", 384, 20);
+  WorkerGate gate(CDlgLogoPreView::kPackStep);
+  auto dlg = Open(path, gate);
+  EXPECT_TRUE(dlg->isModal());
+  EXPECT_EQ(dlg->windowTitle(), "Logo");
+  EXPECT_EQ(dlg->SourceLabel()->text(), "Original Logo ");
+  EXPECT_EQ(dlg->ProcessedLabel()->text(), "Processed Preview");
+  EXPECT_EQ(dlg->PrintLabel()->text(), "Print PreView");
+  EXPECT_FALSE(dlg->OkButton()->isEnabled());
+  EXPECT_TRUE(dlg->CancelButton()->isEnabled());
+
+  // Held before packing: two panes drawn, and still nothing to accept.
+  ASSERT_TRUE(PumpUntil([&] { return gate.Reached(CDlgLogoPreView::kPackStep); }));
+  ASSERT_TRUE(PumpUntil([&] { return !dlg->ProcessedPane()->Image().isNull(); }));
+  EXPECT_FALSE(dlg->SourcePane()->Image().isNull());
+  EXPECT_TRUE(dlg->PrintPane()->Image().isNull());
+  EXPECT_FALSE(dlg->OkButton()->isEnabled());
+  EXPECT_TRUE(dlg->LogoRaster().empty());
+
+  gate.Release();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+  EXPECT_FALSE(dlg->PrintPane()->Image().isNull());
+
+  const LogoConversion expected = ConvertLogoFile(path);
+  ASSERT_TRUE(expected.ok()) << expected.error;
+  EXPECT_EQ(dlg->LogoRaster(), expected.raster);
+  EXPECT_EQ(dlg->LogoLen(), 384 * 20 / 8);
+  EXPECT_EQ(dlg->ImageWidth(), 384);
+  EXPECT_EQ(dlg->ImageHeight(), 20);
+  EXPECT_EQ(dlg->PixelBytes(), 384 * 3 * 20);
+
+  // The panes hold the picture upright, the threshold applied, and a print preview that
+  // matches the processed picture dot for dot.
+  const QImage& source = dlg->SourcePane()->Image();
+  const QImage& processed = dlg->ProcessedPane()->Image();
+  ASSERT_EQ(source.size(), QSize(384, 20));
+  int mismatches = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 384; ++x) {
+      mismatches += source.pixel(x, y) != Seen(Stripes(x, y));
+      mismatches += processed.pixel(x, y) != Thresholded(Stripes(x, y));
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(dlg->PrintPane()->Image(), processed);
+
+  dlg->OkButton()->click();
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+}
+
+TEST_F(LogoPreview, PanesShowThePictureOneToOneClippedAtTheirEdge) {
+  // Wider and taller than a pane: a scaled picture would not match pixel for pixel.
+  const std::string path = Picture("wide.bmp", 640, 300);
+  WorkerGate gate;
+  auto dlg = Open(path, gate);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+  EXPECT_EQ(dlg->LogoLen(), 640 * 300 / 8);
+
+  CLogoPane* pane = dlg->SourcePane();
+  const QImage shown = pane->grab().toImage();
+  const QRect area = pane->contentsRect();
+  ASSERT_EQ(area.size(), QSize(CLogoPane::kWidth, CLogoPane::kHeight));
+  int mismatches = 0;
+  for (int y = 0; y < area.height(); ++y)
+    for (int x = 0; x < area.width(); ++x) mismatches += shown.pixel(area.left() + x, area.top() + y) != Seen(Stripes(x, y));
+  EXPECT_EQ(mismatches, 0);
+  // Repainted from what the pane keeps, as after being covered and uncovered.
+  dlg->hide();
+  dlg->show();
+  EXPECT_EQ(pane->grab().toImage(), shown);
+}
+
+struct CancelCase {
+  const char* name;
+  bool waitForWorker;            // false: Cancel before the start timer has fired
+  std::optional<Step> holdAt;    // where the worker is when Cancel is pressed
+  std::vector<Step> stepsRun;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os) { *os << c.name; }
+
+class LogoPreviewCancel : public LogoPreview, public ::testing::WithParamInterface<CancelCase> {};
+
+TEST_P(LogoPreviewCancel, WorkerStopsAndIsWaitedForBeforeTheDialogGoes) {
+  const CancelCase& c = GetParam();
+  const std::string path = Picture("logo.bmp", 384, 64);
+  WorkerGate gate(c.holdAt);
+  auto dlg = Open(path, gate);
+  if (c.waitForWorker) {
+    ASSERT_TRUE(PumpUntil([&] { return gate.Reached(*c.holdAt); }));
+  }
+
+  dlg->CancelButton()->click();
+  EXPECT_EQ(dlg->result(), QDialog::Rejected);
+  gate.Release();
+  // Let the start timer and any drawing the worker posted come due while the dialog exists.
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < 50) Pump();
+  EXPECT_FALSE(dlg->OkButton()->isEnabled());
+  EXPECT_TRUE(dlg->LogoRaster().empty());
+
+  dlg.reset();
+  if (c.waitForWorker) {
+    EXPECT_TRUE(gate.Ended()) << "the dialog was released while its worker still ran";
+  }
+  EXPECT_EQ(gate.Steps(), c.stepsRun);
+  Pump();  // posts the worker made must not reach the released dialog
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, LogoPreviewCancel,
+    ::testing::Values(
+        CancelCase{"BeforeTheWorkerStarts", false, std::nullopt, {}},
+        CancelCase{"WhileReading", true, CDlgLogoPreView::kReadStep,
+                   {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kWorkerEnd}},
+        CancelCase{"WhileThresholding", true, CDlgLogoPreView::kThresholdStep,
+                   {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kThresholdStep, CDlgLogoPreView::kWorkerEnd}},
+        CancelCase{"WhilePacking", true, CDlgLogoPreView::kPackStep,
+                   {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kThresholdStep, CDlgLogoPreView::kPackStep,
+                    CDlgLogoPreView::kWorkerEnd}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LogoPreview, BrokenPictureIsReportedAndCannotBeAccepted) {
+  // Passes the page's checks (a 24-bit, 384-wide header) but lacks most of its pixels.
+  const std::string path = dir.filePath(QStringLiteral("cut.bmp")).toStdString();
+  std::vector<std::uint8_t> bytes = MakeBmp(384, 40, 24, Stripes);
+  bytes.resize(54 + 1000);
+  WriteFile(path, bytes);
+  ASSERT_EQ(CheckLogoFile(path), "");
+  const std::string reason = ReadBmpPixels(path).error;
+  ASSERT_FALSE(reason.empty());
+
+  WorkerGate gate;
+  auto dlg = Open(path, gate);
+  ASSERT_TRUE(PumpUntil([&] { return gate.Ended() && !messages.empty(); }));
+  Pump();
+  EXPECT_EQ(messages, std::vector<std::string>{reason});
+  EXPECT_FALSE(dlg->OkButton()->isEnabled());
+  EXPECT_TRUE(dlg->SourcePane()->Image().isNull());
+  EXPECT_TRUE(dlg->LogoRaster().empty());
+}
+
+}  // namespace
+}  // namespace quillon::test

@@ -1,0 +1,448 @@
+// The upgrade page driven like a user would, against the virtual printer on a pty: loading,
+// the start buttons, the bars, one transfer at a time, and the logo through its preview.
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+#include "app/Clock.h"
+#include "download/ui/DlgPageUpdate.h"
+#include "download/ui/TextProgressCtrl.h"
+#include "logo/LogoConversion.h"
+#include "logo/ui/DlgLogoPreView.h"
+#include "sim/VirtualPrinter.h"
+#include "tests/ui/TestBmp.h"
+#include "tests/ui/UiTestSupport.h"
+
+namespace quillon::test {
+namespace {
+
+constexpr int kJobTimeoutMs = 20000;
+constexpr const char* kSelectFile = "Please select a file to send!";
+
+std::vector<std::uint8_t> Pattern(std::size_t n) {
+  std::vector<std::uint8_t> bytes(n);
+  for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
+  return bytes;
+}
+
+bool HasCommand(const sim::PrinterState& s, const std::string& line) {
+  return std::find(s.commands.begin(), s.commands.end(), line) != s.commands.end();
+}
+
+class UpgradePage : public WindowTest {
+ protected:
+  void SetUp() override {
+    WindowTest::SetUp();
+    OpenWindow();
+    C().sheet->setCurrentIndex(1);
+    Pump();
+    page = qobject_cast<CDlgPageUpdate*>(dlg->Pages().update);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->IsInitDone());
+    page->SetFileChooser([this](QWidget*, const FileDialogRequest& request) {
+      requests.push_back(request);
+      return nextFile;
+    });
+    previewWatch.setInterval(5);
+    QObject::connect(&previewWatch, &QTimer::timeout, [this] { AnswerPreview(); });
+    previewWatch.start();
+  }
+
+  void TearDown() override {
+    previewWatch.stop();
+    if (IsDownloadRunning()) RequestCancel();
+    // A worker may be waiting for a message box on this thread: keep events flowing.
+    EXPECT_TRUE(PumpUntil([] { return !IsDownloadRunning(); }, kJobTimeoutMs));
+    EXPECT_TRUE(WaitForDownloadsToEnd(kJobTimeoutMs));
+    Pump();
+    WindowTest::TearDown();
+    pty.reset();
+  }
+
+  sim::VirtualPrinter& AttachPrinter(sim::Options options = {}) {
+    pty = std::make_unique<sim::PtyPrinter>(options);
+    g_nPortKind = PORT_COMM;
+    g_nComPort = pty->SlavePath();
+    g_nBaudRate = options.initialBaud;
+    return pty->Printer();
+  }
+
+  const CDlgPageUpdate::Controls& P() const { return page->Ctl(); }
+
+  std::string File(const QString& name, const std::vector<std::uint8_t>& bytes) {
+    QDir(dir.path()).mkpath(QFileInfo(dir.filePath(name)).path());
+    const std::string path = dir.filePath(name).toStdString();
+    WriteFile(path, bytes);
+    return path;
+  }
+
+  void Load(QPushButton* button, const std::string& path) {
+    nextFile = QString::fromStdString(path);
+    button->click();
+  }
+
+  bool WaitForJobEnd() { return PumpUntil([this] { return !page->RunningJob(); }, kJobTimeoutMs); }
+
+  // The page opens the preview modally; this answers it from inside its modal loop.
+  void AnswerPreview() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* preview = qobject_cast<CDlgLogoPreView*>(w);
+      if (!preview || !preview->isVisible() || preview->property("answered").toBool()) continue;
+      preview->setProperty("answered", true);
+      ++previewsOpened;
+      if (acceptPreview) {
+        if (!PumpUntil([&] { return preview->OkButton()->isEnabled(); })) return;
+        preview->OkButton()->click();
+      } else {
+        preview->CancelButton()->click();
+      }
+    }
+  }
+
+  CDlgPageUpdate* page = nullptr;
+  QString nextFile;
+  std::vector<FileDialogRequest> requests;
+  std::unique_ptr<sim::PtyPrinter> pty;
+  clock::ScopedScale fast{0.05};
+  QTimer previewWatch;
+  bool acceptPreview = true;
+  int previewsOpened = 0;
+};
+
+// The language and firmware groups behave alike; the table holds what differs.
+struct PackGroup {
+  const char* name;
+  DownloadKind kind;
+  QString fileName;
+  QString filterCaption;
+  QPushButton* CDlgPageUpdate::Controls::*load;
+  QPushButton* CDlgPageUpdate::Controls::*start;
+  QLineEdit* CDlgPageUpdate::Controls::*path;
+  CTextProgressCtrl* (CDlgPageUpdate::*bar)() const;
+  const ImageBytes& (CDlgPageUpdate::*data)() const;
+  int (CDlgPageUpdate::*blocks)() const;
+  bool upgradeMode;       // the firmware finds the printer already waiting for it
+  std::size_t length;     // of the file loaded
+  int expectedBlocks;     // the bar's range: every block, including the one closing an exact fit
+  bool disablesSheet;
+  std::string receivedAs;
+  int barAfterCancelAtBlock2;
+};
+
+const PackGroup kLang{"Language",
+                      DownloadKind::LangPack,
+                      QStringLiteral("packs/gb2312.fnt"),
+                      QStringLiteral("Language packet file(*.*)"),
+                      &CDlgPageUpdate::Controls::langLoad,
+                      &CDlgPageUpdate::Controls::langStart,
+                      &CDlgPageUpdate::Controls::langPath,
+                      &CDlgPageUpdate::LangBar,
+                      &CDlgPageUpdate::LangData,
+                      &CDlgPageUpdate::LangBlocks,
+                      false,
+                      1025,
+                      2,
+                      true,
+                      "font",
+                      0};
+const PackGroup kFirmware{"Firmware",
+                          DownloadKind::Firmware,
+                          QStringLiteral("fw/v2.bin"),
+                          QStringLiteral("bin file(*.bin)"),
+                          &CDlgPageUpdate::Controls::firmwareLoad,
+                          &CDlgPageUpdate::Controls::firmwareStart,
+                          &CDlgPageUpdate::Controls::firmwarePath,
+                          &CDlgPageUpdate::FirmwareBar,
+                          &CDlgPageUpdate::FirmwareData,
+                          &CDlgPageUpdate::FirmwareBlocks,
+                          true,
+                          2048,
+                          3,
+                          false,
+                          "firmware",
+                          1};
+
+void PrintTo(const PackGroup& g, std::ostream* os) { *os << g.name; }
+
+class UpgradePackGroup : public UpgradePage, public ::testing::WithParamInterface<PackGroup> {
+ protected:
+  const PackGroup& G() const { return GetParam(); }
+  QPushButton* LoadButton() const { return P().*G().load; }
+  QPushButton* StartButton() const { return P().*G().start; }
+  QLineEdit* PathField() const { return P().*G().path; }
+  CTextProgressCtrl* Bar() const { return (page->*G().bar)(); }
+  const ImageBytes& Data() const { return (page->*G().data)(); }
+  int Blocks() const { return (page->*G().blocks)(); }
+
+  sim::VirtualPrinter& AttachGroupPrinter(sim::Faults faults = {}) {
+    sim::Options options;
+    options.upgradeMode = G().upgradeMode;
+    options.faults = faults;
+    return AttachPrinter(options);
+  }
+};
+
+TEST_P(UpgradePackGroup, FinishedDownloadEndsAtFullBarWithThePrinterHoldingTheFile) {
+  sim::VirtualPrinter& printer = AttachGroupPrinter();
+  // The page itself must move the firmware link to the upgrade rate.
+  if (G().kind == DownloadKind::Firmware) g_nBaudRate = 9600;
+  const auto bytes = Pattern(G().length);
+  const std::string path = File(G().fileName, bytes);
+  EXPECT_FALSE(StartButton()->isEnabled());
+
+  Load(LoadButton(), path);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].title, "Open");
+  EXPECT_TRUE(requests[0].filter.startsWith(G().filterCaption)) << requests[0].filter.toStdString();
+  ASSERT_TRUE(Data());
+  EXPECT_EQ(*Data(), bytes);
+  EXPECT_EQ(Blocks(), G().expectedBlocks);
+  EXPECT_EQ(Bar()->GetLower(), 0);
+  EXPECT_EQ(Bar()->GetUpper(), G().expectedBlocks);
+  EXPECT_EQ(Bar()->GetPos(), 0);
+  EXPECT_EQ(PathField()->text().toStdString(), path);
+  EXPECT_TRUE(StartButton()->isEnabled());
+
+  StartButton()->click();
+  EXPECT_EQ(page->RunningJob(), G().kind);
+  EXPECT_EQ(C().sheet->isEnabled(), !G().disablesSheet);
+  EXPECT_FALSE(P().langStart->isEnabled());
+  EXPECT_FALSE(P().firmwareStart->isEnabled());
+  EXPECT_FALSE(P().logoStart->isEnabled());
+  EXPECT_FALSE(LoadButton()->isEnabled());
+
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_TRUE(C().sheet->isEnabled());
+  EXPECT_TRUE(StartButton()->isEnabled());
+  EXPECT_TRUE(P().logoStart->isEnabled());
+  EXPECT_TRUE(LoadButton()->isEnabled());
+  EXPECT_EQ(Bar()->GetPos(), G().expectedBlocks);
+  EXPECT_EQ(Bar()->Percent(), 100);
+  EXPECT_EQ(Bar()->Text(), "100%");
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  EXPECT_EQ(g_nBaudRate, 115200u);
+
+  const sim::PrinterState s = printer.State();
+  ASSERT_EQ(s.images.size(), 1u);
+  EXPECT_EQ(s.images[0].kind, G().receivedAs);
+  EXPECT_EQ(s.images[0].data, bytes);
+  if (G().kind == DownloadKind::LangPack) {
+    EXPECT_EQ(page->LangFileName(), "gb2312.fnt");
+    EXPECT_TRUE(HasCommand(s, "+DOWNLOAD FONT:gb2312.fnt"));
+  }
+}
+
+TEST_P(UpgradePackGroup, FailedLoadKeepsThePreviousFileAndItIsWhatGetsSent) {
+  sim::VirtualPrinter& printer = AttachGroupPrinter();
+  const auto first = Pattern(G().length);
+  const std::string firstPath = File(G().fileName, first);
+  Load(LoadButton(), firstPath);
+  ASSERT_TRUE(Data());
+  const void* buffer = Data().get();
+  const std::string name = page->LangFileName();
+  Bar()->SetPos(1);
+
+  struct Failure {
+    std::string path;
+    const char* message;
+  };
+  const Failure failures[] = {
+      {dir.filePath(QStringLiteral("gone.bin")).toStdString(), kSelectFile},
+      {dir.filePath(QStringLiteral("packs")).toStdString(), "Load file failed! Please try again!"},
+      // sysfs claims a page and yields a few bytes: a short read after the buffer exists.
+      {"/sys/kernel/uevent_seqnum", "Load file failed! Please try again!"},
+      {"", nullptr},  // the dialog cancelled
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.path);
+    if (f.path.starts_with("/sys/") && !QFileInfo::exists(QString::fromStdString(f.path))) continue;
+    messages.clear();
+    QDir(dir.path()).mkpath(QStringLiteral("packs"));
+    Load(LoadButton(), f.path);
+    EXPECT_EQ(messages, f.message ? std::vector<std::string>{f.message} : std::vector<std::string>{});
+    EXPECT_EQ(Data().get(), buffer);
+    EXPECT_EQ(page->LangFileName(), name);
+    EXPECT_EQ(PathField()->text().toStdString(), firstPath);
+    EXPECT_EQ(Blocks(), G().expectedBlocks);
+    EXPECT_EQ(Bar()->GetUpper(), G().expectedBlocks);
+    EXPECT_EQ(Bar()->GetPos(), 1);
+    EXPECT_TRUE(StartButton()->isEnabled());
+  }
+
+  messages.clear();
+  StartButton()->click();
+  ASSERT_TRUE(WaitForJobEnd());
+  const sim::PrinterState s = printer.State();
+  ASSERT_EQ(s.images.size(), 1u);
+  EXPECT_EQ(s.images[0].data, first);
+  EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
+TEST_P(UpgradePackGroup, PathFieldSwitchesTheStartButtonButTypingLoadsNothing) {
+  EXPECT_FALSE(StartButton()->isEnabled());
+  PathField()->setText(QStringLiteral("x"));
+  EXPECT_TRUE(StartButton()->isEnabled());
+  StartButton()->click();
+  EXPECT_EQ(messages, std::vector<std::string>{kSelectFile});
+  EXPECT_FALSE(page->RunningJob());
+  EXPECT_FALSE(IsDownloadRunning());
+  PathField()->clear();
+  EXPECT_FALSE(StartButton()->isEnabled());
+}
+
+TEST_P(UpgradePackGroup, RefusedTransferLeavesTheBarWhereTheJobPutsIt) {
+  sim::Faults faults;
+  faults.cancelAtBlock = 2;
+  sim::VirtualPrinter& printer = AttachGroupPrinter(faults);
+  Load(LoadButton(), File(G().fileName, Pattern(3000)));
+  StartButton()->click();
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_EQ(Bar()->GetPos(), G().barAfterCancelAtBlock2);
+  EXPECT_TRUE(printer.State().images.empty());
+  EXPECT_TRUE(C().sheet->isEnabled());
+  EXPECT_TRUE(StartButton()->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, UpgradePackGroup, ::testing::Values(kLang, kFirmware),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpgradePage, WhileAJobRunsNoOtherCanStartAndItsOwnFileStaysPut) {
+  // Not in upgrade mode: the firmware job sits through its whole start phase.
+  AttachPrinter();
+  Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), Pattern(100)));
+  P().firmwareStart->click();
+  ASSERT_EQ(page->RunningJob(), DownloadKind::Firmware);
+  EXPECT_TRUE(C().sheet->isEnabled());
+  EXPECT_FALSE(P().firmwareLoad->isEnabled());
+
+  // Another group may load meanwhile, but nothing may start.
+  Load(P().langLoad, File(QStringLiteral("lang.fnt"), Pattern(10)));
+  ASSERT_TRUE(page->LangData());
+  EXPECT_FALSE(P().langStart->isEnabled());
+  EXPECT_FALSE(P().firmwareStart->isEnabled());
+  EXPECT_FALSE(P().logoStart->isEnabled());
+  EXPECT_TRUE(P().logoLoad->isEnabled());
+  // A done message that is not from this job changes nothing.
+  dlg->OnMainMessage(WM_DOWNLOAD_DONE, 0);
+  EXPECT_FALSE(P().langStart->isEnabled());
+
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  EXPECT_TRUE(P().langStart->isEnabled());
+  EXPECT_TRUE(P().firmwareStart->isEnabled());
+  EXPECT_TRUE(P().logoStart->isEnabled());
+  EXPECT_TRUE(P().firmwareLoad->isEnabled());
+  EXPECT_TRUE(pty->Printer().State().images.empty());
+}
+
+TEST_F(UpgradePage, LinkThatCannotOpenIsReportedAndThePageIsUsableAgain) {
+  g_nPortKind = PORT_COMM;
+  g_nComPort.clear();
+  Load(P().langLoad, File(QStringLiteral("lang.fnt"), Pattern(10)));
+  P().langStart->click();
+  ASSERT_TRUE(WaitForJobEnd());
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back(), "Can not open IO Port\xEF\xBC\x8C" "failed to upgrade!");
+  EXPECT_TRUE(C().sheet->isEnabled());
+  EXPECT_TRUE(P().langStart->isEnabled());
+}
+
+TEST_F(UpgradePage, LogoDownloadWithNothingLoadedIsRefused) {
+  P().logoStart->click();
+  EXPECT_EQ(messages, std::vector<std::string>{kSelectFile});
+  EXPECT_FALSE(IsDownloadRunning());
+}
+
+TEST_F(UpgradePage, AcceptedPreviewIsTheRasterSentToTheChosenLogoSlot) {
+  sim::VirtualPrinter& printer = AttachPrinter();
+  const std::string path = File(QStringLiteral("LOGO.BMP"), MakeBmp(384, 24, 24, Stripes));
+  Load(P().logoLoad, path);
+  ASSERT_EQ(previewsOpened, 1);
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(requests[0].filter.startsWith("BMP Image(*.bmp)"));
+
+  const LogoConversion expected = ConvertLogoFile(path);
+  ASSERT_TRUE(page->LogoData());
+  EXPECT_EQ(*page->LogoData(), expected.raster);
+  EXPECT_EQ(P().logoPath->text().toStdString(), path);
+  EXPECT_EQ(page->LogoBlocks(), 2);  // 1152 bytes: one full block and the closing one
+  EXPECT_EQ(page->LogoBar()->GetUpper(), 2);
+
+  // Cancel in a second preview keeps the first logo.
+  acceptPreview = false;
+  const void* kept = page->LogoData().get();
+  Load(P().logoLoad, File(QStringLiteral("other.bmp"), MakeBmp(640, 8, 24, Stripes)));
+  EXPECT_EQ(previewsOpened, 2);
+  EXPECT_EQ(page->LogoData().get(), kept);
+  EXPECT_EQ(P().logoPath->text().toStdString(), path);
+
+  page->LogoNoList()->setCurrentIndex(1);  // "2"
+  P().logoStart->click();
+  EXPECT_FALSE(P().logoLoad->isEnabled());
+  EXPECT_FALSE(P().langStart->isEnabled());
+  EXPECT_TRUE(C().sheet->isEnabled());
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_EQ(page->LogoBar()->Percent(), 100);
+  EXPECT_EQ(messages, std::vector<std::string>{});
+
+  const sim::PrinterState s = printer.State();
+  EXPECT_TRUE(HasCommand(s, "+DOWNLOAD LOGO:1,1152"));
+  ASSERT_EQ(s.images.size(), 1u);
+  EXPECT_EQ(s.images[0].kind, "logo");
+  EXPECT_EQ(s.images[0].slot, 1);
+  EXPECT_EQ(s.images[0].data, expected.raster);
+}
+
+TEST_F(UpgradePage, RefusedPicturesOpenNoPreview) {
+  struct Case {
+    QString name;
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+  };
+  const Case cases[] = {
+      {QStringLiteral("wide.bmp"), MakeBmp(576, 8, 24, Stripes), "Image's width must be 384 or 640 \xEF\xBC\x8CPlease Reselect !"},
+      {QStringLiteral("grey.bmp"), MakeBmp(384, 8, 8, Stripes), "Colour depth must be 24 bit, Please Reselect!"},
+      {QStringLiteral("logo.png"), MakeBmp(384, 8, 24, Stripes), "Please select BMP file!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    messages.clear();
+    Load(P().logoLoad, File(c.name, c.bytes));
+    EXPECT_EQ(messages, std::vector<std::string>{c.message});
+  }
+  messages.clear();
+  Load(P().logoLoad, dir.filePath(QStringLiteral("missing.bmp")).toStdString());
+  EXPECT_EQ(messages, std::vector<std::string>{"Unknown Error\xEF\xBC\x8C when open the BMP file!"});
+  EXPECT_EQ(previewsOpened, 0);
+  EXPECT_FALSE(page->LogoData());
+  EXPECT_TRUE(P().logoPath->text().isEmpty());
+}
+
+TEST_F(UpgradePage, CaptionsAndStartState) {
+  EXPECT_EQ(P().langGroup->title(), "Language Upgrade");
+  EXPECT_EQ(P().firmwareGroup->title(), "Firmware Upgrade");
+  EXPECT_EQ(P().logoGroup->title(), "Download NV LOGO");
+  EXPECT_EQ(P().langLoad->text(), "Loading pack");
+  EXPECT_EQ(P().firmwareLoad->text(), "Loading pack");
+  EXPECT_EQ(P().logoLoad->text(), "Loading Logo file");
+  EXPECT_EQ(P().langStart->text(), "Upgrade");
+  EXPECT_EQ(P().firmwareStart->text(), "Upgrade");
+  EXPECT_EQ(P().logoStart->text(), "Download");
+  EXPECT_EQ(P().logoNoLabel->text(), "Logo No:");
+  ASSERT_EQ(page->LogoNoList()->count(), 2);
+  EXPECT_EQ(page->LogoNoList()->itemText(0), "1");
+  EXPECT_EQ(page->LogoNoList()->itemText(1), "2");
+  EXPECT_EQ(page->LogoNoList()->currentIndex(), 0);
+  EXPECT_FALSE(page->LogoNoList()->isEditable());
+  EXPECT_EQ(page->LangBar()->Text(), "0%");
+}
+
+}  // namespace
+}  // namespace quillon::test
