@@ -174,39 +174,34 @@ void CDlgPageUpdate::UpdateButtons() {
   m_ctl.logoLoad->setEnabled(m_running != DownloadKind::Logo);
 }
 
-void CDlgPageUpdate::OnLoadLang() {
-  const QString path = ChooseFile(kLangRequest);
-  if (path.isEmpty()) return;
+QString CDlgPageUpdate::LoadPack(const FileDialogRequest& request, PackGroup group) {
+  const QString path = ChooseFile(request);
+  if (path.isEmpty()) return {};
   ImageBytes data;
   const std::string problem = ReadPackFile(path, data);
   if (!problem.empty()) {
     Ui().ShowMessage(problem);
-    return;
+    return {};
   }
-  m_pLangData = std::move(data);
-  m_nLangLen = m_pLangData->size();
-  m_strLangFileName = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
-  m_nLangBlocks = ExpectedBlockCount(m_nLangLen);
-  ResetBar(m_progLang, m_nLangBlocks);
-  m_ctl.langPath->setText(path);
+  // Only a file read whole replaces the group's previous one.
+  *group.data = std::move(data);
+  *group.length = (*group.data)->size();
+  *group.blocks = ExpectedBlockCount(*group.length);
+  ResetBar(group.bar, *group.blocks);
+  group.path->setText(path);
   UpdateButtons();
+  return path;
+}
+
+void CDlgPageUpdate::OnLoadLang() {
+  const QString path =
+      LoadPack(kLangRequest, {&m_pLangData, &m_nLangLen, &m_nLangBlocks, m_progLang, m_ctl.langPath});
+  if (!path.isEmpty()) m_strLangFileName = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
 }
 
 void CDlgPageUpdate::OnLoadFirmware() {
-  const QString path = ChooseFile(kFirmwareRequest);
-  if (path.isEmpty()) return;
-  ImageBytes data;
-  const std::string problem = ReadPackFile(path, data);
-  if (!problem.empty()) {
-    Ui().ShowMessage(problem);
-    return;
-  }
-  m_pFirmwareData = std::move(data);
-  m_nFirmwareLen = m_pFirmwareData->size();
-  m_nFirmwareBlocks = ExpectedBlockCount(m_nFirmwareLen);
-  ResetBar(m_progFirmware, m_nFirmwareBlocks);
-  m_ctl.firmwarePath->setText(path);
-  UpdateButtons();
+  LoadPack(kFirmwareRequest,
+           {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware, m_ctl.firmwarePath});
 }
 
 void CDlgPageUpdate::OnLoadLogo() {

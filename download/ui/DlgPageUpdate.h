@@ -92,6 +92,16 @@ class CDlgPageUpdate : public CToolPage {
   void OnDownloadDone();
 
   QString ChooseFile(const FileDialogRequest& request);
+  // Where one of the two pack groups keeps its file.
+  struct PackGroup {
+    ImageBytes* data;
+    std::uint64_t* length;
+    int* blocks;
+    CTextProgressCtrl* bar;
+    QLineEdit* path;
+  };
+  // Reads the chosen file into the group; returns its path, or nothing when nothing changed.
+  QString LoadPack(const FileDialogRequest& request, PackGroup group);
   void Start(DownloadKind kind, const ImageBytes& image, int blocks, CTextProgressCtrl* bar);
   void UpdateButtons();
   static void ResetBar(CTextProgressCtrl* bar, int blocks);
