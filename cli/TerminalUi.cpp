@@ -16,8 +16,10 @@ namespace {
 std::mutex g_outputMutex;
 TerminalUi* g_current = nullptr;
 
-// Log lines arrive with CR LF; a terminal wants LF.
+// Log lines arrive with CR LF; a terminal wants LF. Some texts carry their own CR LF before
+// the one every log line gets; on a terminal that would print an empty line after them.
 std::string ForTerminal(std::string text) {
+  if (text.size() >= 4 && text.compare(text.size() - 4, 4, "\r\n\r\n") == 0) text.resize(text.size() - 2);
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
