@@ -38,11 +38,8 @@ std::string Describe(udev_device* dev) {
   if (!model.empty()) detail += (detail.empty() ? "" : " ") + model;
   if (!detail.empty()) text += ": " + detail;
   if (!serial.empty()) text += " (" + serial + ")";
-  if (detail.empty() && bus.empty()) {
-    const char* driver = nullptr;
-    if (udev_device* parent = udev_device_get_parent(dev)) driver = udev_device_get_driver(parent);
-    if (driver) text += std::string(" (") + driver + ")";
-  }
+  // A port with no bus behind it is the machine's own UART (its driver names only the core).
+  if (detail.empty() && bus.empty()) text += " (built-in)";
   std::replace(text.begin(), text.end(), '_', ' ');
   return text;
 }
