@@ -89,6 +89,8 @@ struct DiscoveryCase {
   std::vector<bool> cursor;
 };
 
+void PrintTo(const DiscoveryCase& c, std::ostream* os) { *os << c.name; }
+
 class BtDiscoveryFailureTest : public BtPortTest, public ::testing::WithParamInterface<DiscoveryCase> {};
 
 TEST_P(BtDiscoveryFailureTest, SaysWhatIsMissing) {
@@ -161,6 +163,8 @@ struct OpenFailureCase {
   const char* message;
   bool choiceKept;
 };
+
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
 
 class BtOpenFailureTest : public BtPortTest, public ::testing::WithParamInterface<OpenFailureCase> {};
 
@@ -269,6 +273,8 @@ struct RadioCase {
   BtRadioMode before;
 };
 
+void PrintTo(const RadioCase& c, std::ostream* os) { *os << c.name; }
+
 class BtRadioModeTest : public BtPortTest, public ::testing::WithParamInterface<RadioCase> {};
 
 TEST_P(BtRadioModeTest, LinkMakesTheRadioDiscoverableAndPairableAndClosingPutsItBack) {
@@ -304,6 +310,8 @@ struct LateCase {
   int expectedRead;
   bool staysOpen;
 };
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
 
 class BtLatePrinterTest : public BtPortTest, public ::testing::WithParamInterface<LateCase> {};
 
