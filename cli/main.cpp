@@ -8,6 +8,8 @@
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
 #include "cli/TerminalUi.h"
+#include "ports/BthPort.h"
+#include "ports/PortRegistry.h"
 #include "ports/SerialException.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +28,13 @@ int main(int argc, char** argv) {
   SetUpCommands(app, ctx);
   TerminalUi ui(ctx);
   ui.Install();
+  // The Bluetooth link ends with the program, as it does when the desktop's window closes:
+  // the printer sees it go and the radio is put back as the link found it.
+  struct CloseBluetoothAtExit {
+    ~CloseBluetoothAtExit() {
+      if (quillon::g_pBthPort) quillon::g_pBthPort->Close();
+    }
+  } closeBluetooth;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

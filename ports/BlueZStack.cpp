@@ -37,6 +37,7 @@ const QString kBluez = QStringLiteral("org.bluez");
 const QString kAdapterIface = QStringLiteral("org.bluez.Adapter1");
 const QString kDeviceIface = QStringLiteral("org.bluez.Device1");
 const QString kPropsIface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kAgentManagerIface = QStringLiteral("org.bluez.AgentManager1");
 const QString kAgentPath = QStringLiteral("/org/quillon/agent");
 const QString kProfilePath = QStringLiteral("/org/quillon/profile");
 
@@ -61,15 +62,13 @@ class BlueZStack::Impl {
       AppendLogLine("BlueZ: no D-Bus system bus (" + bus_.lastError().message().toStdString() + ")");
       return;
     }
-    agent_ = new BlueZAgent();
-    if (QCoreApplication* app = QCoreApplication::instance(); app && agent_->thread() != app->thread())
-      agent_->moveToThread(app->thread());
+    callbacks_.setObjectName(QStringLiteral("quillon-bluez-callbacks"));
+    callbacks_.start();
+    agent_ = Adopt(new BlueZAgent());
     bus_.registerVirtualObject(kAgentPath, agent_, QDBusConnection::SingleNode);
   }
 
   ~Impl() {
-    if (agentRegistered_) Call(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.AgentManager1"),
-                               QStringLiteral("UnregisterAgent"), {QVariant::fromValue(QDBusObjectPath(kAgentPath))});
     for (const auto& [uuid, entry] : profiles_)
       Call(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.ProfileManager1"),
            QStringLiteral("UnregisterProfile"), {QVariant::fromValue(QDBusObjectPath(entry.path))});
@@ -78,8 +77,17 @@ class BlueZStack::Impl {
       for (const auto& [uuid, entry] : profiles_) bus_.unregisterObject(entry.path);
     }
     QDBusConnection::disconnectFromBus(name_);
+    callbacks_.quit();
+    callbacks_.wait();
     delete agent_;
     for (auto& [uuid, entry] : profiles_) delete entry.object;
+  }
+
+  // Hands an exported object to the callback thread, where Qt DBus delivers its calls.
+  template <typename T>
+  T* Adopt(T* object) {
+    object->moveToThread(&callbacks_);
+    return object;
   }
 
   bool Connected() const { return bus_.isConnected(); }
@@ -152,12 +160,14 @@ class BlueZStack::Impl {
     return objects->at(path).at(kDeviceIface);
   }
 
-  // Waits until done() holds or timeoutMs pass. On the thread our exported objects live in,
-  // the event loop runs meanwhile so BlueZ's calls to them are answered; user input waits.
+  // Waits until done() holds or timeoutMs pass. BlueZ's calls to our objects need nothing
+  // from the waiting thread; on the application's main thread its event loop runs meanwhile
+  // (user input aside) only so that a window stays painted during a long pairing or search.
   bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer elapsed;
     elapsed.start();
-    const bool pump = QCoreApplication::instance() && agent_ && QThread::currentThread() == agent_->thread();
+    const QCoreApplication* app = QCoreApplication::instance();
+    const bool pump = app && QThread::currentThread() == app->thread();
     while (!done()) {
       if (elapsed.elapsed() >= timeoutMs) return false;
       if (pump) {
@@ -171,19 +181,37 @@ class BlueZStack::Impl {
     return true;
   }
 
-  bool EnsureAgent() {
-    if (agentRegistered_) return true;
-    const QVariant path = QVariant::fromValue(QDBusObjectPath(kAgentPath));
-    const QString manager = QStringLiteral("org.bluez.AgentManager1");
-    const QDBusMessage reply =
-        Call(QStringLiteral("/org/bluez"), manager, QStringLiteral("RegisterAgent"), {path, QStringLiteral("KeyboardDisplay")});
+  // Our agent answers only the pairings this connection starts: it is never made the
+  // default agent, which would take every other pairing on the machine from the desktop's.
+  bool RegisterAgent() {
+    const QDBusMessage reply = Call(QStringLiteral("/org/bluez"), kAgentManagerIface, QStringLiteral("RegisterAgent"),
+                                    {QVariant::fromValue(QDBusObjectPath(kAgentPath)), QStringLiteral("KeyboardDisplay")});
     if (IsError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.AlreadyExists")) {
       AppendLogLine("BlueZ: agent not registered (" + reply.errorMessage().toStdString() + ")");
       return false;
     }
-    Call(QStringLiteral("/org/bluez"), manager, QStringLiteral("RequestDefaultAgent"), {path});
-    agentRegistered_ = true;
     return true;
+  }
+
+  void UnregisterAgent() {
+    Call(QStringLiteral("/org/bluez"), kAgentManagerIface, QStringLiteral("UnregisterAgent"),
+         {QVariant::fromValue(QDBusObjectPath(kAgentPath))});
+  }
+
+  std::optional<bool> BoolProperty(const QString& path, const QString& iface, const QString& name) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kBluez, path, kPropsIface, QStringLiteral("Get"));
+    call.setArguments({iface, name});
+    const QDBusMessage reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
+    if (IsError(reply) || reply.arguments().isEmpty()) return std::nullopt;
+    const QVariant value = reply.arguments().at(0).value<QDBusVariant>().variant();
+    if (value.typeId() != QMetaType::Bool) return std::nullopt;
+    return value.toBool();
+  }
+
+  void SetBoolProperty(const QString& path, const QString& iface, const QString& name, bool value) {
+    QDBusMessage call = QDBusMessage::createMethodCall(kBluez, path, kPropsIface, QStringLiteral("Set"));
+    call.setArguments({iface, name, QVariant::fromValue(QDBusVariant(value))});
+    bus_.call(call, QDBus::Block, kCallTimeoutMs);
   }
 
   struct ProfileEntry {
@@ -200,9 +228,7 @@ class BlueZStack::Impl {
       return found->second.object;
     }
     if (!Connected()) return nullptr;
-    ProfileEntry entry{kProfilePath + QStringLiteral("/p%1").arg(profiles_.size()), new BlueZProfile()};
-    if (QCoreApplication* app = QCoreApplication::instance(); app && entry.object->thread() != app->thread())
-      entry.object->moveToThread(app->thread());
+    ProfileEntry entry{kProfilePath + QStringLiteral("/p%1").arg(profiles_.size()), Adopt(new BlueZProfile())};
     bus_.registerVirtualObject(entry.path, entry.object, QDBusConnection::SingleNode);
     QVariantMap options;
     options[QStringLiteral("Role")] = QStringLiteral("client");
@@ -222,8 +248,8 @@ class BlueZStack::Impl {
 
   QString name_;
   QDBusConnection bus_;
+  QThread callbacks_;
   BlueZAgent* agent_ = nullptr;
-  bool agentRegistered_ = false;
   std::map<QString, ProfileEntry> profiles_;
 };
 
@@ -298,28 +324,30 @@ BtAuthResult BlueZStack::Authenticate(const std::string& radio, std::uint64_t ad
   if (path.isEmpty()) return BtAuthResult::Failed;
   const auto props = d_->DeviceProperties(address);
   if (props && props->value(QStringLiteral("Paired")).toBool()) return BtAuthResult::AlreadyPaired;
-  if (!d_->EnsureAgent()) return BtAuthResult::Failed;
+  if (!d_->RegisterAgent()) return BtAuthResult::Failed;
   d_->agent_->Arm(path, pin);
   QDBusPendingCall pending = d_->CallAsync(path, kDeviceIface, QStringLiteral("Pair"), {}, kPairTimeoutMs);
   const bool finished = d_->WaitUntil([&] { return pending.isFinished(); }, kPairTimeoutMs + 1000);
   d_->agent_->Disarm();
-  if (!finished) {
-    d_->Call(path, kDeviceIface, QStringLiteral("CancelPairing"));
-    return BtAuthResult::Failed;
-  }
+  if (!finished) d_->Call(path, kDeviceIface, QStringLiteral("CancelPairing"));
+  d_->UnregisterAgent();
+  if (!finished) return BtAuthResult::Failed;
   if (!pending.isError()) return BtAuthResult::Paired;
   if (pending.error().name() == QLatin1String("org.bluez.Error.AlreadyExists")) return BtAuthResult::AlreadyPaired;
   AppendLogLine("BlueZ: pairing failed (" + pending.error().message().toStdString() + ")");
   return BtAuthResult::Failed;
 }
 
-void BlueZStack::EnableIncoming(const std::string& radio) {
+BtRadioMode BlueZStack::GetRadioMode(const std::string& radio) {
   const QString path = QString::fromStdString(radio);
-  for (const char* property : {"Discoverable", "Pairable"}) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kBluez, path, kPropsIface, QStringLiteral("Set"));
-    call.setArguments({kAdapterIface, QString::fromLatin1(property), QVariant::fromValue(QDBusVariant(true))});
-    d_->bus_.call(call, QDBus::Block, kCallTimeoutMs);
-  }
+  return {d_->BoolProperty(path, kAdapterIface, QStringLiteral("Discoverable")),
+          d_->BoolProperty(path, kAdapterIface, QStringLiteral("Pairable"))};
+}
+
+void BlueZStack::SetRadioMode(const std::string& radio, const BtRadioMode& mode) {
+  const QString path = QString::fromStdString(radio);
+  if (mode.discoverable) d_->SetBoolProperty(path, kAdapterIface, QStringLiteral("Discoverable"), *mode.discoverable);
+  if (mode.pairable) d_->SetBoolProperty(path, kAdapterIface, QStringLiteral("Pairable"), *mode.pairable);
 }
 
 BtServiceResult BlueZStack::EnableSerialService(std::uint64_t address) {

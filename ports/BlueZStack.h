@@ -3,10 +3,15 @@
 // pairing through an agent of ours that answers with the configured PIN, and the serial
 // link through a client profile, for which BlueZ hands over the connected RFCOMM socket.
 //
-// BlueZ calls our agent and profile objects back while pairing and connecting. Those calls
-// are delivered through the Qt event loop of the thread that made the stack, so a
-// QCoreApplication must exist; the stack runs that loop itself while it waits, so callers
-// need no loop of their own.
+// BlueZ calls our agent and profile objects back while pairing and connecting, and waits for
+// the answer before it answers us. Those objects live on a thread of the stack's own with its
+// own event loop, so the calls are answered whichever thread opens the link and whatever the
+// program's main thread is busy with (a CLI waiting for a download job, say). A
+// QCoreApplication must exist.
+//
+// The agent is registered only for the pairings we start, and never as the system's default
+// agent: BlueZ asks the agent of the connection that called Pair, so the desktop's own agent
+// keeps answering every other pairing.
 #include <memory>
 #include <string>
 
@@ -28,7 +33,8 @@ class BlueZStack : public IBluetoothStack {
                                                        int timeoutMultiplier) override;
   bool GetDeviceInfo(const std::string& radio, std::uint64_t address) override;
   BtAuthResult Authenticate(const std::string& radio, std::uint64_t address, const std::string& pin) override;
-  void EnableIncoming(const std::string& radio) override;
+  BtRadioMode GetRadioMode(const std::string& radio) override;
+  void SetRadioMode(const std::string& radio, const BtRadioMode& mode) override;
   BtServiceResult EnableSerialService(std::uint64_t address) override;
   std::optional<std::vector<std::string>> InstalledServices(std::uint64_t address, std::size_t room) override;
   int Connect(std::uint64_t address, const std::string& serviceClass, int* fd) override;

@@ -22,6 +22,14 @@ struct BtSearchFlags {
   bool issueInquiry = true;
 };
 
+// Whether a radio can be found by other devices and accepts pairing. A field left empty was
+// not readable (when read) or is to be left as it is (when set).
+struct BtRadioMode {
+  std::optional<bool> discoverable;
+  std::optional<bool> pairable;
+  bool operator==(const BtRadioMode&) const = default;
+};
+
 enum class BtAuthResult { Paired, AlreadyPaired, Failed };
 enum class BtServiceResult { Enabled, AlreadyEnabled, Failed };
 
@@ -39,8 +47,9 @@ class IBluetoothStack {
   virtual bool GetDeviceInfo(const std::string& radio, std::uint64_t address) = 0;
   // Pairs, answering any PIN request with pin.
   virtual BtAuthResult Authenticate(const std::string& radio, std::uint64_t address, const std::string& pin) = 0;
-  // Lets the radio be found and accept connections; failures do not matter.
-  virtual void EnableIncoming(const std::string& radio) = 0;
+  virtual BtRadioMode GetRadioMode(const std::string& radio) = 0;
+  // Sets the fields that are present; failures do not matter.
+  virtual void SetRadioMode(const std::string& radio, const BtRadioMode& mode) = 0;
   virtual BtServiceResult EnableSerialService(std::uint64_t address) = 0;
   // The device's service classes; nothing when they cannot be read or more than room exist.
   virtual std::optional<std::vector<std::string>> InstalledServices(std::uint64_t address, std::size_t room) = 0;

@@ -1,5 +1,6 @@
 #include "ports/BthPort.h"
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -33,6 +34,13 @@ bool LinkLost(int error) {
     default:
       return false;
   }
+}
+
+// BlueZ hands the RFCOMM socket over non-blocking: a receive before the printer's answer
+// would fail at once, and the time-outs below would never apply.
+bool MakeBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ((flags & O_NONBLOCK) == 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
 }
 
 bool SetTimeout(int fd, int option, int ms) {
@@ -85,6 +93,37 @@ void CBTHPort::Fail(const char* message) {
   ShowWaitCursor(false);
   Ui().ShowMessage(message);
   m_bOpen.store(0);
+  bool linkHeld;
+  {
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    linkHeld = m_socket >= 0;
+  }
+  if (!linkHeld) RestoreRadio();
+}
+
+void CBTHPort::AllowIncoming(IBluetoothStack& stack) {
+  {
+    std::lock_guard<std::mutex> lock(m_radioMutex);
+    if (m_changedRadio.empty()) {
+      m_radioBefore = stack.GetRadioMode(hRadio);
+      m_changedRadio = hRadio;
+    }
+  }
+  stack.SetRadioMode(hRadio, BtRadioMode{true, true});
+}
+
+void CBTHPort::RestoreRadio() {
+  std::string radio;
+  BtRadioMode restore;
+  {
+    std::lock_guard<std::mutex> lock(m_radioMutex);
+    if (m_changedRadio.empty()) return;
+    radio.swap(m_changedRadio);
+    // Only what was off is turned off again; a state that could not be read is left alone.
+    if (m_radioBefore.discoverable == false) restore.discoverable = false;
+    if (m_radioBefore.pairable == false) restore.pairable = false;
+  }
+  if (restore.discoverable.has_value() || restore.pairable.has_value()) BluetoothStack().SetRadioMode(radio, restore);
 }
 
 void CBTHPort::Open(const std::string&, std::uint32_t, Parity, std::uint8_t, StopBits, FlowControl, bool) {
@@ -109,7 +148,7 @@ void CBTHPort::Open(const std::string&, std::uint32_t, Parity, std::uint8_t, Sto
   if (!stack.GetDeviceInfo(hRadio, address)) return Fail("Get remote bluetooth device info failed!");
   if (stack.Authenticate(m_discovery.Radios().front(), address, g_appConfig.szPairPin) == BtAuthResult::Failed)
     return Fail("Authenticate with remote bluetooth device  failed!");
-  stack.EnableIncoming(hRadio);
+  AllowIncoming(stack);
   if (stack.EnableSerialService(address) == BtServiceResult::Failed) return Fail("Start SPP service failed!");
   const auto services = stack.InstalledServices(address, 10);
   if (!services) return Fail("Enumerate Installed Services's  GUID failed!");
@@ -138,7 +177,7 @@ int CBTHPort::ConnectSocket(std::uint64_t address, const std::string& serviceCla
   if (error != 0 || fd < 0) return error != 0 ? error : ECONNREFUSED;
   m_socket = fd;
   const int ms = clock::ScaledMs(kSocketTimeoutMs);
-  if (!SetTimeout(fd, SO_RCVTIMEO, ms) || !SetTimeout(fd, SO_SNDTIMEO, ms)) return -3;
+  if (!MakeBlocking(fd) || !SetTimeout(fd, SO_RCVTIMEO, ms) || !SetTimeout(fd, SO_SNDTIMEO, ms)) return -3;
   return 0;
 }
 
@@ -186,6 +225,7 @@ void CBTHPort::Close() {
   }
   m_bOpen.store(0);
   m_nSelectedDev = -1;
+  RestoreRadio();
   Ui().SendMainMessage(WM_PORT_CLOSED);
 }
 

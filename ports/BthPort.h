@@ -52,6 +52,10 @@ class CBTHPort : public CVirtualPort {
   // Chooses among the devices found: 0 for one, the user's pick for several; -1 when cancelled.
   int ChooseDevice() const;
   void Fail(const char* message);
+  // Remembers how the radio was, the first time, then makes it discoverable and pairable.
+  void AllowIncoming(IBluetoothStack& stack);
+  // Puts back what AllowIncoming changed: the link no longer needs the radio open to others.
+  void RestoreRadio();
 
   CBlueTooth m_discovery;
   std::string hRadio;
@@ -60,6 +64,9 @@ class CBTHPort : public CVirtualPort {
   std::string m_serviceClass;
   std::atomic<int> m_bOpen{0};
   int m_nSelectedDev = -1;
+  std::mutex m_radioMutex;
+  std::string m_changedRadio;  // the radio AllowIncoming changed; empty when none
+  BtRadioMode m_radioBefore;
 };
 
 }  // namespace quillon

@@ -1,11 +1,13 @@
 // The BlueZ backend against a BlueZ mock on a private bus: lookup and search by name,
-// pairing answered by our agent, the serial connection handed over through our profile.
+// pairing answered by our agent, the serial connection handed over through our profile,
+// and what the link leaves of the machine's Bluetooth set-up.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/AppConfig.h"
 #include "app/Clock.h"
@@ -27,12 +29,15 @@ constexpr std::uint64_t kLowerCase = 0x001b350abcdfull;
 
 class BlueZLinkTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartBlueZ(0); }
+
+  // The printer's answers reach the host replyDelayMs late (real time).
+  void StartBlueZ(int replyDelayMs) {
     if (const char* why = test::DBusTestsUnsupported()) GTEST_SKIP() << why;
     saved_ = g_appConfig;
     g_appConfig.szBtDevName = "KELVANE";
     g_appConfig.szPairPin = "1234";
-    bluez_ = std::make_unique<test::PrivateBlueZ>("1234");
+    bluez_ = std::make_unique<test::PrivateBlueZ>("1234", replyDelayMs);
     ASSERT_TRUE(bluez_->Ready()) << bluez_->Why();
   }
 
@@ -194,6 +199,81 @@ TEST_F(BlueZLinkTest, ParameterTransactionAndLogoReachAVirtualPrinterOverTheHand
   EXPECT_EQ(printer.State().images[0].data, *logo);
   printer.Stop();
   ::close(fd);
+}
+
+// As BlueZ does: the socket comes non-blocking and the printer answers 0.7 s after the host
+// started to wait. The opener is a worker thread while the thread that runs the Qt
+// application waits for it, as the CLI's main thread waits for a download job.
+class BlueZLatePrinterTest : public BlueZLinkTest {
+ protected:
+  void SetUp() override { StartBlueZ(700); }
+};
+
+TEST_F(BlueZLatePrinterTest, WorkerOpensTheLinkWhileTheMainThreadWaitsAndReadsWaitForTheAnswer) {
+  const std::string device = AddPrinters();
+  UseStack();
+  ui.chooseAnswer = 0;
+  g_nPortKind = PORT_BT;
+  bool opened = false;
+  std::thread worker([&] { opened = OpenActivePort(); });
+  worker.join();  // no event loop runs here meanwhile
+  ASSERT_TRUE(opened) << ::testing::PrintToString(ui.Messages());
+  EXPECT_EQ(bluez_->PinRequests(), 1);
+
+  const int printer = bluez_->PrinterSocket(device);
+  ASSERT_GE(printer, 0);
+  ASSERT_EQ(g_pActivePort->Write("+SELFTEST\r\n", 11), 11);
+  char got[32] = {};
+  ASSERT_EQ(::recv(printer, got, sizeof got, 0), 11);
+  ASSERT_EQ(::send(printer, "OK\r\n", 4, 0), 4);
+  char reply[8] = {};
+  EXPECT_EQ(g_pActivePort->Read(reply, sizeof reply, 0), 4);
+  EXPECT_EQ(std::string(reply, 4), "OK\r\n");
+  EXPECT_TRUE(g_pActivePort->IsOpen());
+  ::close(printer);
+}
+
+TEST_F(BlueZLinkTest, OurAgentAnswersOnlyOurPairingAndTheDesktopsStaysTheDefault) {
+  const std::string printerPath = AddPrinters();
+  const std::string phone = "/org/bluez/hci0/dev_00_1B_35_0A_BC_E1";
+  ASSERT_TRUE(bluez_->RegisterDefaultAgent("/desktop/agent"));
+  bluez_->AskAboutStranger(phone);
+  UseStack();
+  ui.chooseAnswer = 0;
+  g_nPortKind = PORT_BT;
+  ASSERT_TRUE(OpenActivePort()) << ::testing::PrintToString(ui.Messages());
+  EXPECT_EQ(bluez_->PinRequests(), 1) << "the printer's pairing asked our agent";
+  EXPECT_EQ(bluez_->DefaultAgent(), "/desktop/agent");
+  EXPECT_EQ(bluez_->Agents(), std::vector<std::string>{"/desktop/agent"}) << "ours goes with its pairing";
+  // Asked about another device in the middle of our pairing, our agent refuses everything.
+  EXPECT_EQ(bluez_->StrangerAnswers(),
+            (std::vector<std::string>{
+                "RequestPinCode org.bluez.Error.Rejected", "RequestPasskey org.bluez.Error.Rejected",
+                "DisplayPinCode org.bluez.Error.Rejected", "DisplayPasskey org.bluez.Error.Rejected",
+                "RequestConfirmation org.bluez.Error.Rejected", "RequestAuthorization org.bluez.Error.Rejected",
+                "AuthorizeService org.bluez.Error.Rejected"}));
+}
+
+TEST_F(BlueZLinkTest, AdapterIsPutBackAsTheLinkFoundItWhenTheLinkCloses) {
+  AddPrinters();
+  UseStack();
+  ui.chooseAnswer = 0;
+  g_nPortKind = PORT_BT;
+  struct Case {
+    bool discoverable, pairable;
+  };
+  for (const Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+    SCOPED_TRACE(::testing::Message() << "discoverable " << c.discoverable << ", pairable " << c.pairable);
+    bluez_->SetAdapterProperty("hci0", "Discoverable", c.discoverable);
+    bluez_->SetAdapterProperty("hci0", "Pairable", c.pairable);
+    ASSERT_TRUE(OpenActivePort()) << ::testing::PrintToString(ui.Messages());
+    ASSERT_TRUE(OpenActivePort());
+    EXPECT_TRUE(bluez_->AdapterProperty("hci0", "Discoverable"));
+    EXPECT_TRUE(bluez_->AdapterProperty("hci0", "Pairable"));
+    ClosePort();
+    EXPECT_EQ(bluez_->AdapterProperty("hci0", "Discoverable"), c.discoverable);
+    EXPECT_EQ(bluez_->AdapterProperty("hci0", "Pairable"), c.pairable);
+  }
 }
 
 }  // namespace

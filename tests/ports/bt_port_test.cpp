@@ -1,15 +1,22 @@
 // The Bluetooth link over the in-memory stack: choice of printer, the steps of a connect
-// with their messages, and the receive and send rules of the connected socket.
+// with their messages, the receive and send rules of the connected socket (handed over
+// non-blocking, as BlueZ does), and the radio put back as the link found it.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/AppConfig.h"
 #include "app/Clock.h"
+#include "download/DownloadJob.h"
 #include "ports/BthPort.h"
 #include "ports/PortRegistry.h"
+#include "protocol/ParamTransaction.h"
+#include "protocol/ParamValues.h"
+#include "sim/VirtualPrinter.h"
 #include "tests/support/FakeBluetooth.h"
 #include "tests/support/RecordingUi.h"
 
@@ -81,6 +88,8 @@ struct DiscoveryCase {
   std::vector<std::string> messages;
   std::vector<bool> cursor;
 };
+
+void PrintTo(const DiscoveryCase& c, std::ostream* os) { *os << c.name; }
 
 class BtDiscoveryFailureTest : public BtPortTest, public ::testing::WithParamInterface<DiscoveryCase> {};
 
@@ -155,11 +164,15 @@ struct OpenFailureCase {
   bool choiceKept;
 };
 
+void PrintTo(const OpenFailureCase& c, std::ostream* os) { *os << c.name; }
+
 class BtOpenFailureTest : public BtPortTest, public ::testing::WithParamInterface<OpenFailureCase> {};
 
 TEST_P(BtOpenFailureTest, EachStepHasItsMessageAndTurnsTheCursorOffFirst) {
   stack.devices = {Printer("KELVANE", kFirst)};
   GetParam().spoil(stack.devices[0]);
+  const BtRadioMode before{false, true};
+  stack.radioModes["hci0"] = before;
   CBTHPort port;
   ASSERT_EQ(port.DiscoverAndSelect(), 1);
   ui.Clear();
@@ -170,6 +183,7 @@ TEST_P(BtOpenFailureTest, EachStepHasItsMessageAndTurnsTheCursorOffFirst) {
   EXPECT_EQ(port.SelectedDevice(), GetParam().choiceKept ? 0 : -1);
   // Only the failed connect goes through Close, which tells the main window.
   EXPECT_EQ(ui.MainMessageIds(), GetParam().choiceKept ? std::vector<int>{} : std::vector<int>{WM_PORT_CLOSED});
+  EXPECT_EQ(stack.GetRadioMode("hci0"), before) << "no link: the radio is as the connect found it";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -252,6 +266,114 @@ TEST_F(BtPortTest, PrinterHangingUpClosesTheLinkForReadsAndWrites) {
     EXPECT_FALSE(port.IsOpen());
     EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_CLOSED});
   }
+}
+
+struct RadioCase {
+  const char* name;
+  BtRadioMode before;
+};
+
+void PrintTo(const RadioCase& c, std::ostream* os) { *os << c.name; }
+
+class BtRadioModeTest : public BtPortTest, public ::testing::WithParamInterface<RadioCase> {};
+
+TEST_P(BtRadioModeTest, LinkMakesTheRadioDiscoverableAndPairableAndClosingPutsItBack) {
+  stack.radioModes["hci0"] = GetParam().before;
+  stack.devices = {Printer("KELVANE", kFirst)};
+  CBTHPort port;
+  ASSERT_EQ(port.DiscoverAndSelect(), 1);
+  OpenPort(port);
+  ASSERT_TRUE(port.IsOpen());
+  OpenPort(port);  // every transaction opens again: the state to go back to is still the first
+  EXPECT_EQ(stack.GetRadioMode("hci0"), (BtRadioMode{true, true}));
+  port.Close();
+  EXPECT_EQ(stack.GetRadioMode("hci0"), GetParam().before);
+
+  // A link lost on the way (here: the printer hangs up under a read) puts it back too.
+  OpenPort(port);
+  ASSERT_TRUE(port.IsOpen());
+  ::shutdown(stack.PrinterFd(), SHUT_RDWR);
+  char buffer[4];
+  EXPECT_EQ(port.Read(buffer, sizeof buffer, 0), 0);
+  EXPECT_EQ(stack.GetRadioMode("hci0"), GetParam().before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, BtRadioModeTest,
+                         ::testing::Values(RadioCase{"Hidden", {false, false}}, RadioCase{"PairableOnly", {false, true}},
+                                           RadioCase{"DiscoverableOnly", {true, false}},
+                                           RadioCase{"AlreadyOpen", {true, true}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct LateCase {
+  const char* name;
+  int replyDelayMs;
+  int expectedRead;
+  bool staysOpen;
+};
+
+void PrintTo(const LateCase& c, std::ostream* os) { *os << c.name; }
+
+class BtLatePrinterTest : public BtPortTest, public ::testing::WithParamInterface<LateCase> {};
+
+// The host reads before the printer's answer is there: the read waits for it, up to the
+// 5 s time-out, however the socket was handed over.
+TEST_P(BtLatePrinterTest, ReadWaitsForTheAnswerUpToTheTimeOut) {
+  clock::ScopedScale fast(0.1);  // time-out 500 ms; the delays scale with it
+  stack.replyDelayMs = GetParam().replyDelayMs;
+  CBTHPort port;
+  Connect(port);
+  ASSERT_EQ(::send(stack.PrinterFd(), "OK\r\n", 4, 0), 4);
+  char buffer[16];
+  EXPECT_EQ(port.Read(buffer, sizeof buffer, 0), GetParam().expectedRead);
+  EXPECT_EQ(port.IsOpen(), GetParam().staysOpen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, BtLatePrinterTest,
+                         ::testing::Values(LateCase{"InTime", 700, 4, true}, LateCase{"PastTheTimeOut", 7000, 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(BtPortTest, LatePrinterTakesSettingsAndALanguagePackOpenedFromAWorker) {
+  clock::ScopedScale fast(0.1);
+  stack.replyDelayMs = 700;
+  stack.devices = {Printer("KELVANE", kFirst)};
+  g_nPortKind = PORT_BT;
+  sim::VirtualPrinter printer;
+
+  // The download opens the link on its own thread, as the upgrade page's jobs do.
+  auto pack = std::make_shared<std::vector<std::uint8_t>>(2500);
+  for (std::size_t i = 0; i < pack->size(); ++i) pack->at(i) = static_cast<std::uint8_t>(i * 7 + 3);
+  DownloadJob job;
+  job.image = pack;
+  job.expectedBlocks = ExpectedBlockCount(pack->size());
+  job.langFileName = "GB18030.bin";
+  DownloadOutcome outcome;
+  job.onDone = [&](const DownloadOutcome& o) { outcome = o; };
+  std::thread worker([&] { DownloadLangPackThread(job); });
+  // The printer comes to its end of the link once there is one.
+  for (int i = 0; i < 500 && stack.PrinterFd() < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_GE(stack.PrinterFd(), 0);
+  printer.Start(stack.PrinterFd());
+  worker.join();
+  EXPECT_TRUE(outcome.success) << outcome.message << " (" << outcome.sendResult << ")";
+  ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.images.size() == 1; }, 5000));
+  EXPECT_EQ(printer.State().images[0].kind, "font");
+  EXPECT_EQ(printer.State().images[0].name, "GB18030.bin");
+  EXPECT_EQ(printer.State().images[0].data, *pack);
+
+  test::RecordingLogBox pageLog;
+  ParamValues values;
+  values.deviceName = "Shop-7";
+  values.pin = "8642";
+  values.bold = true;
+  FixedParamSource source(values, &pageLog);
+  EXPECT_TRUE(OnSetClicked(source)) << pageLog.Text();
+  EXPECT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.settings.size() >= 5; }, 5000));
+  const auto state = printer.State();
+  EXPECT_EQ(state.device_name, "Shop-7");
+  EXPECT_EQ(state.pin, "8642");
+  EXPECT_EQ(state.bold, 1);
+  EXPECT_EQ(stack.Connects(), 1) << "one link for both";
+  printer.Stop();
 }
 
 TEST_F(BtPortTest, RefreshRunsALongLiveSearchAndReturnsTheCount) {

@@ -12,6 +12,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusUnixFileDescriptor>
+#include <QDBusVariant>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -111,7 +112,7 @@ void EnsureQtApplication() {
 
 bool PrivateBlueZ::DaemonInstalled() { return ::access(kDaemon, X_OK) == 0; }
 
-PrivateBlueZ::PrivateBlueZ(const std::string& pin) {
+PrivateBlueZ::PrivateBlueZ(const std::string& pin, int replyDelayMs) {
   EnsureQtApplication();
   int out[2];
   if (::pipe2(out, O_CLOEXEC) != 0) {
@@ -133,7 +134,8 @@ PrivateBlueZ::PrivateBlueZ(const std::string& pin) {
   mockLog_ = "/tmp/quillon-bluez-mock-" + std::to_string(::getpid()) + "-" + std::to_string(++g_count) + ".log";
   const int log = ::open(mockLog_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
   const std::string tmpl = std::string(QUILLON_SOURCE_DIR) + "/tests/ports/dbusmock/bluez_printers.py";
-  mock_ = Spawn({QUILLON_PYTHON, "-m", "dbusmock", "--session", "--template", tmpl, "-p", "{\"pin\": \"" + pin + "\"}"},
+  mock_ = Spawn({QUILLON_PYTHON, "-m", "dbusmock", "--session", "--template", tmpl, "-p",
+                 "{\"pin\": \"" + pin + "\", \"reply_delay_ms\": " + std::to_string(replyDelayMs) + "}"},
                 {"DBUS_SESSION_BUS_ADDRESS=" + address_}, log, log);
   if (log >= 0) ::close(log);
 
@@ -161,12 +163,64 @@ PrivateBlueZ::~PrivateBlueZ() {
   if (!mockLog_.empty()) ::unlink(mockLog_.c_str());
 }
 
-QDBusMessage PrivateBlueZ::Control(const QString& method, const QVariantList& args) {
-  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"), QStringLiteral("/"),
-                                                     QStringLiteral("org.bluez.Mock"), method);
+QDBusMessage PrivateBlueZ::Call(const QString& path, const QString& iface, const QString& method,
+                                const QVariantList& args) {
+  QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.bluez"), path, iface, method);
   call.setArguments(args);
-  return QDBusConnection(connectionName_).call(call, QDBus::Block, 5000);
+  return QDBusConnection(connectionName_).call(call, QDBus::Block, 15000);
 }
+
+QDBusMessage PrivateBlueZ::Control(const QString& method, const QVariantList& args) {
+  return Call(QStringLiteral("/"), QStringLiteral("org.bluez.Mock"), method, args);
+}
+
+namespace {
+
+std::vector<std::string> Strings(const QDBusMessage& reply) {
+  std::vector<std::string> list;
+  if (reply.arguments().isEmpty()) return list;
+  for (const QString& s : reply.arguments().at(0).toStringList()) list.push_back(s.toStdString());
+  return list;
+}
+
+QString AdapterPath(const std::string& adapter) { return QStringLiteral("/org/bluez/") + QString::fromStdString(adapter); }
+
+const QString kPropsIface = QStringLiteral("org.freedesktop.DBus.Properties");
+const QString kAdapterIface = QStringLiteral("org.bluez.Adapter1");
+
+}  // namespace
+
+bool PrivateBlueZ::AdapterProperty(const std::string& adapter, const char* name) {
+  const auto reply = Call(AdapterPath(adapter), kPropsIface, QStringLiteral("Get"), {kAdapterIface, QString::fromLatin1(name)});
+  return !reply.arguments().isEmpty() && reply.arguments().at(0).value<QDBusVariant>().variant().toBool();
+}
+
+void PrivateBlueZ::SetAdapterProperty(const std::string& adapter, const char* name, bool value) {
+  Call(AdapterPath(adapter), kPropsIface, QStringLiteral("Set"),
+       {kAdapterIface, QString::fromLatin1(name), QVariant::fromValue(QDBusVariant(value))});
+}
+
+bool PrivateBlueZ::RegisterDefaultAgent(const std::string& path) {
+  const QVariant agent = QVariant::fromValue(QDBusObjectPath(QString::fromStdString(path)));
+  const QString manager = QStringLiteral("org.bluez.AgentManager1");
+  return Call(QStringLiteral("/org/bluez"), manager, QStringLiteral("RegisterAgent"), {agent, QStringLiteral("KeyboardDisplay")})
+                 .type() == QDBusMessage::ReplyMessage &&
+         Call(QStringLiteral("/org/bluez"), manager, QStringLiteral("RequestDefaultAgent"), {agent}).type() ==
+             QDBusMessage::ReplyMessage;
+}
+
+std::string PrivateBlueZ::DefaultAgent() {
+  const auto reply = Control(QStringLiteral("DefaultAgent"), {});
+  return reply.arguments().isEmpty() ? "?" : reply.arguments().at(0).toString().toStdString();
+}
+
+std::vector<std::string> PrivateBlueZ::Agents() { return Strings(Control(QStringLiteral("Agents"), {})); }
+
+void PrivateBlueZ::AskAboutStranger(const std::string& devicePath) {
+  Control(QStringLiteral("AskAboutStranger"), {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(devicePath)))});
+}
+
+std::vector<std::string> PrivateBlueZ::StrangerAnswers() { return Strings(Control(QStringLiteral("StrangerAnswers"), {})); }
 
 std::string PrivateBlueZ::AddAdapter(const std::string& name) {
   const auto reply = Control(QStringLiteral("AddAdapter"), {QString::fromStdString(name), QStringLiteral("quillon-host")});

@@ -4,6 +4,7 @@
 
 #include <QDBusConnection>
 #include <string>
+#include <vector>
 
 namespace quillon::test {
 
@@ -11,8 +12,9 @@ class PrivateBlueZ {
  public:
   static bool DaemonInstalled();
 
-  // Starts the bus and the mock; pairing succeeds only with this PIN.
-  explicit PrivateBlueZ(const std::string& pin);
+  // Starts the bus and the mock; pairing succeeds only with this PIN, and the printer's
+  // answers reach the host replyDelayMs (real time) after the printer sent them.
+  explicit PrivateBlueZ(const std::string& pin, int replyDelayMs = 0);
   ~PrivateBlueZ();
   PrivateBlueZ(const PrivateBlueZ&) = delete;
   PrivateBlueZ& operator=(const PrivateBlueZ&) = delete;
@@ -29,8 +31,20 @@ class PrivateBlueZ {
   int PrinterSocket(const std::string& devicePath);
   int PinRequests();
 
+  bool AdapterProperty(const std::string& adapter, const char* name);
+  void SetAdapterProperty(const std::string& adapter, const char* name, bool value);
+  // Registers an agent from the test's own connection and makes it the default one, as the
+  // desktop's Bluetooth settings do. No object answers at that path.
+  bool RegisterDefaultAgent(const std::string& path);
+  std::string DefaultAgent();
+  std::vector<std::string> Agents();
+  // Each later pairing first asks the pairing's agent every request about this other device.
+  void AskAboutStranger(const std::string& devicePath);
+  std::vector<std::string> StrangerAnswers();
+
  private:
   QDBusMessage Control(const QString& method, const QVariantList& args);
+  QDBusMessage Call(const QString& path, const QString& iface, const QString& method, const QVariantList& args);
 
   pid_t daemon_ = -1;
   pid_t mock_ = -1;

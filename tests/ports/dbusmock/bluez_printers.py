@@ -1,14 +1,24 @@
 '''BlueZ with printers, for the Bluetooth link's tests.
 
-The stock bluez5 mock, plus what a printer needs: pairing asks the client's agent for the
-PIN and checks it against the "pin" parameter, paired printers offer the serial port
-service, and ConnectProfile hands the client's registered profile one end of a socketpair
-(NewConnection), keeping the other end as the printer's, which PrinterSocket returns.
+The stock bluez5 mock, plus what a printer needs, and BlueZ's own habits where the stock
+mock differs:
+- Agents belong to the connection that registered them; registering makes none the
+  default (only RequestDefaultAgent does), and an agent goes when its connection does.
+- Pairing asks the agent of the connection that called Pair, else the default agent, for
+  the PIN and checks it against the "pin" parameter; paired printers offer the serial
+  port service.
+- ConnectProfile hands the caller's registered profile a socket (NewConnection) that is
+  non-blocking, as BlueZ's RFCOMM socket is. Behind it the mock plays the radio: the host's
+  bytes reach the printer's end (PrinterSocket) at once, the printer's answers reach the
+  host "reply_delay_ms" late.
 '''
 
+import collections
 import socket
+import time
 
 import dbus
+from gi.repository import GLib
 
 from dbusmock import mockobject
 from dbusmock.templates import bluez5
@@ -46,10 +56,69 @@ def _offer_serial_port(device):
                       [DEVICE_IFACE, {'UUIDs': uuids}, []])
 
 
+AGENT_CAPABILITIES = ['DisplayOnly', 'DisplayYesNo', 'KeyboardOnly', 'NoInputNoOutput', 'KeyboardDisplay']
+
+
+def _error(name, text):
+    return dbus.exceptions.DBusException(text, name='org.bluez.Error.' + name)
+
+
 @dbus.service.method(AGENT_MANAGER_IFACE, in_signature='os', out_signature='', sender_keyword='sender')
 def _register_agent(manager, agent_path, capability, sender=None):
-    bluez5.RegisterAgent(manager, agent_path, capability)
-    manager.agent_senders[str(agent_path)] = sender
+    if sender in manager.agents:
+        raise _error('AlreadyExists', 'Already exists')
+    if capability not in AGENT_CAPABILITIES:
+        raise _error('InvalidArguments', 'Invalid arguments')
+    manager.agents[sender] = str(agent_path)
+
+
+@dbus.service.method(AGENT_MANAGER_IFACE, in_signature='o', out_signature='', sender_keyword='sender')
+def _unregister_agent(manager, agent_path, sender=None):
+    if manager.agents.get(sender) != str(agent_path):
+        raise _error('DoesNotExist', 'Does not exist')
+    _drop_agent(manager, sender)
+
+
+@dbus.service.method(AGENT_MANAGER_IFACE, in_signature='o', out_signature='', sender_keyword='sender')
+def _request_default_agent(manager, agent_path, sender=None):
+    if manager.agents.get(sender) != str(agent_path):
+        raise _error('DoesNotExist', 'Does not exist')
+    manager.default_agent = (sender, str(agent_path))
+
+
+def _drop_agent(manager, owner):
+    manager.agents.pop(owner, None)
+    if manager.default_agent and manager.default_agent[0] == owner:
+        manager.default_agent = None
+
+
+def _agent_for(manager, sender):
+    if sender in manager.agents:
+        return sender, manager.agents[sender]
+    return manager.default_agent or (None, None)
+
+
+# What a stranger's pairing may ask an agent, with arguments; the device path comes first.
+STRANGER_REQUESTS = [
+    ('RequestPinCode', []),
+    ('RequestPasskey', []),
+    ('DisplayPinCode', [dbus.String('1234')]),
+    ('DisplayPasskey', [dbus.UInt32(1234), dbus.UInt16(0)]),
+    ('RequestConfirmation', [dbus.UInt32(123456)]),
+    ('RequestAuthorization', []),
+    ('AuthorizeService', [dbus.String(SPP)]),
+]
+
+
+def _ask_about_stranger(agent, stranger):
+    '''Asks the agent every request about another device; records what it said.'''
+    answers = _root().stranger_answers
+    for method, args in STRANGER_REQUESTS:
+        try:
+            agent.get_dbus_method(method, 'org.bluez.Agent1')(dbus.ObjectPath(stranger), *args, timeout=10)
+            answers.append(method + ' answered')
+        except dbus.exceptions.DBusException as error:
+            answers.append(method + ' ' + str(error.get_dbus_name()))
 
 
 @dbus.service.method(PROFILE_MANAGER_IFACE, in_signature='osa{sv}', out_signature='', sender_keyword='sender')
@@ -68,19 +137,22 @@ def _unregister_profile(manager, profile_path):
     raise dbus.exceptions.DBusException('Not registered', name='org.bluez.Error.DoesNotExist')
 
 
-@dbus.service.method(DEVICE_IFACE, in_signature='', out_signature='', async_callbacks=('ok', 'err'))
-def _pair(device, ok, err):
+@dbus.service.method(DEVICE_IFACE, in_signature='', out_signature='', sender_keyword='sender',
+                     async_callbacks=('ok', 'err'))
+def _pair(device, sender=None, ok=None, err=None):
     if device.paired:
-        err(dbus.exceptions.DBusException('Already paired', name='org.bluez.Error.AlreadyExists'))
+        err(_error('AlreadyExists', 'Already paired'))
         return
     manager = mockobject.objects['/org/bluez']
-    agent_path = manager.default_agent
+    owner, agent_path = _agent_for(manager, sender)
     if not agent_path:
-        err(dbus.exceptions.DBusException('No agent', name='org.bluez.Error.AuthenticationFailed'))
+        err(_error('AuthenticationFailed', 'No agent'))
         return
     root = _root()
     root.pin_requests += 1
-    agent = device.connection.get_object(manager.agent_senders[str(agent_path)], agent_path, introspect=False)
+    agent = device.connection.get_object(owner, agent_path, introspect=False)
+    if root.stranger:
+        _ask_about_stranger(agent, root.stranger)
 
     def answered(pin):
         if str(pin) != root.expected_pin:
@@ -98,6 +170,70 @@ def _pair(device, ok, err):
                          reply_handler=answered, error_handler=refused, timeout=30)
 
 
+class _Radio:
+    '''The air between host and printer: the host's bytes pass at once, the printer's reach
+    the host delay_ms late. A hang-up passes on after everything sent before it.'''
+
+    def __init__(self, host, printer, delay_ms):
+        self.host, self.printer, self.delay = host, printer, delay_ms / 1000.0
+        self.late = collections.deque()
+        self.timer = None
+        watch = GLib.IO_IN | GLib.IO_HUP | GLib.IO_ERR
+        GLib.io_add_watch(host.fileno(), GLib.PRIORITY_DEFAULT, watch, self._from_host)
+        GLib.io_add_watch(printer.fileno(), GLib.PRIORITY_DEFAULT, watch, self._from_printer)
+
+    @staticmethod
+    def _receive(sock):
+        try:
+            return sock.recv(65536)
+        except OSError:
+            return b''
+
+    @staticmethod
+    def _hang_up(sock):
+        try:
+            sock.shutdown(socket.SHUT_WR)
+        except OSError:
+            pass
+
+    def _from_host(self, _fd, _condition):
+        data = self._receive(self.host)
+        if data:
+            try:
+                self.printer.sendall(data)
+                return True
+            except OSError:
+                pass
+        self._hang_up(self.printer)
+        return False
+
+    def _from_printer(self, _fd, _condition):
+        data = self._receive(self.printer)
+        self.late.append((time.monotonic() + self.delay, data))  # b'' is the hang-up
+        self._schedule()
+        return bool(data)
+
+    def _schedule(self):
+        if self.timer is None and self.late:
+            wait = max(0.0, self.late[0][0] - time.monotonic())
+            self.timer = GLib.timeout_add(int(wait * 1000) + 1, self._deliver)
+
+    def _deliver(self):
+        self.timer = None
+        while self.late and self.late[0][0] <= time.monotonic():
+            _due, data = self.late.popleft()
+            if not data:
+                self._hang_up(self.host)
+                self.late.clear()
+                break
+            try:
+                self.host.sendall(data)
+            except OSError:
+                self.late.clear()
+        self._schedule()
+        return False
+
+
 @dbus.service.method(DEVICE_IFACE, in_signature='s', out_signature='', async_callbacks=('ok', 'err'))
 def _connect_profile(device, uuid, ok, err):
     manager = mockobject.objects['/org/bluez']
@@ -107,17 +243,20 @@ def _connect_profile(device, uuid, ok, err):
         err(dbus.exceptions.DBusException('Profile unavailable', name='org.bluez.Error.NotAvailable'))
         return
     sender, profile_path = manager.profiles[uuid]
-    printer_end, client_end = socket.socketpair()
+    host_side, client_end = socket.socketpair()
+    printer_side, printer_end = socket.socketpair()
+    client_end.setblocking(False)
     profile = device.connection.get_object(sender, profile_path, introspect=False)
 
     def accepted():
         client_end.close()
         device.printer_end = printer_end
+        device.radio = _Radio(host_side, printer_side, _root().reply_delay_ms)
         ok()
 
     def refused(error):
-        client_end.close()
-        printer_end.close()
+        for end in (client_end, host_side, printer_side, printer_end):
+            end.close()
         err(dbus.exceptions.DBusException(str(error), name='org.bluez.Error.Failed'))
 
     profile.NewConnection(dbus.ObjectPath(device.path), dbus.types.UnixFd(client_end.fileno()),
@@ -157,13 +296,56 @@ def PinRequests(_self):
     return _root().pin_requests
 
 
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='s')
+def DefaultAgent(_self):
+    '''The default agent's path, or "".'''
+    default = mockobject.objects['/org/bluez'].default_agent
+    return default[1] if default else ''
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
+def Agents(_self):
+    '''The paths of the registered agents.'''
+    return sorted(mockobject.objects['/org/bluez'].agents.values())
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='')
+def AskAboutStranger(_self, device_path):
+    '''Every later pairing first asks the agent about this other device too.'''
+    _root().stranger = str(device_path)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
+def StrangerAnswers(_self):
+    '''"<method> answered" or "<method> <error name>" for each request about the stranger.'''
+    return _root().stranger_answers
+
+
+def _owner_changed(manager, name, _old_owner, new_owner):
+    if new_owner:
+        return
+    _drop_agent(manager, name)
+    for uuid, (sender, _path) in list(manager.profiles.items()):
+        if sender == name:
+            del manager.profiles[uuid]
+
+
 def load(mock, parameters):
     bluez5.load(mock, parameters)
     mock.expected_pin = str(parameters.get('pin', '0000'))
+    mock.reply_delay_ms = int(parameters.get('reply_delay_ms', 0))
     mock.pin_requests = 0
+    mock.stranger = None
+    mock.stranger_answers = []
     manager = mockobject.objects['/org/bluez']
-    manager.agent_senders = {}
+    manager.agents = {}
+    manager.default_agent = None
     manager.profiles = {}
     _install(manager, AGENT_MANAGER_IFACE, 'RegisterAgent', 'os', '', _register_agent)
+    _install(manager, AGENT_MANAGER_IFACE, 'UnregisterAgent', 'o', '', _unregister_agent)
+    _install(manager, AGENT_MANAGER_IFACE, 'RequestDefaultAgent', 'o', '', _request_default_agent)
     _install(manager, PROFILE_MANAGER_IFACE, 'RegisterProfile', 'osa{sv}', '', _register_profile)
     _install(manager, PROFILE_MANAGER_IFACE, 'UnregisterProfile', 'o', '', _unregister_profile)
+    mock.connection.add_signal_receiver(
+        lambda name, old, new: _owner_changed(manager, name, old, new), signal_name='NameOwnerChanged',
+        dbus_interface='org.freedesktop.DBus', bus_name='org.freedesktop.DBus')
