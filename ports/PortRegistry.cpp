@@ -3,6 +3,7 @@
 #include "app/Clock.h"
 #include "app/UserInterface.h"
 #include "ports/BthPort.h"
+#include "ports/LinkClaim.h"
 #include "ports/SerialPort.h"
 #include "ports/UsbPort.h"
 
@@ -17,7 +18,9 @@ std::string g_nComPort;
 std::uint32_t g_nBaudRate = 115200;
 std::recursive_timed_mutex g_portMutex;
 
-bool TryLockPort(int waitMs) {
+namespace {
+
+bool TakePortMutex(int waitMs) {
   const std::chrono::milliseconds wait(clock::ScaledMs(waitMs));
 #if defined(__SANITIZE_THREAD__)
   // A steady-clock wait ends up in pthread_mutex_clocklock, which gcc 12's ThreadSanitizer
@@ -29,9 +32,21 @@ bool TryLockPort(int waitMs) {
 #endif
 }
 
+}  // namespace
+
+bool TryLockPort(int waitMs) {
+  if (!LinkUsableHere()) return false;
+  if (!TakePortMutex(waitMs)) return false;
+  // The link may have been claimed while this thread waited.
+  if (LinkUsableHere()) return true;
+  g_portMutex.unlock();
+  return false;
+}
+
 void UnlockPort() { g_portMutex.unlock(); }
 
 bool OpenBluetoothPort() {
+  if (!CheckLinkUsable()) return false;
   if (!g_pBthPort) {
     g_pBthPort = new CBTHPort();
     g_pBthPort->DiscoverAndSelect();
@@ -45,6 +60,7 @@ bool OpenBluetoothPort() {
 }
 
 bool OpenUsbPort() {
+  if (!CheckLinkUsable()) return false;
   if (!g_pUsbPort) g_pUsbPort = new CUSBPort();
   g_pUsbPort->Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
   g_pActivePort = g_pUsbPort;
@@ -54,6 +70,7 @@ bool OpenUsbPort() {
 }
 
 bool OpenSerialPort(const std::string& port, std::uint32_t baud) {
+  if (!CheckLinkUsable()) return false;
   PortLock lock;
   if (!lock.Owned()) return false;
   if (!g_pSerialPort) g_pSerialPort = new CSerialPort();
@@ -102,6 +119,8 @@ bool OpenActivePort() {
 }
 
 bool ClosePort() {
+  // Checked before the unlimited wait: a job's worker may be sending to this very thread.
+  if (!CheckLinkUsable()) return false;
   std::lock_guard<std::recursive_timed_mutex> lock(g_portMutex);
   bool result = false;
   if (g_nPortKind == PORT_COMM) {
@@ -117,6 +136,15 @@ bool ClosePort() {
   }
   Ui().SendMainMessage(WM_PORT_CLOSED);
   return result;
+}
+
+bool SelectPortKind(int kind) {
+  if (!CheckLinkUsable()) return false;
+  if (kind == PORT_BT && g_nPortKind != PORT_BT) g_pActivePort = g_pBthPort;
+  if (kind == PORT_COMM && g_nPortKind != PORT_COMM) g_pActivePort = g_pSerialPort;
+  if (kind == PORT_USB) g_pActivePort = g_pUsbPort;
+  g_nPortKind = kind;
+  return true;
 }
 
 void ResetPortRegistryForTests() {

@@ -25,7 +25,8 @@ extern std::string g_nComPort;
 extern std::uint32_t g_nBaudRate;
 extern std::recursive_timed_mutex g_portMutex;
 
-// Takes g_portMutex with the usual 200 ms wait (through the scaled clock).
+// Takes g_portMutex with the usual 200 ms wait (through the scaled clock). Refused, without
+// waiting, while a job on another thread has claimed the link (ports/LinkClaim.h).
 bool TryLockPort(int waitMs = 200);
 void UnlockPort();
 
@@ -46,11 +47,18 @@ class PortLock {
   bool owned_;
 };
 
+// While a job on another thread has claimed the link, these refuse with kLinkInUseMessage
+// and touch nothing (no port call, no message to the main window).
 bool OpenBluetoothPort();
 bool OpenUsbPort();
 bool OpenSerialPort(const std::string& port, std::uint32_t baud);
 bool OpenActivePort();
 bool ClosePort();
+
+// The link choice: sets g_nPortKind and points g_pActivePort at that kind's object (the
+// Bluetooth and serial objects only when the kind changes, the USB object always). Refused
+// like the functions above while the link is claimed elsewhere; false then.
+bool SelectPortKind(int kind);
 
 // Serial read and write time-outs applied by every serial open.
 constexpr std::uint32_t kSerialReadInterval = 200;
