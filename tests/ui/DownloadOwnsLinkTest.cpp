@@ -181,6 +181,8 @@ struct Ending {
   std::function<void(std::unique_ptr<CQuillonDlg>&)> end;
 };
 
+void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
+
 class WindowEndsDuringTransfer : public DownloadOwnsLink, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(WindowEndsDuringTransfer, TheTransferStopsBeforeAnythingItUsesGoes) {
