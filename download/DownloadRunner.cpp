@@ -11,7 +11,7 @@
 
 #include "app/UserInterface.h"
 #include "download/DownloadJob.h"
-#include "ports/LinkClaim.h"
+#include "ports/PortRegistry.h"
 
 namespace quillon {
 namespace {
@@ -77,7 +77,7 @@ DownloadId StartDownload(DownloadKind kind, DownloadJob job) {
   // Taken here, not on the worker: from this moment nobody else may use the link, not even
   // in the instant before the worker runs.
   const char* refusal = nullptr;
-  LinkClaim claim = LinkClaim::Take(&refusal);
+  LinkClaim claim = ClaimLink(&refusal);
   if (!claim) {
     WorkerEnded(id);
     Ui().ShowMessage(refusal);

@@ -3,7 +3,6 @@
 #include "app/Clock.h"
 #include "app/UserInterface.h"
 #include "ports/BthPort.h"
-#include "ports/LinkClaim.h"
 #include "ports/SerialPort.h"
 #include "ports/UsbPort.h"
 
@@ -17,6 +16,7 @@ int g_nPortKind = PORT_COMM;
 std::string g_nComPort;
 std::uint32_t g_nBaudRate = 115200;
 std::recursive_timed_mutex g_portMutex;
+LinkOwnership g_linkOwnership;
 
 namespace {
 
@@ -35,10 +35,10 @@ bool TakePortMutex(int waitMs) {
 }  // namespace
 
 bool TryLockPort(int waitMs) {
-  if (!LinkUsableHere()) return false;
+  if (!g_linkOwnership.UsableHere()) return false;
   if (!TakePortMutex(waitMs)) return false;
   // The link may have been claimed while this thread waited.
-  if (LinkUsableHere()) return true;
+  if (g_linkOwnership.UsableHere()) return true;
   g_portMutex.unlock();
   return false;
 }
@@ -46,7 +46,7 @@ bool TryLockPort(int waitMs) {
 void UnlockPort() { g_portMutex.unlock(); }
 
 bool OpenBluetoothPort() {
-  if (!CheckLinkUsable()) return false;
+  if (!g_linkOwnership.CheckUsable()) return false;
   if (!g_pBthPort) {
     g_pBthPort = new CBTHPort();
     g_pBthPort->DiscoverAndSelect();
@@ -60,7 +60,7 @@ bool OpenBluetoothPort() {
 }
 
 bool OpenUsbPort() {
-  if (!CheckLinkUsable()) return false;
+  if (!g_linkOwnership.CheckUsable()) return false;
   if (!g_pUsbPort) g_pUsbPort = new CUSBPort();
   g_pUsbPort->Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
   g_pActivePort = g_pUsbPort;
@@ -70,7 +70,7 @@ bool OpenUsbPort() {
 }
 
 bool OpenSerialPort(const std::string& port, std::uint32_t baud) {
-  if (!CheckLinkUsable()) return false;
+  if (!g_linkOwnership.CheckUsable()) return false;
   PortLock lock;
   if (!lock.Owned()) return false;
   if (!g_pSerialPort) g_pSerialPort = new CSerialPort();
@@ -120,7 +120,7 @@ bool OpenActivePort() {
 
 bool ClosePort() {
   // Checked before the unlimited wait: a job's worker may be sending to this very thread.
-  if (!CheckLinkUsable()) return false;
+  if (!g_linkOwnership.CheckUsable()) return false;
   std::lock_guard<std::recursive_timed_mutex> lock(g_portMutex);
   bool result = false;
   if (g_nPortKind == PORT_COMM) {
@@ -138,8 +138,22 @@ bool ClosePort() {
   return result;
 }
 
+LinkClaim ClaimLink(const char** refusal) {
+  auto refuse = [refusal](const char* text) {
+    if (refusal) *refusal = text;
+    return LinkClaim();
+  };
+  if (g_linkOwnership.Claimed()) return refuse(kLinkInUseMessage);
+  // Taking the lock means no transaction is halfway through an exchange when the claim begins.
+  PortLock lock;
+  if (!lock.Owned()) return refuse(g_linkOwnership.Claimed() ? kLinkInUseMessage : "Serial port is busy!");
+  LinkClaim claim = g_linkOwnership.Claim();
+  if (!claim) return refuse(kLinkInUseMessage);
+  return claim;
+}
+
 bool SelectPortKind(int kind) {
-  if (!CheckLinkUsable()) return false;
+  if (!g_linkOwnership.CheckUsable()) return false;
   if (kind == PORT_BT && g_nPortKind != PORT_BT) g_pActivePort = g_pBthPort;
   if (kind == PORT_COMM && g_nPortKind != PORT_COMM) g_pActivePort = g_pSerialPort;
   if (kind == PORT_USB) g_pActivePort = g_pUsbPort;

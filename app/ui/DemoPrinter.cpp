@@ -7,7 +7,6 @@
 #include "app/UserInterface.h"
 #include "app/ui/QuillonDlg.h"
 #include "ports/ComPortList.h"
-#include "ports/LinkClaim.h"
 #include "ports/PortRegistry.h"
 #include "ports/SerialPort.h"
 #include "protocol/LogLine.h"
@@ -24,7 +23,7 @@ void CDemoPrinter::Stop() {
   // The port must let go of the pty before the printer behind it goes away. A job that
   // still owns the link (one that outlived the window's wait) keeps it: the printer going
   // away ends its transfer.
-  if (LinkUsableHere() && g_pSerialPort && g_pSerialPort->IsOpen() && g_pSerialPort->DevicePath() == path_) {
+  if (g_linkOwnership.UsableHere() && g_pSerialPort && g_pSerialPort->IsOpen() && g_pSerialPort->DevicePath() == path_) {
     if (g_nPortKind == PORT_COMM) {
       ClosePort();  // the window's controls follow
     } else {
@@ -63,13 +62,13 @@ void CDemoPrinter::AddMenuEntries(CQuillonDlg& window) {
   connect(upgrade, &QAction::triggered, this, [this, &window] { Restart(window, true); });
   // A restart closes the link and replaces the printer: not while a job uses them.
   for (QAction* action : {normal, upgrade}) {
-    action->setEnabled(!LinkClaimed());
+    action->setEnabled(!g_linkOwnership.Claimed());
     connect(&window, &CQuillonDlg::linkBusyChanged, action, [action](bool busy) { action->setEnabled(!busy); });
   }
 }
 
 void CDemoPrinter::Restart(CQuillonDlg& window, bool upgradeMode) {
-  if (!CheckLinkUsable()) return;
+  if (!g_linkOwnership.CheckUsable()) return;
   std::string error;
   if (!Start(window, upgradeMode, &error)) {
     Ui().ShowMessage("The demo printer could not be started: " + error);

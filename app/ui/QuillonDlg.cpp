@@ -35,7 +35,6 @@
 #include "ports/DeviceChange.h"
 #include "download/DownloadJob.h"
 #include "ports/HidHotplugMonitor.h"
-#include "ports/LinkClaim.h"
 #include "ports/PortRegistry.h"
 #include "ports/SerialPort.h"
 #include "ports/UsbPort.h"
@@ -107,7 +106,7 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
   m_ctl.vidBox->setText(QString::fromStdString(g_appConfig.szVidText));
 
   // A worker gives the link back on its own thread; the window follows on its own.
-  SetLinkClaimObserver([this] {
+  g_linkOwnership.SetObserver([this] {
     if (QThread::currentThread() == thread()) ApplyLinkClaim();
     else QMetaObject::invokeMethod(this, [this] { ApplyLinkClaim(); }, Qt::QueuedConnection);
   });
@@ -115,7 +114,7 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
 }
 
 CQuillonDlg::~CQuillonDlg() {
-  SetLinkClaimObserver(nullptr);
+  g_linkOwnership.SetObserver(nullptr);
   // The pages, their bars and the log boxes go with this window; a job still running may be
   // using them and the link, so it is stopped first (closing normally has done so already).
   const bool jobEnded = StopRunningDownload();
@@ -406,7 +405,7 @@ void CQuillonDlg::OnDisconnect() {
 void CQuillonDlg::OnRefresh() {
   if (m_linkBusy || !g_pBthPort) return;
   // The search replaces the printer a job may be talking to.
-  if (!CheckLinkUsable()) return;
+  if (!g_linkOwnership.CheckUsable()) return;
   m_ctl.connect->setEnabled(false);
   {
     LinkBusyScope busy(centralWidget(), m_linkBusy);
@@ -500,7 +499,7 @@ void CQuillonDlg::ApplyPortState(int message) {
 }
 
 void CQuillonDlg::ApplyLinkClaim() {
-  const bool busy = LinkClaimed();
+  const bool busy = g_linkOwnership.Claimed();
   // The controls inside keep their own state (the port state table) and show it again
   // once the area is enabled.
   m_connectionArea->setEnabled(!busy);

@@ -11,7 +11,6 @@
 
 #include "app/Clock.h"
 #include "download/DownloadJob.h"
-#include "ports/LinkClaim.h"
 #include "ports/PortRegistry.h"
 #include "ports/VirtualPort.h"
 #include "printtest/PrintTests.h"
@@ -112,12 +111,12 @@ TEST_F(DownloadOwnsLink, OnceTheJobHasEndedTheLinkIsEveryonesAgain) {
   PtyResponder printer(pty.MasterFd(), true);
   std::promise<void> ended;
   ASSERT_NE(StartWaitingJob(&ended), 0u);
-  EXPECT_TRUE(LinkClaimed());
+  EXPECT_TRUE(g_linkOwnership.Claimed());
   RequestCancel();
   ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   // Given back before the done callback, not when the worker thread gets round to ending.
-  EXPECT_FALSE(LinkClaimed());
-  EXPECT_TRUE(LinkUsableHere());
+  EXPECT_FALSE(g_linkOwnership.Claimed());
+  EXPECT_TRUE(g_linkOwnership.UsableHere());
 
   ui.Clear();
   EXPECT_EQ(printtest::StartTest(printtest::TestKind::SelfTest, -1), SendResult::Sent);
@@ -146,8 +145,8 @@ TEST_F(DownloadOwnsLink, AnEndedJobLeavesTheSlotAndLinkOfTheJobItsEndStarted) {
   ASSERT_TRUE(WaitForDownloadToEnd(firstId, 10000));
 
   EXPECT_TRUE(IsDownloadRunning());
-  EXPECT_TRUE(LinkClaimed());
-  EXPECT_FALSE(LinkUsableHere());
+  EXPECT_TRUE(g_linkOwnership.Claimed());
+  EXPECT_FALSE(g_linkOwnership.UsableHere());
   ui.Clear();
   EXPECT_EQ(StartWaitingJob(), 0u);
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{kDownloadBusyMessage});

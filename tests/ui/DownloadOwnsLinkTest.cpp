@@ -16,7 +16,6 @@
 #include "app/ui/DlgPageParamSet.h"
 #include "download/ui/DlgPageUpdate.h"
 #include "download/ui/TextProgressCtrl.h"
-#include "ports/LinkClaim.h"
 #include "ports/SerialPort.h"
 #include "printtest/ui/DlgPageTest.h"
 #include "protocol/LogLine.h"
@@ -194,7 +193,7 @@ TEST_P(WindowEndsDuringTransfer, TheTransferStopsBeforeAnythingItUsesGoes) {
   GetParam().end(dlg);
   // Nothing of the job is left: no worker, no claim on the link, no log box to write to.
   EXPECT_TRUE(WaitForDownloadsToEnd(0));
-  EXPECT_FALSE(LinkClaimed());
+  EXPECT_FALSE(g_linkOwnership.Claimed());
   dlg.reset();
   EXPECT_EQ(static_cast<LogBox*>(g_pLogBox), nullptr);
   AppendLogLine("after the window");
