@@ -23,7 +23,8 @@ void CDemoPrinter::Stop() {
   // The port must let go of the pty before the printer behind it goes away. A job that
   // still owns the link (one that outlived the window's wait) keeps it: the printer going
   // away ends its transfer.
-  if (g_linkOwnership.UsableHere() && g_pSerialPort && g_pSerialPort->IsOpen() && g_pSerialPort->DevicePath() == path_) {
+  const bool ours = g_pSerialPort && g_pSerialPort->IsOpen() && g_pSerialPort->DevicePath() == path_;
+  if (ours && g_linkOwnership.UsableHere()) {
     if (g_nPortKind == PORT_COMM) {
       ClosePort();  // the window's controls follow
     } else {

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -30,10 +30,10 @@
 #include "app/ui/LogoButton.h"
 #include "app/ui/QtLogBox.h"
 #include "app/ui/UiResources.h"
+#include "download/DownloadJob.h"
 #include "ports/BthPort.h"
 #include "ports/ComPortList.h"
 #include "ports/DeviceChange.h"
-#include "download/DownloadJob.h"
 #include "ports/HidHotplugMonitor.h"
 #include "ports/PortRegistry.h"
 #include "ports/SerialPort.h"

@@ -38,6 +38,7 @@ class DownloadOwnsLink : public ::testing::Test {
     // Opened by this thread first, so that the job finds it open and the checks below see
     // the link as the user left it.
     ASSERT_TRUE(OpenActivePort());
+    openedPort = g_pActivePort;
     ui.Clear();
   }
   void TearDown() override {
@@ -60,6 +61,7 @@ class DownloadOwnsLink : public ::testing::Test {
   RecordingUi ui;
   PtyPair pty;
   RecordingLogBox pageLog;
+  CVirtualPort* openedPort = nullptr;
 };
 
 TEST_F(DownloadOwnsLink, EveryOtherUserIsRefusedAndNothingReachesThePrinter) {
@@ -98,13 +100,17 @@ TEST_F(DownloadOwnsLink, EveryOtherUserIsRefusedAndNothingReachesThePrinter) {
 
   // Every refusal above came while the job still held the link.
   ASSERT_TRUE(IsDownloadRunning());
-  EXPECT_EQ(g_nPortKind, PORT_COMM);
-  ASSERT_NE(g_pActivePort, nullptr);
-  EXPECT_TRUE(g_pActivePort->IsOpen());
   EXPECT_TRUE(pageLog.Lines().empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(printer.Commands().empty());
   EXPECT_TRUE(printer.Stray().empty());
+
+  // The link is as the user left it: same kind, same port, still open.
+  RequestCancel();
+  ASSERT_TRUE(WaitForDownloadsToEnd(10000));
+  EXPECT_EQ(g_nPortKind, PORT_COMM);
+  EXPECT_EQ(g_pActivePort, static_cast<CVirtualPort*>(openedPort));
+  EXPECT_TRUE(openedPort->IsOpen());
 }
 
 TEST_F(DownloadOwnsLink, OnceTheJobHasEndedTheLinkIsEveryonesAgain) {
