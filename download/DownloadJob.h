@@ -48,14 +48,19 @@ int DownloadLogoThread(const DownloadJob& job, const std::atomic<bool>* cancel =
 
 enum class DownloadKind { LangPack, Firmware, Logo };
 
+// Names one started job; 0 is no job.
+using DownloadId = std::uint64_t;
+
 // Shown (and nothing sent, no done callback) when a job is started while another runs.
 inline constexpr const char* kDownloadBusyMessage =
     "Another download is still running. Wait until it has ended, then start again.";
 
-// Starts the job on a worker thread of its own. Returns false, after showing
-// kDownloadBusyMessage, when another transfer runs; the refused job's done callback is
+// Starts the job on a worker thread of its own, which holds the claim on the link
+// (ports/LinkClaim.h) from here until just before its done callback: meanwhile every other
+// user of the link is refused. Returns the job's id, or 0 after showing why it was refused
+// (kDownloadBusyMessage while another transfer runs); a refused job's done callback is
 // never called. For the firmware job the caller sets g_nBaudRate first, as the page does.
-bool StartDownload(DownloadKind kind, DownloadJob job);
+DownloadId StartDownload(DownloadKind kind, DownloadJob job);
 
 // True from a successful StartDownload until the job is about to call its done callback.
 bool IsDownloadRunning();
@@ -65,8 +70,10 @@ bool IsDownloadRunning();
 // SIGINT handler may call it. Does nothing when no job runs.
 void RequestCancel();
 
-// Waits until no worker thread is left (the done callback has returned); false on time-out.
-// For shutdown and tests; never call it from inside a done callback.
+// Wait until no worker thread is left, or until that job's worker has ended (its done
+// callback has returned and it holds nothing); false on time-out. For shutdown and tests;
+// never call them from inside a done callback.
 bool WaitForDownloadsToEnd(int timeoutMs);
+bool WaitForDownloadToEnd(DownloadId id, int timeoutMs);
 
 }  // namespace quillon

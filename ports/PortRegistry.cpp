@@ -16,8 +16,11 @@ int g_nPortKind = PORT_COMM;
 std::string g_nComPort;
 std::uint32_t g_nBaudRate = 115200;
 std::recursive_timed_mutex g_portMutex;
+LinkOwnership g_linkOwnership;
 
-bool TryLockPort(int waitMs) {
+namespace {
+
+bool TakePortMutex(int waitMs) {
   const std::chrono::milliseconds wait(clock::ScaledMs(waitMs));
 #if defined(__SANITIZE_THREAD__)
   // A steady-clock wait ends up in pthread_mutex_clocklock, which gcc 12's ThreadSanitizer
@@ -29,9 +32,21 @@ bool TryLockPort(int waitMs) {
 #endif
 }
 
+}  // namespace
+
+bool TryLockPort(int waitMs) {
+  if (!g_linkOwnership.UsableHere()) return false;
+  if (!TakePortMutex(waitMs)) return false;
+  // The link may have been claimed while this thread waited.
+  if (g_linkOwnership.UsableHere()) return true;
+  g_portMutex.unlock();
+  return false;
+}
+
 void UnlockPort() { g_portMutex.unlock(); }
 
 bool OpenBluetoothPort() {
+  if (!g_linkOwnership.CheckUsable()) return false;
   if (!g_pBthPort) {
     g_pBthPort = new CBTHPort();
     g_pBthPort->DiscoverAndSelect();
@@ -45,6 +60,7 @@ bool OpenBluetoothPort() {
 }
 
 bool OpenUsbPort() {
+  if (!g_linkOwnership.CheckUsable()) return false;
   if (!g_pUsbPort) g_pUsbPort = new CUSBPort();
   g_pUsbPort->Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
   g_pActivePort = g_pUsbPort;
@@ -54,6 +70,7 @@ bool OpenUsbPort() {
 }
 
 bool OpenSerialPort(const std::string& port, std::uint32_t baud) {
+  if (!g_linkOwnership.CheckUsable()) return false;
   PortLock lock;
   if (!lock.Owned()) return false;
   if (!g_pSerialPort) g_pSerialPort = new CSerialPort();
@@ -102,6 +119,8 @@ bool OpenActivePort() {
 }
 
 bool ClosePort() {
+  // Checked before the unlimited wait: a job's worker may be sending to this very thread.
+  if (!g_linkOwnership.CheckUsable()) return false;
   std::lock_guard<std::recursive_timed_mutex> lock(g_portMutex);
   bool result = false;
   if (g_nPortKind == PORT_COMM) {
@@ -117,6 +136,29 @@ bool ClosePort() {
   }
   Ui().SendMainMessage(WM_PORT_CLOSED);
   return result;
+}
+
+LinkClaim ClaimLink(const char** refusal) {
+  auto refuse = [refusal](const char* text) {
+    if (refusal) *refusal = text;
+    return LinkClaim();
+  };
+  if (g_linkOwnership.Claimed()) return refuse(kLinkInUseMessage);
+  // Taking the lock means no transaction is halfway through an exchange when the claim begins.
+  PortLock lock;
+  if (!lock.Owned()) return refuse(g_linkOwnership.Claimed() ? kLinkInUseMessage : "Serial port is busy!");
+  LinkClaim claim = g_linkOwnership.Claim();
+  if (!claim) return refuse(kLinkInUseMessage);
+  return claim;
+}
+
+bool SelectPortKind(int kind) {
+  if (!g_linkOwnership.CheckUsable()) return false;
+  if (kind == PORT_BT && g_nPortKind != PORT_BT) g_pActivePort = g_pBthPort;
+  if (kind == PORT_COMM && g_nPortKind != PORT_COMM) g_pActivePort = g_pSerialPort;
+  if (kind == PORT_USB) g_pActivePort = g_pUsbPort;
+  g_nPortKind = kind;
+  return true;
 }
 
 void ResetPortRegistryForTests() {

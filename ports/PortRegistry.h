@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 
+#include "ports/LinkClaim.h"
+
 namespace quillon {
 
 class CVirtualPort;
@@ -24,8 +26,12 @@ extern int g_nPortKind;
 extern std::string g_nComPort;
 extern std::uint32_t g_nBaudRate;
 extern std::recursive_timed_mutex g_portMutex;
+// Who may use the link the globals above describe: a download job claims it for its whole
+// run (ports/LinkClaim.h). With the lock, what a link will carry once links are values.
+extern LinkOwnership g_linkOwnership;
 
-// Takes g_portMutex with the usual 200 ms wait (through the scaled clock).
+// Takes g_portMutex with the usual 200 ms wait (through the scaled clock). Refused, without
+// waiting, while a job on another thread has claimed the link (ports/LinkClaim.h).
 bool TryLockPort(int waitMs = 200);
 void UnlockPort();
 
@@ -46,11 +52,23 @@ class PortLock {
   bool owned_;
 };
 
+// While a job on another thread has claimed the link, these refuse with kLinkInUseMessage
+// and touch nothing (no port call, no message to the main window).
 bool OpenBluetoothPort();
 bool OpenUsbPort();
 bool OpenSerialPort(const std::string& port, std::uint32_t baud);
 bool OpenActivePort();
 bool ClosePort();
+
+// Claims the link for a job. A transaction running on another thread finishes its exchange
+// first (the port lock is taken for a moment, with the usual wait). Holds nothing when the
+// link is claimed already or the lock stays busy; `refusal` then gets the text to show.
+LinkClaim ClaimLink(const char** refusal = nullptr);
+
+// The link choice: sets g_nPortKind and points g_pActivePort at that kind's object (the
+// Bluetooth and serial objects only when the kind changes, the USB object always). Refused
+// like the functions above while the link is claimed elsewhere; false then.
+bool SelectPortKind(int kind);
 
 // Serial read and write time-outs applied by every serial open.
 constexpr std::uint32_t kSerialReadInterval = 200;

@@ -20,8 +20,11 @@ CDemoPrinter::~CDemoPrinter() { Stop(); }
 
 void CDemoPrinter::Stop() {
   if (!printer_) return;
-  // The port must let go of the pty before the printer behind it goes away.
-  if (g_pSerialPort && g_pSerialPort->IsOpen() && g_pSerialPort->DevicePath() == path_) {
+  // The port must let go of the pty before the printer behind it goes away. A job that
+  // still owns the link (one that outlived the window's wait) keeps it: the printer going
+  // away ends its transfer.
+  const bool ours = g_pSerialPort && g_pSerialPort->IsOpen() && g_pSerialPort->DevicePath() == path_;
+  if (ours && g_linkOwnership.UsableHere()) {
     if (g_nPortKind == PORT_COMM) {
       ClosePort();  // the window's controls follow
     } else {
@@ -58,9 +61,15 @@ void CDemoPrinter::AddMenuEntries(CQuillonDlg& window) {
   QAction* upgrade = menu->addAction(QStringLiteral("Restart Demo Printer in &Upgrade Mode"));
   connect(normal, &QAction::triggered, this, [this, &window] { Restart(window, false); });
   connect(upgrade, &QAction::triggered, this, [this, &window] { Restart(window, true); });
+  // A restart closes the link and replaces the printer: not while a job uses them.
+  for (QAction* action : {normal, upgrade}) {
+    action->setEnabled(!g_linkOwnership.Claimed());
+    connect(&window, &CQuillonDlg::linkBusyChanged, action, [action](bool busy) { action->setEnabled(!busy); });
+  }
 }
 
 void CDemoPrinter::Restart(CQuillonDlg& window, bool upgradeMode) {
+  if (!g_linkOwnership.CheckUsable()) return;
   std::string error;
   if (!Start(window, upgradeMode, &error)) {
     Ui().ShowMessage("The demo printer could not be started: " + error);

@@ -143,6 +143,11 @@ void CDlgPageParamSet::RefreshLanguage() {
   update();
 }
 
+void CDlgPageParamSet::UpdateLinkActions() {
+  m_ctl.set->setEnabled(!LinkBusy());
+  m_ctl.setDefault->setEnabled(!LinkBusy());
+}
+
 void CDlgPageParamSet::OnSet() {
   if (!m_bInitDone) return;
   try {

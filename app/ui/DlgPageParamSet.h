@@ -72,6 +72,7 @@ class CDlgPageParamSet : public CToolPage, public ParamSource {
 
  protected:
   bool OnInitPage() override;
+  void UpdateLinkActions() override;
 
  private:
   void BuildControls();

@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -16,6 +18,7 @@
 #include <QRadioButton>
 #include <QSocketNotifier>
 #include <QTabWidget>
+#include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <iostream>
@@ -27,6 +30,7 @@
 #include "app/ui/LogoButton.h"
 #include "app/ui/QtLogBox.h"
 #include "app/ui/UiResources.h"
+#include "download/DownloadJob.h"
 #include "ports/BthPort.h"
 #include "ports/ComPortList.h"
 #include "ports/DeviceChange.h"
@@ -100,15 +104,50 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
   m_ctl.logo->show();
   m_ctl.pidBox->setText(QString::fromStdString(g_appConfig.szPidText));
   m_ctl.vidBox->setText(QString::fromStdString(g_appConfig.szVidText));
+
+  // A worker gives the link back on its own thread; the window follows on its own.
+  g_linkOwnership.SetObserver([this] {
+    if (QThread::currentThread() == thread()) ApplyLinkClaim();
+    else QMetaObject::invokeMethod(this, [this] { ApplyLinkClaim(); }, Qt::QueuedConnection);
+  });
+  ApplyLinkClaim();
 }
 
 CQuillonDlg::~CQuillonDlg() {
+  g_linkOwnership.SetObserver(nullptr);
+  // The pages, their bars and the log boxes go with this window; a job still running may be
+  // using them and the link, so it is stopped first (closing normally has done so already).
+  const bool jobEnded = StopRunningDownload();
   // Detach first: closing the Bluetooth link reports back to a window that is going away.
   m_ui.DetachMainWindow(this);
   if (g_pMainDlg == this) HidHotplugMonitor::Instance().SetStartedHandler(nullptr);
+  // Waits for any append a straggling worker has under way.
   if (g_pLogBox == m_ctl.logBox) g_pLogBox = nullptr;
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
-  if (g_pBthPort) g_pBthPort->Close();
+  // A worker that outlived the wait still owns its socket; the process's end closes it.
+  if (g_pBthPort && jobEnded) g_pBthPort->Close();
+}
+
+void CQuillonDlg::closeEvent(QCloseEvent* event) {
+  // The window stays up, with the wait cursor, until the transfer has stopped.
+  StopRunningDownload();
+  QMainWindow::closeEvent(event);
+}
+
+bool CQuillonDlg::StopRunningDownload() {
+  if (WaitForDownloadsToEnd(0)) return true;
+  RequestCancel();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  QElapsedTimer waited;
+  waited.start();
+  bool ended = false;
+  // The worker may be waiting for this thread (a message it sends, a message box): keep
+  // serving it, but take no input meanwhile.
+  while (!(ended = WaitForDownloadsToEnd(10)) && waited.elapsed() < kDownloadStopWaitMs)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QApplication::restoreOverrideCursor();
+  if (!ended) AppendLogLine("The download did not stop in time; the window closes without waiting for it.");
+  return ended;
 }
 
 void CQuillonDlg::BuildControls() {
@@ -183,13 +222,15 @@ void CQuillonDlg::BuildControls() {
   top->addWidget(c.homePage);
   top->addStretch(1);
   top->addWidget(c.english);
-  auto* middle = new QHBoxLayout;
+  m_connectionArea = new QWidget(central);
+  auto* middle = new QHBoxLayout(m_connectionArea);
+  middle->setContentsMargins(0, 0, 0, 0);
   middle->addWidget(c.linkGroup);
   middle->addWidget(c.portGroup, 1);
   middle->addLayout(buttonColumn);
   auto* layout = new QVBoxLayout(central);
   layout->addLayout(top);
-  layout->addLayout(middle);
+  layout->addWidget(m_connectionArea);
   layout->addWidget(c.sheet, 1);
 
   connect(c.bt, &QRadioButton::clicked, this, [this] { SelectLink(PORT_BT); });
@@ -273,6 +314,8 @@ void CQuillonDlg::OnEnglish() {
 
 void CQuillonDlg::SelectLink(int kind) {
   Controls& c = m_ctl;
+  // Refused while a job owns the link: the buttons show the link still in use.
+  if (!SelectPortKind(kind)) kind = g_nPortKind;
   c.bt->setChecked(kind == PORT_BT);
   c.comm->setChecked(kind == PORT_COMM);
   c.usb->setChecked(kind == PORT_USB);
@@ -287,11 +330,6 @@ void CQuillonDlg::SelectLink(int kind) {
   c.pidLabel->setVisible(usb);
   c.pidBox->setVisible(usb);
   c.refresh->setVisible(kind == PORT_BT);
-
-  if (kind == PORT_BT && g_nPortKind != PORT_BT) g_pActivePort = g_pBthPort;
-  if (kind == PORT_COMM && g_nPortKind != PORT_COMM) g_pActivePort = g_pSerialPort;
-  if (kind == PORT_USB) g_pActivePort = g_pUsbPort;
-  g_nPortKind = kind;
 }
 
 void CQuillonDlg::OnConnect() {
@@ -366,6 +404,8 @@ void CQuillonDlg::OnDisconnect() {
 
 void CQuillonDlg::OnRefresh() {
   if (m_linkBusy || !g_pBthPort) return;
+  // The search replaces the printer a job may be talking to.
+  if (!g_linkOwnership.CheckUsable()) return;
   m_ctl.connect->setEnabled(false);
   {
     LinkBusyScope busy(centralWidget(), m_linkBusy);
@@ -456,6 +496,16 @@ void CQuillonDlg::ApplyPortState(int message) {
   m_ctl.baudList->setEnabled(!open);
   m_ctl.disconnect->setEnabled(open);
   if (g_nPortKind == PORT_BT && message != WM_PORT_ERROR) m_ctl.refresh->setEnabled(!open);
+}
+
+void CQuillonDlg::ApplyLinkClaim() {
+  const bool busy = g_linkOwnership.Claimed();
+  // The controls inside keep their own state (the port state table) and show it again
+  // once the area is enabled.
+  m_connectionArea->setEnabled(!busy);
+  for (CToolPage* page : m_pages.InTabOrder())
+    if (page) page->SetLinkBusy(busy);
+  emit linkBusyChanged(busy);
 }
 
 void CQuillonDlg::OnBaudChanged(std::uint32_t baud) {

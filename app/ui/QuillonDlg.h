@@ -78,6 +78,20 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   const Controls& Ctl() const { return m_ctl; }
   const ToolPages& Pages() const { return m_pages; }
 
+  // How long closing the window waits for a running download to stop once it has been
+  // cancelled. The sender looks at the cancel request before every read and every block;
+  // the longest step between two looks is one block written at the slowest rate (1029 bytes
+  // at 1200 baud, about 8.6 s) and its reply read (up to 2 s on a serial link), and a
+  // Bluetooth read gives up after its 5 s socket time-out. Twelve seconds covers each.
+  static constexpr int kDownloadStopWaitMs = 12000;
+
+ signals:
+  // A job has claimed the link (true) or given it back (false).
+  void linkBusyChanged(bool busy);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   void BuildControls();
   void BuildMenus();
@@ -95,6 +109,11 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   void OnAbout();
 
   void ApplyPortState(int message);
+  // Greys out everything that would use the link while a job owns it.
+  void ApplyLinkClaim();
+  // Cancels a running download and waits for its worker, bounded, while serving what it
+  // asks of this thread. Returns whether no worker is left.
+  bool StopRunningDownload();
   void OnBaudChanged(std::uint32_t baud);
   void SetTabTitles(bool english);
   void SetCaptions();
@@ -107,6 +126,8 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   CDiagnosticLogWindow* m_logWindow = nullptr;
   QSocketNotifier* m_deviceNotifier = nullptr;
   bool m_linkBusy = false;
+  // Holds the link choice, the port settings and the connection buttons.
+  QWidget* m_connectionArea = nullptr;
 };
 
 // The main window while it lives; null before and after.

@@ -13,6 +13,13 @@ void CToolPage::showEvent(QShowEvent* event) {
   if (!OnInitPage()) return;
   m_bInitDone = true;
   RefreshLanguage();
+  // A page first shown while a job runs starts greyed out like the others.
+  UpdateLinkActions();
+}
+
+void CToolPage::SetLinkBusy(bool busy) {
+  linkBusy_ = busy;
+  if (m_bInitDone) UpdateLinkActions();
 }
 
 }  // namespace quillon

@@ -24,10 +24,20 @@ class CToolPage : public QWidget {
 
   bool IsInitDone() const { return m_bInitDone; }
 
+  // A job owns the link (true) or has given it back: the page greys out, or offers again,
+  // its actions that would use the link.
+  void SetLinkBusy(bool busy);
+  bool LinkBusy() const { return linkBusy_; }
+
  protected:
   // Builds the page's controls; runs once, on the first show. Returning false leaves the
   // page uninitialised for good (its RefreshLanguage stays inert).
   virtual bool OnInitPage() { return true; }
+
+  // Sets the enabled state of the page's link actions from LinkBusy() and the page's own
+  // state; called after initialisation and on every change. Pages without link actions
+  // keep the base version.
+  virtual void UpdateLinkActions() {}
 
   void showEvent(QShowEvent* event) override;
 
@@ -35,6 +45,7 @@ class CToolPage : public QWidget {
 
  private:
   bool initTried_ = false;
+  bool linkBusy_ = false;
 };
 
 }  // namespace quillon

@@ -1,6 +1,17 @@
+#include <cstdio>
+#include <cstdlib>
+
 #include "app/ui/QuillonApp.h"
+#include "download/DownloadJob.h"
 
 int main(int argc, char** argv) {
   quillon::CQuillonApp app(argc, argv);
-  return app.Run();
+  const int code = app.Run();
+  // A download that did not stop while the window closed may still be running: end without
+  // tearing down what its thread could still touch.
+  if (!quillon::WaitForDownloadsToEnd(0)) {
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }

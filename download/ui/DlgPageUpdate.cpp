@@ -164,7 +164,8 @@ void CDlgPageUpdate::ResetBar(CTextProgressCtrl* bar, int blocks) {
 
 void CDlgPageUpdate::UpdateButtons() {
   if (!m_ctl.langStart) return;
-  const bool idle = !m_running;
+  // Our own job, or anyone's claim on the link: nothing more may start.
+  const bool idle = !m_running && !LinkBusy();
   m_ctl.langStart->setEnabled(idle && !m_ctl.langPath->text().isEmpty());
   m_ctl.firmwareStart->setEnabled(idle && !m_ctl.firmwarePath->text().isEmpty());
   m_ctl.logoStart->setEnabled(idle);

@@ -81,6 +81,7 @@ class CDlgPageUpdate : public CToolPage {
 
  protected:
   bool OnInitPage() override;
+  void UpdateLinkActions() override { UpdateButtons(); }
 
  private:
   void OnLoadLang();

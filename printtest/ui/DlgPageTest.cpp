@@ -137,9 +137,15 @@ void CDlgPageTest::RefreshLanguage() {
 
 void CDlgPageTest::OnTestKindToggled() {
   // The self-test is one page, so it has neither an interval nor anything to stop.
-  const bool production = m_ctl.production->isChecked();
-  m_ctl.intervalList->setEnabled(production);
-  m_ctl.stop->setEnabled(production);
+  m_ctl.intervalList->setEnabled(m_ctl.production->isChecked());
+  UpdateLinkActions();
+}
+
+void CDlgPageTest::UpdateLinkActions() {
+  const bool free = !LinkBusy();
+  m_ctl.start->setEnabled(free);
+  m_ctl.stop->setEnabled(free && m_ctl.production->isChecked());
+  m_ctl.send->setEnabled(free);
 }
 
 void CDlgPageTest::OnStart() {

@@ -52,6 +52,7 @@ class CDlgPageTest : public CToolPage {
 
  protected:
   bool OnInitPage() override;
+  void UpdateLinkActions() override;
 
  private:
   void BuildControls();
