@@ -1,0 +1,52 @@
+#pragma once
+// A picture as every reader hands it over, whatever the file format: 8-bit red, green, blue and
+// alpha (straight, 255 opaque) per pixel, rows from the top, no padding.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace quillon {
+
+struct Picture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgba;
+};
+
+struct PictureRead {
+  Picture picture;    // meaningful only when ok()
+  std::string error;  // why the file cannot be read
+  bool ok() const { return error.empty(); }
+};
+
+// The largest picture we decode: 40 million pixels (8000 x 5000) is past any phone photo a shop
+// sends, and it bounds what a hostile header can make us allocate (160 MB of pixels).
+constexpr std::uint64_t kMaxPicturePixels = 40'000'000;
+// Files are read whole; nothing we accept comes near this.
+constexpr std::uint64_t kMaxPictureFileBytes = 256ull * 1024 * 1024;
+
+// Empty when a picture of this size may be decoded, otherwise why not.
+std::string CheckPictureSize(std::int64_t width, std::int64_t height);
+
+// A picture of the size with every pixel transparent, or a refusal when too large.
+PictureRead BlankPicture(std::int64_t width, std::int64_t height);
+
+enum class PictureFormat { kUnknown, kBmp, kPng, kJpeg, kGif };
+
+// The format the first bytes of a file announce.
+PictureFormat SniffPictureFormat(std::span<const std::uint8_t> head);
+const char* PictureFormatName(PictureFormat format);
+
+// Decoding by the format the content announces, whatever the file is called.
+PictureRead DecodePicture(std::span<const std::uint8_t> file);
+PictureRead ReadPicture(const std::string& path);
+
+// One decoder per format; each refuses what it cannot read with a message, never a crash.
+PictureRead DecodeBmpPicture(std::span<const std::uint8_t> file);
+PictureRead DecodePngPicture(std::span<const std::uint8_t> file);
+PictureRead DecodeJpegPicture(std::span<const std::uint8_t> file);
+PictureRead DecodeGifPicture(std::span<const std::uint8_t> file);
+
+}  // namespace quillon
