@@ -131,6 +131,12 @@ std::string ParseHeader(Bytes file, Header& h) {
   return {};
 }
 
+// Indices past the palette print black.
+const std::array<std::uint8_t, 4>& PaletteColour(const Header& h, unsigned index) {
+  static constexpr std::array<std::uint8_t, 4> kMissing{0, 0, 0, 255};
+  return index < h.palette.size() ? h.palette[index] : kMissing;
+}
+
 class Canvas {
  public:
   Canvas(Picture& picture, const Header& h) : p_(picture), h_(h) {}
@@ -140,8 +146,7 @@ class Canvas {
     return p_.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(h_.width) * 4;
   }
   void PutIndex(std::uint8_t* px, unsigned index) const {
-    static constexpr std::array<std::uint8_t, 4> kMissing{0, 0, 0, 255};
-    const auto& c = index < h_.palette.size() ? h_.palette[index] : kMissing;
+    const auto& c = PaletteColour(h_, index);
     std::copy(c.begin(), c.end(), px);
   }
 
@@ -150,31 +155,26 @@ class Canvas {
   const Header& h_;
 };
 
-void DecodeRows(Bytes file, const Header& h, Picture& out) {
-  const Canvas canvas(out, h);
-  const std::size_t stride = static_cast<std::size_t>((static_cast<std::uint64_t>(h.bits) * h.width + 31) / 32 * 4);
+// One stored row to RGBA. Indexed pixels take the leftmost from the high bits of a byte.
+void DecodeRow(const std::uint8_t* in, const Header& h, bool opaque, std::uint8_t* px) {
   const auto& ch = h.channels;
-  for (std::int64_t r = 0; r < h.height; ++r) {
-    const std::uint8_t* in = &file[h.offset + static_cast<std::size_t>(r) * stride];
-    std::uint8_t* px = canvas.Row(r);
-    for (std::int64_t x = 0; x < h.width; ++x, px += 4) {
-      switch (h.bits) {
-        case 24:
-          px[0] = in[3 * x + 2], px[1] = in[3 * x + 1], px[2] = in[3 * x], px[3] = 255;
-          break;
-        case 16:
-        case 32: {
-          const std::uint32_t v = h.bits == 16 ? Le16(in + 2 * x) : Le32(in + 4 * x);
-          px[0] = ch[0].Of(v, 0), px[1] = ch[1].Of(v, 0), px[2] = ch[2].Of(v, 0), px[3] = ch[3].Of(v, 255);
-          break;
-        }
-        default: {
-          // Indexed: the leftmost pixel in the high bits of its byte.
-          const std::uint64_t bit = static_cast<std::uint64_t>(x) * h.bits;
-          const unsigned byte = in[bit / 8];
-          const unsigned index = (byte >> (8 - h.bits - bit % 8)) & ((1u << h.bits) - 1);
-          canvas.PutIndex(px, index);
-        }
+  for (std::int64_t x = 0; x < h.width; ++x, px += 4) {
+    switch (h.bits) {
+      case 24:
+        px[0] = in[3 * x + 2], px[1] = in[3 * x + 1], px[2] = in[3 * x], px[3] = 255;
+        break;
+      case 16:
+      case 32: {
+        const std::uint32_t v = h.bits == 16 ? Le16(in + 2 * x) : Le32(in + 4 * x);
+        px[0] = ch[0].Of(v, 0), px[1] = ch[1].Of(v, 0), px[2] = ch[2].Of(v, 0);
+        px[3] = opaque ? 255 : ch[3].Of(v, 255);
+        break;
+      }
+      default: {
+        const std::uint64_t bit = static_cast<std::uint64_t>(x) * h.bits;
+        const unsigned index = (in[bit / 8] >> (8 - h.bits - bit % 8)) & ((1u << h.bits) - 1);
+        const auto& c = PaletteColour(h, index);
+        std::copy(c.begin(), c.end(), px);
       }
     }
   }
@@ -229,43 +229,42 @@ std::optional<std::int64_t> BmpPictureWidth(std::span<const std::uint8_t> head) 
   return LeI32(&head[18]);
 }
 
-PictureRead DecodeBmpPicture(std::span<const std::uint8_t> file) {
+std::string DecodeBmpRows(std::span<const std::uint8_t> file, PictureRows& rows) {
   Header h;
-  PictureRead out;
-  if (auto why = ParseHeader(file, h); !why.empty()) {
-    out.error = std::move(why);
-    return out;
-  }
-  if (h.compression != kRle8 && h.compression != kRle4) {
-    const std::uint64_t stride = (static_cast<std::uint64_t>(h.bits) * h.width + 31) / 32 * 4;
-    const std::uint64_t byteCount = stride * static_cast<std::uint64_t>(h.height);
-    if (file.size() - h.offset < byteCount) {
-      out.error = "The BMP file is shorter than its pixel array: " + std::to_string(byteCount) +
-                  " bytes expected from offset " + std::to_string(h.offset) + ", the file has " +
-                  std::to_string(file.size()) + " bytes.";
-      return out;
-    }
-  }
-  out = BlankPicture(h.width, h.height);
-  if (!out.ok()) return out;
+  if (auto why = ParseHeader(file, h); !why.empty()) return why;
   if (h.compression == kRle8 || h.compression == kRle4) {
-    // Pixels the coding skips stay transparent: paper.
-    if (auto why = DecodeRle(file, h, out.picture); !why.empty()) {
-      out = PictureRead{};
-      out.error = std::move(why);
-    }
-    return out;
+    // Codes may jump about the picture: it is drawn whole first. Pixels it skips stay
+    // transparent: paper.
+    PictureRead canvas = BlankPicture(h.width, h.height);
+    if (!canvas.ok()) return canvas.error;
+    if (auto why = DecodeRle(file, h, canvas.picture); !why.empty()) return why;
+    return SendPicture(canvas.picture, rows);
   }
-  DecodeRows(file, h, out.picture);
-  // Many 32-bit files leave the alpha byte zero although they mean the picture to be opaque.
+  const std::uint64_t stride = (static_cast<std::uint64_t>(h.bits) * h.width + 31) / 32 * 4;
+  const std::uint64_t byteCount = stride * static_cast<std::uint64_t>(h.height);
+  if (file.size() - h.offset < byteCount)
+    return "The BMP file is shorter than its pixel array: " + std::to_string(byteCount) + " bytes expected from offset " +
+           std::to_string(h.offset) + ", the file has " + std::to_string(file.size()) + " bytes.";
+  const auto storedRow = [&](std::int64_t y) {
+    const std::int64_t r = h.topDown ? y : h.height - 1 - y;
+    return &file[h.offset + static_cast<std::size_t>(r * static_cast<std::int64_t>(stride))];
+  };
+  // Many 32-bit files leave the alpha bits zero although they mean the picture to be opaque.
+  bool opaque = true;
   if (h.channels[3].max) {
-    auto& px = out.picture.rgba;
-    bool anyAlpha = false;
-    for (std::size_t i = 3; i < px.size() && !anyAlpha; i += 4) anyAlpha = px[i] != 0;
-    if (!anyAlpha)
-      for (std::size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    for (std::int64_t y = 0; y < h.height && opaque; ++y) {
+      const std::uint8_t* in = storedRow(y);
+      for (std::int64_t x = 0; x < h.width && opaque; ++x)
+        opaque = !((h.bits == 16 ? Le16(in + 2 * x) : Le32(in + 4 * x)) & h.channels[3].mask);
+    }
   }
-  return out;
+  if (auto why = BeginPicture(rows, h.width, h.height); !why.empty()) return why;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(h.width) * 4);
+  for (std::int64_t y = 0; y < h.height; ++y) {
+    DecodeRow(storedRow(y), h, opaque, row.data());
+    rows.Row(row.data());
+  }
+  return {};
 }
 
 }  // namespace quillon

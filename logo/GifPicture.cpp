@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <new>
 
 #include "logo/Picture.h"
 
@@ -90,33 +89,32 @@ PictureRead DrawFirstFrame(GifFileType* gif, int transparent) {
 
 }  // namespace
 
-PictureRead DecodeGifPicture(std::span<const std::uint8_t> file) {
+std::string DecodeGifRows(std::span<const std::uint8_t> file, PictureRows& rows) {
   Source src{file};
   int error = 0;
   GifFile gif(DGifOpen(&src, ReadBytes, &error));
-  if (!gif) return Refused(Reason(error));
+  if (!gif) return Reason(error);
   int transparent = -1;
-  try {
-    for (;;) {
-      GifRecordType type;
-      if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return Refused(Reason(gif->Error));
-      if (type == TERMINATE_RECORD_TYPE) return Refused("The GIF file holds no picture.");
-      if (type == IMAGE_DESC_RECORD_TYPE) {
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return Refused(Reason(gif->Error));
-        return DrawFirstFrame(gif.get(), transparent);
-      }
-      if (type != EXTENSION_RECORD_TYPE) continue;
-      int code = 0;
-      GifByteType* block = nullptr;
-      if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return Refused(Reason(gif->Error));
-      // The graphic control block before the first frame names its transparent colour.
-      if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1)) transparent = block[4];
-      while (block) {
-        if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return Refused(Reason(gif->Error));
-      }
+  for (;;) {
+    GifRecordType type;
+    if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return Reason(gif->Error);
+    if (type == TERMINATE_RECORD_TYPE) return "The GIF file holds no picture.";
+    if (type == IMAGE_DESC_RECORD_TYPE) {
+      if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return Reason(gif->Error);
+      // The frame may be interlaced and need not cover the screen: it is drawn whole first.
+      PictureRead canvas = DrawFirstFrame(gif.get(), transparent);
+      if (!canvas.ok()) return canvas.error;
+      return SendPicture(canvas.picture, rows);
     }
-  } catch (const std::bad_alloc&) {
-    return Refused("Not enough memory to read the picture.");
+    if (type != EXTENSION_RECORD_TYPE) continue;
+    int code = 0;
+    GifByteType* block = nullptr;
+    if (DGifGetExtension(gif.get(), &code, &block) == GIF_ERROR) return Reason(gif->Error);
+    // The graphic control block before the first frame names its transparent colour.
+    if (code == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4 && (block[1] & 1)) transparent = block[4];
+    while (block) {
+      if (DGifGetExtensionNext(gif.get(), &block) == GIF_ERROR) return Reason(gif->Error);
+    }
   }
 }
 

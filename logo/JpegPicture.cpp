@@ -1,10 +1,12 @@
-// JPEG through libjpeg-turbo. Its errors end in a longjmp back here, so nothing between
-// setjmp and the decoder's calls may own memory that a jump would leak: the pixels live in a
-// vector that the caller made before.
+// JPEG through libjpeg-turbo. Its errors end in a longjmp back here, so no object in the frame
+// that calls setjmp may own memory that a jump would leak: buffers belong to the caller.
 #include <csetjmp>
 #include <cstdio>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
+
+#include <string>
+#include <vector>
 
 #include "logo/Picture.h"
 
@@ -38,25 +40,27 @@ void CmykToRgba(const std::uint8_t* in, std::uint8_t* out, int width, bool inver
   }
 }
 
-// False when the decoder gave up (its message is in err); a refusal of ours is in out.
-bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, std::span<const std::uint8_t> file,
-            PictureRead& out, std::vector<std::uint8_t>& row) {
+// False when the decoder gave up (its message is in err); a refusal of ours is in *refusal.
+bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, std::span<const std::uint8_t> file, PictureRows& rows,
+            std::vector<std::uint8_t>& buffers, std::string* refusal) {
   if (setjmp(err.jump)) return false;
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
   jpeg_read_header(&cinfo, TRUE);
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
-  out = BlankPicture(cinfo.image_width, cinfo.image_height);
-  if (!out.ok()) return true;
-  row.resize(static_cast<std::size_t>(cinfo.image_width) * 4);
+  *refusal = BeginPicture(rows, cinfo.image_width, cinfo.image_height);
+  if (!refusal->empty()) return true;
+  const std::size_t rowBytes = static_cast<std::size_t>(cinfo.image_width) * 4;
+  buffers.resize(2 * rowBytes);
+  std::uint8_t* decoded = buffers.data();
+  std::uint8_t* rgba = cmyk ? decoded + rowBytes : decoded;
   jpeg_start_decompress(&cinfo);
-  const std::size_t rowBytes = static_cast<std::size_t>(out.picture.width) * 4;
   while (cinfo.output_scanline < cinfo.output_height) {
-    std::uint8_t* dest = out.picture.rgba.data() + cinfo.output_scanline * rowBytes;
-    JSAMPROW rows[1] = {cmyk ? row.data() : dest};
-    if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
-    if (cmyk) CmykToRgba(row.data(), dest, out.picture.width, cinfo.saw_Adobe_marker);
+    JSAMPROW row[1] = {decoded};
+    if (jpeg_read_scanlines(&cinfo, row, 1) != 1) break;
+    if (cmyk) CmykToRgba(decoded, rgba, static_cast<int>(cinfo.image_width), cinfo.saw_Adobe_marker);
+    rows.Row(rgba);
   }
   jpeg_finish_decompress(&cinfo);
   return true;
@@ -64,25 +68,24 @@ bool Decode(jpeg_decompress_struct& cinfo, ErrorManager& err, std::span<const st
 
 }  // namespace
 
-PictureRead DecodeJpegPicture(std::span<const std::uint8_t> file) {
-  PictureRead out;
-  std::vector<std::uint8_t> row;
+std::string DecodeJpegRows(std::span<const std::uint8_t> file, PictureRows& rows) {
+  std::string refusal;
+  std::vector<std::uint8_t> buffers;
   jpeg_decompress_struct cinfo{};
   ErrorManager err{};
   cinfo.err = jpeg_std_error(&err.pub);
   err.pub.error_exit = OnError;
   err.pub.emit_message = OnMessage;
+  bool decoded = false;
   try {
-    if (!Decode(cinfo, err, file, out, row)) {
-      out = PictureRead{};
-      out.error = std::string("The JPEG picture cannot be read: ") + err.message + ".";
-    }
-  } catch (const std::bad_alloc&) {
-    out = PictureRead{};
-    out.error = "Not enough memory to read the picture.";
+    decoded = Decode(cinfo, err, file, rows, buffers, &refusal);
+  } catch (...) {
+    jpeg_destroy_decompress(&cinfo);
+    throw;
   }
   jpeg_destroy_decompress(&cinfo);
-  return out;
+  if (!decoded) return std::string("The JPEG picture cannot be read: ") + err.message + ".";
+  return refusal;
 }
 
 }  // namespace quillon

@@ -33,12 +33,12 @@ struct LogoConversion {
 
 // The picture in grey at its print size, or why it cannot be a logo (too long for the printer's
 // store). The first stage of a conversion; the preview keeps it while the tones change.
-struct LogoGrey {
+struct ScaledGrey {
   GreyImage image;
   std::string error;
   bool ok() const { return error.empty(); }
 };
-LogoGrey PrepareLogoGrey(const Picture& picture, int chosenWidth);
+ScaledGrey PrepareLogoGrey(const Picture& picture, int chosenWidth);
 
 // Converts without the page's checks (see LogoFileCheck.h); the readers' refusals still apply.
 LogoConversion ConvertLogoFile(const std::string& path, const LogoOptions& options = {});

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 namespace quillon {
 namespace {
+
+// Each finished row of dots, from the top; the row is only valid during the call.
+using DotRows = std::function<void(int y, const std::uint8_t* dots)>;
 
 // Grey as the dithers see it after the level has moved the tones (see ToneDots).
 std::array<float, 256> LevelCurve(int level) {
@@ -20,7 +24,16 @@ std::array<float, 256> LevelCurve(int level) {
 
 constexpr float kMid = 127.5f;
 
-void FloydSteinberg(const GreyImage& in, const std::array<float, 256>& curve, DotImage& out) {
+void Threshold(const GreyImage& in, int level, std::uint8_t* d, const DotRows& emit) {
+  for (int y = 0; y < in.height; ++y) {
+    const std::uint8_t* g = in.grey.data() + static_cast<std::size_t>(y) * in.width;
+    // Exactly the test a 24-bit logo has always had: integers, no curve.
+    for (int x = 0; x < in.width; ++x) d[x] = g[x] <= level;
+    emit(y, d);
+  }
+}
+
+void FloydSteinberg(const GreyImage& in, const std::array<float, 256>& curve, std::uint8_t* d, const DotRows& emit) {
   const int w = in.width;
   // Errors for this row and the next, with a guard cell at each end.
   std::vector<float> cur(w + 2, 0.0f), next(w + 2, 0.0f);
@@ -29,7 +42,6 @@ void FloydSteinberg(const GreyImage& in, const std::array<float, 256>& curve, Do
     const bool back = y % 2;
     const int step = back ? -1 : 1;
     const std::uint8_t* g = in.grey.data() + static_cast<std::size_t>(y) * w;
-    std::uint8_t* d = out.dots.data() + static_cast<std::size_t>(y) * w;
     for (int i = 0; i < w; ++i) {
       const int x = back ? w - 1 - i : i;
       const float v = curve[g[x]] + cur[x + 1];
@@ -41,13 +53,14 @@ void FloydSteinberg(const GreyImage& in, const std::array<float, 256>& curve, Do
       next[x + 1] += e * (5.0f / 16);
       next[x + 1 + step] += e * (1.0f / 16);
     }
+    emit(y, d);
     std::swap(cur, next);
     std::fill(next.begin(), next.end(), 0.0f);
   }
 }
 
 // Atkinson passes on six eighths of the error, so light and dark areas come out cleaner.
-void Atkinson(const GreyImage& in, const std::array<float, 256>& curve, DotImage& out) {
+void Atkinson(const GreyImage& in, const std::array<float, 256>& curve, std::uint8_t* d, const DotRows& emit) {
   const int w = in.width;
   std::vector<float> rows[3] = {std::vector<float>(w + 3, 0.0f), std::vector<float>(w + 3, 0.0f),
                                 std::vector<float>(w + 3, 0.0f)};
@@ -56,7 +69,6 @@ void Atkinson(const GreyImage& in, const std::array<float, 256>& curve, DotImage
     std::vector<float>& r1 = rows[(y + 1) % 3];
     std::vector<float>& r2 = rows[(y + 2) % 3];
     const std::uint8_t* g = in.grey.data() + static_cast<std::size_t>(y) * w;
-    std::uint8_t* d = out.dots.data() + static_cast<std::size_t>(y) * w;
     for (int x = 0; x < w; ++x) {
       // Cell x + 1 holds pixel x; cells 0 and w + 1, w + 2 are guards.
       const float v = curve[g[x]] + r0[x + 1];
@@ -67,11 +79,12 @@ void Atkinson(const GreyImage& in, const std::array<float, 256>& curve, DotImage
       r1[x] += e, r1[x + 1] += e, r1[x + 2] += e;
       r2[x + 1] += e;
     }
+    emit(y, d);
     std::fill(r0.begin(), r0.end(), 0.0f);
   }
 }
 
-void Ordered(const GreyImage& in, const std::array<float, 256>& curve, DotImage& out) {
+void Ordered(const GreyImage& in, const std::array<float, 256>& curve, std::uint8_t* d, const DotRows& emit) {
   static constexpr std::uint8_t kBayer[8][8] = {
       {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
       {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
@@ -82,9 +95,33 @@ void Ordered(const GreyImage& in, const std::array<float, 256>& curve, DotImage&
     for (int j = 0; j < 8; ++j) limits[i][j] = (kBayer[i][j] + 0.5f) * 255.0f / 64;
   for (int y = 0; y < in.height; ++y) {
     const std::uint8_t* g = in.grey.data() + static_cast<std::size_t>(y) * in.width;
-    std::uint8_t* d = out.dots.data() + static_cast<std::size_t>(y) * in.width;
     const float* limit = limits[y % 8];
     for (int x = 0; x < in.width; ++x) d[x] = curve[g[x]] < limit[x % 8];
+    emit(y, d);
+  }
+}
+
+bool Usable(const GreyImage& grey) {
+  return grey.width > 0 && grey.height > 0 &&
+         grey.grey.size() >= static_cast<std::size_t>(grey.width) * static_cast<std::size_t>(grey.height);
+}
+
+void ToneRows(const GreyImage& grey, LogoDither dither, int level, const DotRows& emit) {
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(grey.width));
+  if (dither == LogoDither::kThreshold) return Threshold(grey, level, row.data(), emit);
+  const auto curve = LevelCurve(level);
+  switch (dither) {
+    case LogoDither::kFloydSteinberg: return FloydSteinberg(grey, curve, row.data(), emit);
+    case LogoDither::kAtkinson: return Atkinson(grey, curve, row.data(), emit);
+    default: return Ordered(grey, curve, row.data(), emit);
+  }
+}
+
+void PackRow(const std::uint8_t* d, int width, std::uint8_t* out) {
+  for (int i = 0; i < width / 8; ++i) {
+    unsigned v = 0;
+    for (int bit = 0; bit < 8; ++bit) v = (v << 1) | (*d++ & 1u);
+    out[i] = static_cast<std::uint8_t>(v);
   }
 }
 
@@ -108,22 +145,13 @@ std::optional<LogoDither> LogoDitherFromName(std::string_view name) {
 
 DotImage ToneDots(const GreyImage& grey, LogoDither dither, int level) {
   DotImage out;
-  const std::size_t n = static_cast<std::size_t>(std::max(grey.width, 0)) * static_cast<std::size_t>(std::max(grey.height, 0));
-  if (n == 0 || grey.grey.size() < n) return out;
+  if (!Usable(grey)) return out;
   out.width = grey.width;
   out.height = grey.height;
-  out.dots.resize(n);
-  if (dither == LogoDither::kThreshold) {
-    // Exactly the test a 24-bit logo has always had: integers, no curve.
-    for (std::size_t i = 0; i < n; ++i) out.dots[i] = grey.grey[i] <= level;
-    return out;
-  }
-  const auto curve = LevelCurve(level);
-  switch (dither) {
-    case LogoDither::kFloydSteinberg: FloydSteinberg(grey, curve, out); break;
-    case LogoDither::kAtkinson: Atkinson(grey, curve, out); break;
-    default: Ordered(grey, curve, out); break;
-  }
+  out.dots.resize(static_cast<std::size_t>(grey.width) * static_cast<std::size_t>(grey.height));
+  ToneRows(grey, dither, level, [&out](int y, const std::uint8_t* dots) {
+    std::copy_n(dots, out.width, out.dots.data() + static_cast<std::size_t>(y) * out.width);
+  });
   return out;
 }
 
@@ -131,13 +159,20 @@ std::vector<std::uint8_t> PackDots(const DotImage& image) {
   if (image.width <= 0 || image.height <= 0 || image.width % 8 != 0 ||
       image.dots.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
     return {};
-  std::vector<std::uint8_t> raster(static_cast<std::size_t>(image.width / 8) * image.height);
-  const std::uint8_t* d = image.dots.data();
-  for (std::uint8_t& byte : raster) {
-    unsigned v = 0;
-    for (int bit = 0; bit < 8; ++bit) v = (v << 1) | (*d++ & 1u);
-    byte = static_cast<std::uint8_t>(v);
-  }
+  const std::size_t rowBytes = static_cast<std::size_t>(image.width / 8);
+  std::vector<std::uint8_t> raster(rowBytes * image.height);
+  for (int y = 0; y < image.height; ++y)
+    PackRow(image.dots.data() + static_cast<std::size_t>(y) * image.width, image.width, raster.data() + y * rowBytes);
+  return raster;
+}
+
+std::vector<std::uint8_t> ToneRaster(const GreyImage& grey, LogoDither dither, int level) {
+  if (!Usable(grey) || grey.width % 8 != 0) return {};
+  const std::size_t rowBytes = static_cast<std::size_t>(grey.width / 8);
+  std::vector<std::uint8_t> raster(rowBytes * grey.height);
+  ToneRows(grey, dither, level, [&](int y, const std::uint8_t* dots) {
+    PackRow(dots, grey.width, raster.data() + static_cast<std::size_t>(y) * rowBytes);
+  });
   return raster;
 }
 

@@ -36,5 +36,7 @@ DotImage ToneDots(const GreyImage& grey, LogoDither dither, int level = kDefault
 
 // The printer's raster from the dots (width a multiple of 8): rows from the top, MSB leftmost.
 std::vector<std::uint8_t> PackDots(const DotImage& image);
+// The same raster as PackDots(ToneDots(...)), packed row by row without the dot image.
+std::vector<std::uint8_t> ToneRaster(const GreyImage& grey, LogoDither dither, int level = kDefaultLogoLevel);
 
 }  // namespace quillon

@@ -39,11 +39,36 @@ enum class PictureFormat { kUnknown, kBmp, kPng, kJpeg, kGif };
 PictureFormat SniffPictureFormat(std::span<const std::uint8_t> head);
 const char* PictureFormatName(PictureFormat format);
 
-// Decoding by the format the content announces, whatever the file is called.
+// Where a reader hands its pixels, a row at a time from the top, so that a caller that wants
+// less than the whole picture in colour (the conversion wants it grey, at the print width)
+// never holds it.
+class PictureRows {
+ public:
+  virtual ~PictureRows() = default;
+  // The picture's size, once, before any row; a non-empty answer refuses the picture.
+  virtual std::string Begin(int width, int height) = 0;
+  // The next row, width pixels of RGBA.
+  virtual void Row(const std::uint8_t* rgba) = 0;
+};
+
+// For readers: the size check, then the receiver's own.
+std::string BeginPicture(PictureRows& rows, std::int64_t width, std::int64_t height);
+// Hands a whole picture over, row by row.
+std::string SendPicture(const Picture& picture, PictureRows& rows);
+
+// Decoding by the format the content announces, whatever the file is called. Each returns
+// empty on success, otherwise why the picture cannot be read (rows handed over are then void).
+std::string DecodePictureRows(std::span<const std::uint8_t> file, PictureRows& rows);
+std::string ReadPictureRows(const std::string& path, PictureRows& rows);
+// One decoder per format; each refuses what it cannot read with a message, never a crash.
+std::string DecodeBmpRows(std::span<const std::uint8_t> file, PictureRows& rows);
+std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows);
+std::string DecodeJpegRows(std::span<const std::uint8_t> file, PictureRows& rows);
+std::string DecodeGifRows(std::span<const std::uint8_t> file, PictureRows& rows);
+
+// The same, collected into a whole picture.
 PictureRead DecodePicture(std::span<const std::uint8_t> file);
 PictureRead ReadPicture(const std::string& path);
-
-// One decoder per format; each refuses what it cannot read with a message, never a crash.
 PictureRead DecodeBmpPicture(std::span<const std::uint8_t> file);
 PictureRead DecodePngPicture(std::span<const std::uint8_t> file);
 PictureRead DecodeJpegPicture(std::span<const std::uint8_t> file);

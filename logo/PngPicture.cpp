@@ -3,42 +3,45 @@
 #include <spng.h>
 
 #include <memory>
-#include <new>
+#include <vector>
 
 #include "logo/Picture.h"
 
 namespace quillon {
 namespace {
 
-using Context = std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)>;
-
-PictureRead Refused(const std::string& why) {
-  PictureRead out;
-  out.error = why;
-  return out;
-}
-
 std::string Reason(int error) { return std::string("The PNG picture cannot be read: ") + spng_strerror(error) + "."; }
 
 }  // namespace
 
-PictureRead DecodePngPicture(std::span<const std::uint8_t> file) {
-  Context ctx(spng_ctx_new(0), &spng_ctx_free);
-  if (!ctx) return Refused("Not enough memory to read the picture.");
-  // Text and other side chunks are skipped unread past a modest size; the pixels are bounded below.
+std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows) {
+  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
+  if (!ctx) return "Not enough memory to read the picture.";
+  // Text and other side chunks are skipped past a modest size; the pixels are bounded below.
   spng_set_chunk_limits(ctx.get(), 1u << 20, 4u << 20);
-  if (int e = spng_set_png_buffer(ctx.get(), file.data(), file.size())) return Refused(Reason(e));
+  if (int e = spng_set_png_buffer(ctx.get(), file.data(), file.size())) return Reason(e);
   spng_ihdr ihdr{};
-  if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return Refused(Reason(e));
-  if (auto why = CheckPictureSize(ihdr.width, ihdr.height); !why.empty()) return Refused(why);
-  std::size_t size = 0;
-  if (int e = spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size)) return Refused(Reason(e));
-  PictureRead out = BlankPicture(ihdr.width, ihdr.height);
-  if (!out.ok()) return out;
-  if (size != out.picture.rgba.size()) return Refused("The PNG picture cannot be read: unexpected image size.");
-  if (int e = spng_decode_image(ctx.get(), out.picture.rgba.data(), size, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS))
-    return Refused(Reason(e));
-  return out;
+  if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return Reason(e);
+  if (auto why = CheckPictureSize(ihdr.width, ihdr.height); !why.empty()) return why;
+  const int flags = SPNG_DECODE_TRNS;
+  if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
+    // Interlaced rows arrive in passes: the picture is put together whole first.
+    PictureRead whole = BlankPicture(ihdr.width, ihdr.height);
+    if (!whole.ok()) return whole.error;
+    if (int e = spng_decode_image(ctx.get(), whole.picture.rgba.data(), whole.picture.rgba.size(), SPNG_FMT_RGBA8, flags))
+      return Reason(e);
+    return SendPicture(whole.picture, rows);
+  }
+  if (int e = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, flags | SPNG_DECODE_PROGRESSIVE)) return Reason(e);
+  if (auto why = BeginPicture(rows, ihdr.width, ihdr.height); !why.empty()) return why;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * 4);
+  for (std::uint32_t y = 0; y < ihdr.height; ++y) {
+    // The last row comes with SPNG_EOI instead of 0.
+    const int e = spng_decode_row(ctx.get(), row.data(), row.size());
+    if (e != 0 && !(e == SPNG_EOI && y + 1 == ihdr.height)) return Reason(e);
+    rows.Row(row.data());
+  }
+  return {};
 }
 
 }  // namespace quillon

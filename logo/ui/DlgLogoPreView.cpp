@@ -233,7 +233,7 @@ void CDlgLogoPreView::Launch(std::shared_ptr<const Picture> known) {
       }
 
       step(kToneStep);
-      LogoGrey grey = PrepareLogoGrey(*picture, options.width);
+      ScaledGrey grey = PrepareLogoGrey(*picture, options.width);
       if (!grey.ok()) {
         relay->Post([this, generation, error = grey.error] {
           if (generation != m_generation) return;
