@@ -233,12 +233,14 @@ std::string DecodeBmpRows(std::span<const std::uint8_t> file, PictureRows& rows)
   Header h;
   if (auto why = ParseHeader(file, h); !why.empty()) return why;
   if (h.compression == kRle8 || h.compression == kRle4) {
-    // Codes may jump about the picture: it is drawn whole first. Pixels it skips stay
-    // transparent: paper.
+    // Codes may jump about the picture: it is drawn whole first (once the receiver has taken
+    // its size). Pixels it skips stay transparent: paper.
+    if (auto why = BeginPicture(rows, h.width, h.height); !why.empty()) return why;
     PictureRead canvas = BlankPicture(h.width, h.height);
     if (!canvas.ok()) return canvas.error;
     if (auto why = DecodeRle(file, h, canvas.picture); !why.empty()) return why;
-    return SendPicture(canvas.picture, rows);
+    SendRows(canvas.picture, rows);
+    return {};
   }
   const std::uint64_t stride = (static_cast<std::uint64_t>(h.bits) * h.width + 31) / 32 * 4;
   const std::uint64_t byteCount = stride * static_cast<std::uint64_t>(h.height);

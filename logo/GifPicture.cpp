@@ -56,13 +56,16 @@ PictureRead Refused(std::string why) {
   return out;
 }
 
-PictureRead DrawFirstFrame(GifFileType* gif, int transparent) {
+// The frame may be interlaced and need not cover the screen: it is drawn whole first, once the
+// receiver has taken the screen's size.
+PictureRead DrawFirstFrame(GifFileType* gif, int transparent, PictureRows& rows) {
   const GifImageDesc& desc = gif->Image;
   const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
   // A zero screen is broken but common enough: the frame's own extent stands in.
   const std::int64_t width = gif->SWidth > 0 ? gif->SWidth : std::int64_t{desc.Left} + desc.Width;
   const std::int64_t height = gif->SHeight > 0 ? gif->SHeight : std::int64_t{desc.Top} + desc.Height;
   if (auto why = CheckPictureSize(desc.Width, desc.Height); !why.empty()) return Refused(why);
+  if (auto why = BeginPicture(rows, width, height); !why.empty()) return Refused(why);
   PictureRead out = BlankPicture(width, height);
   if (!out.ok()) return out;
   std::vector<GifPixelType> line(static_cast<std::size_t>(desc.Width));
@@ -101,10 +104,10 @@ std::string DecodeGifRows(std::span<const std::uint8_t> file, PictureRows& rows)
     if (type == TERMINATE_RECORD_TYPE) return "The GIF file holds no picture.";
     if (type == IMAGE_DESC_RECORD_TYPE) {
       if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return Reason(gif->Error);
-      // The frame may be interlaced and need not cover the screen: it is drawn whole first.
-      PictureRead canvas = DrawFirstFrame(gif.get(), transparent);
+      PictureRead canvas = DrawFirstFrame(gif.get(), transparent, rows);
       if (!canvas.ok()) return canvas.error;
-      return SendPicture(canvas.picture, rows);
+      SendRows(canvas.picture, rows);
+      return {};
     }
     if (type != EXTENSION_RECORD_TYPE) continue;
     int code = 0;

@@ -46,7 +46,7 @@ std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0
 class GreyResampler {
  public:
   GreyResampler(int w, int h, int width, int height)
-      : w_(w), h_(h), across_(AreaTaps(w, width)), down_(AreaTaps(h, height)), line_(width),
+      : w_(w), across_(AreaTaps(w, width)), down_(AreaTaps(h, height)), line_(width),
         open_(static_cast<std::size_t>(width) * Window(h, height), 0.0f) {
     out_.width = width;
     out_.height = height;
@@ -96,7 +96,7 @@ class GreyResampler {
     std::fill(acc, acc + out_.width, 0.0f);
   }
 
-  int w_, h_;
+  int w_;
   Taps across_, down_;
   std::vector<float> line_;
   std::vector<float> open_;

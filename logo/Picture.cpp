@@ -116,9 +116,13 @@ std::string BeginPicture(PictureRows& rows, std::int64_t width, std::int64_t hei
 
 std::string SendPicture(const Picture& picture, PictureRows& rows) {
   if (auto why = BeginPicture(rows, picture.width, picture.height); !why.empty()) return why;
+  SendRows(picture, rows);
+  return {};
+}
+
+void SendRows(const Picture& picture, PictureRows& rows) {
   const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
   for (int y = 0; y < picture.height; ++y) rows.Row(picture.rgba.data() + y * stride);
-  return {};
 }
 
 PictureRead BlankPicture(std::int64_t width, std::int64_t height) {

@@ -53,8 +53,10 @@ class PictureRows {
 
 // For readers: the size check, then the receiver's own.
 std::string BeginPicture(PictureRows& rows, std::int64_t width, std::int64_t height);
-// Hands a whole picture over, row by row.
+// Hands a whole picture over, row by row: with its size first, or (SendRows) after a
+// BeginPicture that was made before the picture was drawn.
 std::string SendPicture(const Picture& picture, PictureRows& rows);
+void SendRows(const Picture& picture, PictureRows& rows);
 
 // Decoding by the format the content announces, whatever the file is called. Each returns
 // empty on success, otherwise why the picture cannot be read (rows handed over are then void).

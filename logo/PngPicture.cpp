@@ -26,11 +26,13 @@ std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows)
   const int flags = SPNG_DECODE_TRNS;
   if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
     // Interlaced rows arrive in passes: the picture is put together whole first.
+    if (auto why = BeginPicture(rows, ihdr.width, ihdr.height); !why.empty()) return why;
     PictureRead whole = BlankPicture(ihdr.width, ihdr.height);
     if (!whole.ok()) return whole.error;
     if (int e = spng_decode_image(ctx.get(), whole.picture.rgba.data(), whole.picture.rgba.size(), SPNG_FMT_RGBA8, flags))
       return Reason(e);
-    return SendPicture(whole.picture, rows);
+    SendRows(whole.picture, rows);
+    return {};
   }
   if (int e = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, flags | SPNG_DECODE_PROGRESSIVE)) return Reason(e);
   if (auto why = BeginPicture(rows, ihdr.width, ihdr.height); !why.empty()) return why;

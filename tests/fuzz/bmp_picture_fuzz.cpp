@@ -52,6 +52,6 @@ std::vector<std::uint8_t> Shaped(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t size) {
   const bool raw = size >= 2 && input[0] == 'B' && input[1] == 'M';
   const std::vector<std::uint8_t> bmp = raw ? std::vector<std::uint8_t>(input, input + size) : Shaped(input, size);
-  quillon::fuzz::CheckPictureRead(quillon::DecodeBmpPicture(bmp));
+  quillon::fuzz::FuzzReader(quillon::DecodeBmpRows, bmp);
   return 0;
 }

@@ -2,6 +2,6 @@
 #include "tests/fuzz/PictureFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  quillon::fuzz::CheckPictureRead(quillon::DecodeGifPicture({data, size}));
+  quillon::fuzz::FuzzReader(quillon::DecodeGifRows, {data, size});
   return 0;
 }

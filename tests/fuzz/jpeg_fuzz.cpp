@@ -2,6 +2,6 @@
 #include "tests/fuzz/PictureFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  quillon::fuzz::CheckPictureRead(quillon::DecodeJpegPicture({data, size}));
+  quillon::fuzz::FuzzReader(quillon::DecodeJpegRows, {data, size});
   return 0;
 }

@@ -36,6 +36,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool signed_ = size >= 8 && std::equal(kSignature, kSignature + 8, data);
   png.insert(png.end(), data + (signed_ ? 8 : 0), data + size);
   FixChecksums(png);
-  quillon::fuzz::CheckPictureRead(quillon::DecodePngPicture(png));
+  quillon::fuzz::FuzzReader(quillon::DecodePngRows, png);
   return 0;
 }
