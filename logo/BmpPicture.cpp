@@ -158,25 +158,25 @@ class Canvas {
 // One stored row to RGBA. Indexed pixels take the leftmost from the high bits of a byte.
 void DecodeRow(const std::uint8_t* in, const Header& h, bool opaque, std::uint8_t* px) {
   const auto& ch = h.channels;
-  for (std::int64_t x = 0; x < h.width; ++x, px += 4) {
-    switch (h.bits) {
-      case 24:
-        px[0] = in[3 * x + 2], px[1] = in[3 * x + 1], px[2] = in[3 * x], px[3] = 255;
-        break;
-      case 16:
-      case 32: {
+  switch (h.bits) {
+    case 24:
+      for (std::int64_t x = 0; x < h.width; ++x, px += 4, in += 3) px[0] = in[2], px[1] = in[1], px[2] = in[0], px[3] = 255;
+      return;
+    case 16:
+    case 32:
+      for (std::int64_t x = 0; x < h.width; ++x, px += 4) {
         const std::uint32_t v = h.bits == 16 ? Le16(in + 2 * x) : Le32(in + 4 * x);
         px[0] = ch[0].Of(v, 0), px[1] = ch[1].Of(v, 0), px[2] = ch[2].Of(v, 0);
         px[3] = opaque ? 255 : ch[3].Of(v, 255);
-        break;
       }
-      default: {
+      return;
+    default:
+      for (std::int64_t x = 0; x < h.width; ++x, px += 4) {
         const std::uint64_t bit = static_cast<std::uint64_t>(x) * h.bits;
         const unsigned index = (in[bit / 8] >> (8 - h.bits - bit % 8)) & ((1u << h.bits) - 1);
         const auto& c = PaletteColour(h, index);
         std::copy(c.begin(), c.end(), px);
       }
-    }
   }
 }
 

@@ -46,8 +46,8 @@ std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0
 class GreyResampler {
  public:
   GreyResampler(int w, int h, int width, int height)
-      : w_(w), across_(AreaTaps(w, width)), down_(AreaTaps(h, height)), line_(width),
-        open_(static_cast<std::size_t>(width) * Window(h, height), 0.0f) {
+      : w_(w), same_(w == width && h == height), across_(AreaTaps(w, width)), down_(AreaTaps(h, height)),
+        line_(width), open_(same_ ? 0 : static_cast<std::size_t>(width) * Window(h, height), 0.0f) {
     out_.width = width;
     out_.height = height;
     out_.grey.resize(static_cast<std::size_t>(width) * height);
@@ -55,6 +55,12 @@ class GreyResampler {
 
   void Add(const std::uint8_t* grey) {
     const int width = out_.width;
+    // At the same size every new pixel is the old one: copied, not summed.
+    if (same_) {
+      std::copy_n(grey, width, out_.grey.data() + static_cast<std::size_t>(row_++) * width);
+      next_ = row_;
+      return;
+    }
     const bool sameWidth = w_ == width;
     if (!sameWidth) {
       for (int x = 0; x < width; ++x) {
@@ -81,7 +87,7 @@ class GreyResampler {
   }
 
   GreyImage Take() {
-    while (next_ < out_.height) Finish(next_++);
+    while (!same_ && next_ < out_.height) Finish(next_++);
     return std::move(out_);
   }
 
@@ -97,6 +103,7 @@ class GreyResampler {
   }
 
   int w_;
+  bool same_;
   Taps across_, down_;
   std::vector<float> line_;
   std::vector<float> open_;
@@ -152,6 +159,12 @@ std::string ScaledGreyRows::Begin(int width, int height) {
 
 void ScaledGreyRows::Row(const std::uint8_t* rgba) {
   RgbaRowToGrey(rgba, static_cast<int>(greyRow_.size()), greyRow_.data());
+  resampler_->Add(greyRow_.data());
+}
+
+void ScaledGreyRows::RowRgb(const std::uint8_t* rgb) {
+  for (std::size_t i = 0; i < greyRow_.size(); ++i, rgb += 3)
+    greyRow_[i] = static_cast<std::uint8_t>((rgb[0] + rgb[1] + rgb[2]) / 3);
   resampler_->Add(greyRow_.data());
 }
 

@@ -41,6 +41,7 @@ class ScaledGreyRows : public PictureRows {
 
   std::string Begin(int width, int height) override;
   void Row(const std::uint8_t* rgba) override;
+  void RowRgb(const std::uint8_t* rgb) override;
   // The grey picture, once every row has arrived.
   GreyImage Take();
 

@@ -100,6 +100,16 @@ class FileBytes {
 
 }  // namespace
 
+void PictureRows::RowRgb(const std::uint8_t* rgb) {
+  const std::size_t width = width_;
+  expanded_.resize(width * 4);
+  for (std::size_t i = 0; i < width; ++i) {
+    expanded_[4 * i] = rgb[3 * i], expanded_[4 * i + 1] = rgb[3 * i + 1], expanded_[4 * i + 2] = rgb[3 * i + 2];
+    expanded_[4 * i + 3] = 255;
+  }
+  Row(expanded_.data());
+}
+
 std::string CheckPictureSize(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0)
     return "The picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ").";
@@ -111,6 +121,7 @@ std::string CheckPictureSize(std::int64_t width, std::int64_t height) {
 
 std::string BeginPicture(PictureRows& rows, std::int64_t width, std::int64_t height) {
   if (auto why = CheckPictureSize(width, height); !why.empty()) return why;
+  rows.width_ = static_cast<std::size_t>(width);
   return rows.Begin(static_cast<int>(width), static_cast<int>(height));
 }
 

@@ -49,6 +49,14 @@ class PictureRows {
   virtual std::string Begin(int width, int height) = 0;
   // The next row, width pixels of RGBA.
   virtual void Row(const std::uint8_t* rgba) = 0;
+  // The next row of an opaque picture, width pixels of RGB; readers that have them so use it to
+  // save a pass. By default made RGBA and handed to Row.
+  virtual void RowRgb(const std::uint8_t* rgb);
+
+ private:
+  friend std::string BeginPicture(PictureRows& rows, std::int64_t width, std::int64_t height);
+  std::size_t width_ = 0;  // as BeginPicture announced it
+  std::vector<std::uint8_t> expanded_;
 };
 
 // For readers: the size check, then the receiver's own.

@@ -34,14 +34,20 @@ std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows)
     SendRows(whole.picture, rows);
     return {};
   }
-  if (int e = spng_decode_image(ctx.get(), nullptr, 0, SPNG_FMT_RGBA8, flags | SPNG_DECODE_PROGRESSIVE)) return Reason(e);
+  // Opaque 8-bit colour, what photos are, is handed over as RGB: libspng then only unfilters.
+  spng_trns trns{};
+  const bool rgb = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR && ihdr.bit_depth == 8 &&
+                   spng_get_trns(ctx.get(), &trns) == SPNG_ECHUNKAVAIL;
+  const int format = rgb ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
+  if (int e = spng_decode_image(ctx.get(), nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE)) return Reason(e);
   if (auto why = BeginPicture(rows, ihdr.width, ihdr.height); !why.empty()) return why;
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * 4);
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * (rgb ? 3 : 4));
   for (std::uint32_t y = 0; y < ihdr.height; ++y) {
     // The last row comes with SPNG_EOI instead of 0.
     const int e = spng_decode_row(ctx.get(), row.data(), row.size());
     if (e != 0 && !(e == SPNG_EOI && y + 1 == ihdr.height)) return Reason(e);
-    rows.Row(row.data());
+    if (rgb) rows.RowRgb(row.data());
+    else rows.Row(row.data());
   }
   return {};
 }
