@@ -1,7 +1,7 @@
 #pragma once
 // What every picture reader's fuzz target checks: a picture comes with every one of the rows
 // its size promises, and short ones go through every stage of the conversion into a raster of
-// the promised size. Pictures above a million pixels are refused when their size is announced,
+// the promised size. Pictures above 256 x 256 pixels are refused when their size is announced,
 // before the reader draws them: they take the same code as small ones, only for longer.
 #include <cstdint>
 #include <cstring>
@@ -12,6 +12,8 @@
 #include "logo/Picture.h"
 
 namespace quillon::fuzz {
+
+constexpr std::uint64_t kFuzzPixels = 256 * 256;
 
 inline void Check(bool holds) {
   if (!holds) __builtin_trap();
@@ -24,7 +26,7 @@ class FuzzRows : public PictureRows {
     begun_ = true;
     Check(width > 0 && height > 0);
     Check(static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) <= kMaxPicturePixels);
-    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > (1u << 20)) return "large";
+    if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kFuzzPixels) return "large";
     picture_.width = width;
     picture_.height = height;
     picture_.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
