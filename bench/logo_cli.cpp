@@ -86,10 +86,11 @@ int main(int argc, char** argv) {
   const std::string bmp = (dir / "logo.bmp").string(), png = (dir / "photo.png").string();
   const std::string raster = (dir / "out.raw").string();
   // A tall logo with tones across the threshold, and a photo-like picture: smooth shapes with
-  // noise, which a PNG encoder cannot squeeze much.
+  // noise, which a PNG encoder squeezes about as much as a photo; 8 bits a channel, as cameras
+  // and web pages write them.
   Run({"convert", "-size", "640x2000", "gradient:white-black", "-swirl", "200", "-type", "TrueColor", "-define",
        "bmp:format=bmp3", bmp});
-  Run({"convert", "-size", "1600x5000", "-seed", "7", "plasma:fractal", "-attenuate", "0.3", "+noise", "Gaussian", png});
+  Run({"convert", "-size", "1600x5000", "-seed", "7", "plasma:fractal", "-attenuate", "0.3", "+noise", "Gaussian", "-depth", "8", png});
   double load[3] = {};
   if (::getloadavg(load, 3) == 3) std::printf("load average at the start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 
