@@ -9,6 +9,7 @@ FUZZ_SECONDS ?= 20
 
 PACKAGES := cmake ninja-build g++ clang pkg-config ccache \
             qt6-base-dev qt6-base-dev-tools libcli11-dev libhidapi-dev libudev-dev \
+            libspng-dev libjpeg62-turbo-dev libgif-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev \
             python3-dbusmock python3-dbus dbus xvfb xauth imagemagick
 

@@ -1,12 +1,11 @@
-// quillon-cli logo convert: a BMP picture to the raster the printer stores, and a picture of
-// what it will print. quillon-cli download logo: the same raster sent to the printer.
-#include <QImage>
-#include <QString>
-
+// quillon-cli logo convert: a picture (PNG, JPEG, GIF or BMP) to the raster the printer stores,
+// and a picture of what it will print. quillon-cli download logo: the same raster sent to the
+// printer.
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 
 #include "app/UserInterface.h"
@@ -16,18 +15,47 @@
 #include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
 #include "logo/LogoFileCheck.h"
-#include "logo/LogoRaster.h"
+#include "logo/RasterPng.h"
 
 namespace quillon::cli {
 namespace {
 
+// What both commands take: the picture and how it becomes dots.
+struct PictureOptions {
+  std::string picture;
+  int width = 0;
+  std::string dither = std::string(LogoDitherName(LogoDither::kThreshold));
+  int level = kDefaultLogoLevel;
+
+  LogoOptions Logo() const {
+    return {width, LogoDitherFromName(dither).value_or(LogoDither::kThreshold), level};
+  }
+};
+
+void AddPictureOptions(CLI::App* command, PictureOptions& options) {
+  command->add_option("PICTURE", options.picture, "The picture: PNG, JPEG, GIF (first frame) or BMP")->required();
+  command
+      ->add_option("--width", options.width,
+                   "Print width in dots; default: the picture's own when it is 384 or 640, else 384")
+      ->check(CLI::IsMember({384, 640}));
+  std::vector<std::string> names;
+  for (LogoDither d : kAllLogoDithers) names.emplace_back(LogoDitherName(d));
+  command->add_option("--dither", options.dither, "How greys become dots")->check(CLI::IsMember(names))->capture_default_str();
+  command
+      ->add_option("--level", options.level,
+                   "The grey (0 black .. 255 white) at or below which the threshold prints a dot; "
+                   "with a dither, higher prints darker")
+      ->check(CLI::Range(0, 255))
+      ->capture_default_str();
+}
+
 // The page's checks, then the conversion; each refusal is told as the desktop would tell it.
-bool LoadLogo(const std::string& bmp, LogoConversion& out) {
-  if (auto refusal = CheckLogoFile(bmp); !refusal.empty()) {
+bool LoadLogo(const PictureOptions& options, LogoConversion& out) {
+  if (auto refusal = CheckLogoPicture(options.picture, options.width != 0); !refusal.empty()) {
     Ui().ShowMessage(refusal);
     return false;
   }
-  out = ConvertLogoFile(bmp);
+  out = ConvertLogoFile(options.picture, options.Logo());
   if (!out.ok()) {
     Ui().ShowMessage(out.error);
     return false;
@@ -46,34 +74,33 @@ bool WriteRaster(const std::string& path, const std::vector<std::uint8_t>& raste
   return true;
 }
 
-bool WritePreview(const std::string& path, const LogoConversion& logo) {
-  // One bit a dot: the file stays small and the PNG encoder has a fraction of the work.
-  QImage image(logo.width, logo.height, QImage::Format_Mono);
-  image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
-  DrawLogoRaster(logo.raster, logo.width, logo.height, [&image](int x, int y, std::uint32_t colour) {
-    image.setPixel(x, y, colour == 0 ? 1 : 0);
-  });
-  if (!image.save(QString::fromStdString(path), "PNG")) {
-    Ui().ShowMessage("Can not write the preview " + path + ".");
-    return false;
-  }
-  return true;
-}
-
 struct ConvertOptions {
-  std::string bmp;
+  PictureOptions picture;
   std::string raster;
   std::string preview;
 };
 
 struct DownloadOptions {
-  std::string bmp;
+  PictureOptions picture;
   int slot = 1;
 };
 
+int Convert(const ConvertOptions& options) {
+  LogoConversion logo;
+  if (!LoadLogo(options.picture, logo) || !WriteRaster(options.raster, logo.raster)) return 1;
+  std::string error;
+  if (!options.preview.empty() && !WriteRasterPng(options.preview, logo.raster, logo.width, logo.height, &error)) {
+    Ui().ShowMessage(error);
+    return 1;
+  }
+  std::cout << logo.width << " x " << logo.height << ": " << logo.raster.size() << " bytes written to "
+            << options.raster << std::endl;
+  return 0;
+}
+
 int DownloadLogo(CliContext& ctx, const DownloadOptions& options) {
   LogoConversion logo;
-  if (!LoadLogo(options.bmp, logo) || !ctx.PrepareLink()) return 1;
+  if (!LoadLogo(options.picture, logo) || !ctx.PrepareLink()) return 1;
   DownloadJob job;
   job.image = std::make_shared<const std::vector<std::uint8_t>>(std::move(logo.raster));
   // The Logo No. list's index: entry "1" is index 0, entry "2" index 1.
@@ -86,25 +113,17 @@ const int registeredLogo = RegisterCommand("logo", [](CLI::App& app, CliContext&
   logo->require_subcommand(1);
   auto options = std::make_shared<ConvertOptions>();
   auto* convert = logo->add_subcommand(
-      "convert", "Convert a 24-bit BMP (384 or 640 wide) into the printer's logo raster, as it would be sent");
-  convert->add_option("BMP", options->bmp, "The picture")->required();
+      "convert", "Convert a picture into the printer's logo raster, exactly as download logo would send it");
+  AddPictureOptions(convert, options->picture);
   convert->add_option("-o,--output", options->raster, "File for the raster bytes")->required();
   convert->add_option("--preview", options->preview, "PNG of what the printer will print, one pixel per dot");
-  convert->callback([&ctx, options] {
-    LogoConversion logo;
-    ctx.exitCode = 1;
-    if (!LoadLogo(options->bmp, logo) || !WriteRaster(options->raster, logo.raster)) return;
-    if (!options->preview.empty() && !WritePreview(options->preview, logo)) return;
-    std::cout << logo.width << " x " << logo.height << ": " << logo.raster.size() << " bytes written to "
-              << options->raster << std::endl;
-    ctx.exitCode = 0;
-  });
+  convert->callback([&ctx, options] { ctx.exitCode = Convert(*options); });
 
   // "download" registers first (commands are set up in name order).
   auto downloadOptions = std::make_shared<DownloadOptions>();
   auto* download = app.get_subcommand("download")->add_subcommand(
-      "logo", "Convert a 24-bit BMP (384 or 640 wide) and store it in the printer as its NV logo");
-  download->add_option("BMP", downloadOptions->bmp, "The picture")->required();
+      "logo", "Convert a picture as logo convert does and store it in the printer as its NV logo");
+  AddPictureOptions(download, downloadOptions->picture);
   download->add_option("--slot", downloadOptions->slot, "Logo number on the printer")
       ->check(CLI::IsMember({1, 2}))
       ->capture_default_str();

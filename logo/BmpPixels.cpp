@@ -7,18 +7,14 @@
 #include <memory>
 #include <new>
 
+#include "logo/LittleEndian.h"
+
 namespace quillon {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::size_t kInfoHeaderSize = 40;
 constexpr std::size_t kHeadersSize = kFileHeaderSize + kInfoHeaderSize;
-
-std::uint32_t U32(const std::uint8_t* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::int32_t I32(const std::uint8_t* p) { return static_cast<std::int32_t>(U32(p)); }
-std::uint16_t U16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 
 struct Layout {
   int width = 0;
@@ -34,14 +30,14 @@ struct Layout {
 std::string ParseHeaders(const std::uint8_t* head, std::uint64_t fileSize, Layout& out) {
   if (fileSize < kHeadersSize) return "The file is too short to be a BMP picture.";
   if (head[0] != 'B' || head[1] != 'M') return "The file is not a BMP picture.";
-  const std::uint64_t offset = U32(head + 10);
-  const std::uint64_t infoSize = U32(head + 14);
+  const std::uint64_t offset = Le32(head + 10);
+  const std::uint64_t infoSize = Le32(head + 14);
   if (infoSize < kInfoHeaderSize)
     return "The BMP file has an old-style " + std::to_string(infoSize) + "-byte header that cannot be converted.";
-  const std::int64_t width = I32(head + 18);
-  const std::int64_t rawHeight = I32(head + 22);
-  const int bits = U16(head + 28);
-  const std::uint32_t compression = U32(head + 30);
+  const std::int64_t width = LeI32(head + 18);
+  const std::int64_t rawHeight = LeI32(head + 22);
+  const int bits = Le16(head + 28);
+  const std::uint32_t compression = Le32(head + 30);
   if (bits != 24)
     return "The picture has " + std::to_string(bits) + " bits per pixel; only 24-bit pictures can be converted.";
   if (compression != 0)

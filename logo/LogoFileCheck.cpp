@@ -6,12 +6,30 @@
 #include <filesystem>
 #include <fstream>
 
-namespace quillon {
+#include "logo/BmpPicture.h"
+#include "logo/Picture.h"
 
-std::string CheckLogoFile(const std::string& path) {
+namespace quillon {
+namespace {
+
+std::string LowerExtension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext != ".bmp") return kLogoNotBmpText;
+  return ext;
+}
+
+PictureFormat FormatOfExtension(const std::string& ext) {
+  if (ext == ".bmp") return PictureFormat::kBmp;
+  if (ext == ".png") return PictureFormat::kPng;
+  if (ext == ".jpg" || ext == ".jpeg") return PictureFormat::kJpeg;
+  if (ext == ".gif") return PictureFormat::kGif;
+  return PictureFormat::kUnknown;
+}
+
+}  // namespace
+
+std::string CheckLogoFile(const std::string& path) {
+  if (LowerExtension(path) != ".bmp") return kLogoNotBmpText;
   std::ifstream file(path, std::ios::binary);
   if (!file) return kLogoOpenFailedText;
   // The information header at offset 14; a file too short to hold it could not be read.
@@ -22,6 +40,26 @@ std::string CheckLogoFile(const std::string& path) {
                                                (head[20] << 16) | (static_cast<std::uint32_t>(head[21]) << 24));
   if (bits != 24) return kLogoDepthText;
   if (width != 384 && width != 640) return kLogoWidthText;
+  return {};
+}
+
+std::string CheckLogoPicture(const std::string& path, bool widthChosen) {
+  const PictureFormat named = FormatOfExtension(LowerExtension(path));
+  if (named == PictureFormat::kUnknown) return kLogoNotPictureText;
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return std::string("Unknown Error\xEF\xBC\x8C when open the ") + PictureFormatName(named) + " file!";
+  std::uint8_t head[26] = {};
+  file.read(reinterpret_cast<char*>(head), sizeof head);
+  const std::span<const std::uint8_t> got(head, static_cast<std::size_t>(file.gcount()));
+  const PictureFormat content = SniffPictureFormat(got);
+  if (content == PictureFormat::kBmp && named != PictureFormat::kBmp) return kLogoNotBmpText;
+  if (named == PictureFormat::kBmp) {
+    const auto width = BmpPictureWidth(got);
+    if (!width) return got.size() < sizeof head ? kLogoOpenFailedText : "The file is not a BMP picture.";
+    if (!widthChosen && *width != 384 && *width != 640) return kLogoWidthText;
+    return {};
+  }
+  if (content == PictureFormat::kUnknown) return "The file is not a BMP, PNG, JPEG or GIF picture.";
   return {};
 }
 

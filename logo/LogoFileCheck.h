@@ -8,9 +8,18 @@ inline constexpr const char* kLogoNotBmpText = "Please select BMP file!";
 inline constexpr const char* kLogoOpenFailedText = "Unknown Error\xEF\xBC\x8C when open the BMP file!";
 inline constexpr const char* kLogoDepthText = "Colour depth must be 24 bit, Please Reselect!";
 inline constexpr const char* kLogoWidthText = "Image's width must be 384 or 640 \xEF\xBC\x8CPlease Reselect !";
+// For the picture kinds that came after BMP, in the same words.
+inline constexpr const char* kLogoNotPictureText = "Please select BMP, PNG, JPEG or GIF file!";
 
-// Empty when the file at path may be converted, otherwise the message to show: extension
-// "bmp" in any letter case, the file opens, 24 bits per pixel, width 384 or 640.
+// The rule for a 24-bit BMP made to the printer's width, which is all the conversion once read:
+// empty when the file at path passes, otherwise the message to show: extension "bmp" in any
+// letter case, the file opens, 24 bits per pixel, width 384 or 640.
 std::string CheckLogoFile(const std::string& path);
+
+// The rule for every picture the conversion reads. The extension names a BMP, PNG, JPEG or GIF;
+// the file opens; a BMP is named .bmp and a .bmp holds a BMP. A BMP, whatever its depth, is made
+// to the printer's width, so one of another width is refused unless a width was chosen to scale
+// it to; other pictures are scaled as they come.
+std::string CheckLogoPicture(const std::string& path, bool widthChosen);
 
 }  // namespace quillon

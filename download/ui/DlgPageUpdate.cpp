@@ -65,8 +65,12 @@ QString DefaultFileChooser(QWidget* parent, const FileDialogRequest& request) {
 // "*.*" is every file on the printer maker's platform, but only dotted names here.
 const FileDialogRequest kLangRequest{QStringLiteral("Open"), QStringLiteral("Language packet file(*.*) (*)"), {}};
 const FileDialogRequest kFirmwareRequest{QStringLiteral("Open"), QStringLiteral("bin file(*.bin) (*.bin *.BIN)"), {}};
-const FileDialogRequest kLogoRequest{QStringLiteral("Open"), QStringLiteral("BMP Image(*.bmp) (*.bmp *.BMP)"),
-                                     QStringLiteral("Image")};
+// Every picture the conversion reads first; the page's old BMP filter stays as the second choice.
+const FileDialogRequest kLogoRequest{
+    QStringLiteral("Open"),
+    QStringLiteral("Pictures(*.bmp *.png *.jpg *.jpeg *.gif) (*.bmp *.png *.jpg *.jpeg *.gif *.BMP *.PNG *.JPG *.JPEG *.GIF);;"
+                   "BMP Image(*.bmp) (*.bmp *.BMP)"),
+    QStringLiteral("Image")};
 
 }  // namespace
 
@@ -208,7 +212,8 @@ void CDlgPageUpdate::OnLoadFirmware() {
 void CDlgPageUpdate::OnLoadLogo() {
   const QString path = ChooseFile(kLogoRequest);
   if (path.isEmpty()) return;
-  const std::string problem = CheckLogoFile(QFile::encodeName(path).toStdString());
+  // No width is chosen here: a BMP keeps to the printer's widths, other pictures are scaled.
+  const std::string problem = CheckLogoPicture(QFile::encodeName(path).toStdString(), false);
   if (!problem.empty()) {
     Ui().ShowMessage(problem);
     return;

@@ -1,18 +1,20 @@
 #include "logo/ui/DlgLogoPreView.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTimer>
 #include <system_error>
 
 #include "app/Clock.h"
 #include "app/UserInterface.h"
 #include "download/ui/UiThreadRelay.h"
-#include "logo/BmpPixels.h"
 #include "logo/LogoRaster.h"
 #include "logo/ui/LogoPane.h"
 
@@ -21,14 +23,28 @@ namespace {
 
 constexpr int kStartDelayMs = 100;
 
-// The pixel array is bottom-up BGR; the image is top-down.
-QImage PixelsToImage(const BmpPixels& px) {
-  QImage image(px.width, px.height, QImage::Format_RGB32);
+// The picture as read, laid on white paper where it is transparent.
+QImage PictureToImage(const Picture& picture) {
+  QImage image(picture.width, picture.height, QImage::Format_RGB32);
   if (image.isNull()) return image;
-  for (int y = 0; y < px.height; ++y) {
-    const std::uint8_t* row = px.pixels.data() + static_cast<std::size_t>(px.height - 1 - y) * px.stride;
+  const std::uint8_t* p = picture.rgba.data();
+  for (int y = 0; y < picture.height; ++y) {
     auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < px.width; ++x) out[x] = qRgb(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    for (int x = 0; x < picture.width; ++x, p += 4) {
+      const auto over = [a = p[3]](int c) { return 255 - ((255 - c) * a + 127) / 255; };
+      out[x] = qRgb(over(p[0]), over(p[1]), over(p[2]));
+    }
+  }
+  return image;
+}
+
+QImage DotsToImage(const DotImage& dots) {
+  QImage image(dots.width, dots.height, QImage::Format_RGB32);
+  if (image.isNull()) return image;
+  const std::uint8_t* d = dots.dots.data();
+  for (int y = 0; y < dots.height; ++y) {
+    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < dots.width; ++x) out[x] = *d++ ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
   }
   return image;
 }
@@ -41,6 +57,16 @@ QImage RasterToImage(const std::vector<std::uint8_t>& raster, int width, int hei
     reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0xFF000000u | colour;
   });
   return image;
+}
+
+const char* DitherCaption(LogoDither dither) {
+  switch (dither) {
+    case LogoDither::kThreshold: return "Threshold";
+    case LogoDither::kFloydSteinberg: return "Floyd-Steinberg";
+    case LogoDither::kAtkinson: return "Atkinson";
+    case LogoDither::kOrdered: return "Ordered";
+  }
+  return "";
 }
 
 }  // namespace
@@ -58,6 +84,28 @@ CDlgLogoPreView::CDlgLogoPreView(QWidget* parent)
   m_paneSource = new CLogoPane(this);
   m_paneProcessed = new CLogoPane(this);
   m_panePrint = new CLogoPane(this);
+
+  m_cbWidth = new QComboBox(this);
+  for (int width : kLogoWidths) m_cbWidth->addItem(QString::number(width), width);
+  m_cbDither = new QComboBox(this);
+  for (LogoDither dither : kAllLogoDithers)
+    m_cbDither->addItem(QString::fromLatin1(DitherCaption(dither)), static_cast<int>(dither));
+  m_spinLevel = new QSpinBox(this);
+  m_spinLevel->setRange(0, 255);
+  m_spinLevel->setValue(kDefaultLogoLevel);
+  m_spinLevel->setToolTip(QStringLiteral("Threshold: the grey at or below which a dot prints. Dithers: higher prints darker."));
+  auto* settings = new QHBoxLayout;
+  const auto addSetting = [this, settings](const char* caption, QWidget* control) {
+    auto* label = new QLabel(QString::fromLatin1(caption), this);
+    label->setBuddy(control);
+    settings->addWidget(label);
+    settings->addWidget(control);
+  };
+  addSetting("&Width:", m_cbWidth);
+  addSetting("&Dither:", m_cbDither);
+  addSetting("&Level:", m_spinLevel);
+  settings->addStretch(1);
+
   m_buttons = new QDialogButtonBox(this);
   m_btnOk = m_buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
   m_btnCancel = m_buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
@@ -72,8 +120,22 @@ CDlgLogoPreView::CDlgLogoPreView(QWidget* parent)
   grid->addWidget(m_paneSource, 1, 0);
   grid->addWidget(m_paneProcessed, 1, 1);
   grid->addWidget(m_panePrint, 1, 2);
-  grid->addWidget(m_buttons, 2, 0, 1, 3);
+  grid->addLayout(settings, 2, 0, 1, 3);
+  grid->addWidget(m_buttons, 3, 0, 1, 3);
   grid->setSizeConstraint(QLayout::SetFixedSize);
+
+  connect(m_cbWidth, &QComboBox::currentIndexChanged, this, [this] {
+    m_options.width = m_cbWidth->currentData().toInt();
+    OnSettingsChanged();
+  });
+  connect(m_cbDither, &QComboBox::currentIndexChanged, this, [this] {
+    m_options.dither = static_cast<LogoDither>(m_cbDither->currentData().toInt());
+    OnSettingsChanged();
+  });
+  connect(m_spinLevel, &QSpinBox::valueChanged, this, [this](int level) {
+    m_options.level = level;
+    OnSettingsChanged();
+  });
 
   m_startTimer = new QTimer(this);
   m_startTimer->setSingleShot(true);
@@ -105,55 +167,108 @@ void CDlgLogoPreView::done(int result) {
   QDialog::done(result);
 }
 
-void CDlgLogoPreView::StartWorker() {
-  if (m_worker.joinable() || m_stop->load()) return;
+void CDlgLogoPreView::OnSettingsChanged() {
+  // OK offers only a raster made with what the dialog shows.
+  ++m_generation;
+  m_btnOk->setEnabled(false);
+  if (!m_workerBusy && m_picture) StartRender();
+}
+
+void CDlgLogoPreView::OnWorkerDone() {
+  if (m_worker.joinable()) m_worker.join();
+  m_workerBusy = false;
+  if (m_stop->load() || !m_picture) return;
+  // Settings changed while the worker ran: draw them now.
+  if (m_startedGeneration != m_generation) StartRender();
+}
+
+void CDlgLogoPreView::StartWorker() { Launch(nullptr); }
+
+void CDlgLogoPreView::StartRender() { Launch(m_picture); }
+
+void CDlgLogoPreView::Launch(std::shared_ptr<const Picture> known) {
+  if (m_workerBusy || m_stop->load()) return;
+  if (!known && m_strFilePath.isEmpty()) return;
   const std::string path = QFile::encodeName(m_strFilePath).toStdString();
+  const unsigned generation = m_generation;
+  const LogoOptions options = m_options;
+  m_startedGeneration = generation;
   // The worker gets copies and shared handles only; it reaches the dialog solely through
   // the relay, which drops its posts once the dialog is going away.
   try {
-  m_worker = std::thread([this, path, relay = m_relay, stop = m_stop, hook = m_stepHook] {
-    auto step = [&hook](WorkerStep s) {
-      if (hook) hook(s);
-    };
-    struct EndReport {
-      std::function<void()> report;
-      ~EndReport() { report(); }
-    } end{[&step] { step(kWorkerEnd); }};
+    m_worker = std::thread([this, path, known, options, generation, relay = m_relay, stop = m_stop,
+                            hook = m_stepHook] {
+      auto step = [&hook](WorkerStep s) {
+        if (hook) hook(s);
+      };
+      struct EndReport {
+        std::function<void()> report;
+        ~EndReport() { report(); }
+      } end{[&step, &relay, this] {
+        step(kWorkerEnd);
+        relay->Post([this] { OnWorkerDone(); });
+      }};
 
-    if (path.empty()) return;
-    step(kReadStep);
-    BmpReadResult read = ReadBmpPixels(path);
-    if (!read.ok()) {
-      relay->Post([error = read.error] { Ui().ShowMessage(error); });
-      return;
-    }
-    BmpPixels& image = read.image;
-    const int width = image.width;
-    const int height = image.height;
-    const int pixelBytes = static_cast<int>(image.byteCount());
-    relay->Post([this, picture = PixelsToImage(image)] { m_paneSource->SetImage(picture); });
-    if (stop->load()) return;
+      std::shared_ptr<const Picture> picture = known;
+      if (!picture) {
+        step(kReadStep);
+        PictureRead read = ReadPicture(path);
+        if (!read.ok()) {
+          relay->Post([error = read.error] { Ui().ShowMessage(error); });
+          return;
+        }
+        picture = std::make_shared<const Picture>(std::move(read.picture));
+        relay->Post([this, picture, image = PictureToImage(*picture)] {
+          m_picture = picture;
+          m_nPixelBytes = static_cast<int>(picture->rgba.size());
+          m_paneSource->SetImage(image);
+          // Until a width is chosen, the picture's own decides; show which.
+          if (m_options.width == 0) {
+            const QSignalBlocker quiet(m_cbWidth);
+            m_options.width = LogoPrintWidth(picture->width, 0);
+            m_cbWidth->setCurrentIndex(m_cbWidth->findData(m_options.width));
+          }
+        });
+        if (stop->load()) return;
+      }
 
-    step(kThresholdStep);
-    ThresholdPixels(image);
-    relay->Post([this, picture = PixelsToImage(image)] { m_paneProcessed->SetImage(picture); });
-    if (stop->load()) return;
+      step(kToneStep);
+      ScaledGrey grey = PrepareLogoGrey(*picture, options.width);
+      if (!grey.ok()) {
+        relay->Post([this, generation, error = grey.error] {
+          if (generation != m_generation) return;
+          m_paneProcessed->SetImage({});
+          m_panePrint->SetImage({});
+          Ui().ShowMessage(error);
+        });
+        return;
+      }
+      const int width = grey.image.width;
+      const int height = grey.image.height;
+      DotImage dots = ToneDots(grey.image, options.dither, options.level);
+      relay->Post([this, generation, image = DotsToImage(dots)] {
+        if (generation == m_generation) m_paneProcessed->SetImage(image);
+      });
+      if (stop->load()) return;
 
-    step(kPackStep);
-    std::vector<std::uint8_t> raster = PackLogoRaster(image);
-    relay->Post([this, picture = RasterToImage(raster, width, height)] { m_panePrint->SetImage(picture); });
-    if (stop->load()) return;
+      step(kPackStep);
+      std::vector<std::uint8_t> raster = PackDots(dots);
+      relay->Post([this, generation, image = RasterToImage(raster, width, height)] {
+        if (generation == m_generation) m_panePrint->SetImage(image);
+      });
+      if (stop->load()) return;
 
-    // Last: the raster and OK arrive together, so OK never offers a half-made raster.
-    relay->Post([this, raster = std::move(raster), width, height, pixelBytes]() mutable {
-      m_nWidth = width;
-      m_nHeight = height;
-      m_nPixelBytes = pixelBytes;
-      m_nLogoLen = static_cast<int>(raster.size());
-      m_logoRaster = std::move(raster);
-      m_btnOk->setEnabled(true);
+      // Last: the raster and OK arrive together, so OK never offers a half-made raster.
+      relay->Post([this, generation, raster = std::move(raster), width, height]() mutable {
+        if (generation != m_generation) return;
+        m_nWidth = width;
+        m_nHeight = height;
+        m_nLogoLen = static_cast<int>(raster.size());
+        m_logoRaster = std::move(raster);
+        m_btnOk->setEnabled(true);
+      });
     });
-  });
+    m_workerBusy = true;
   } catch (const std::system_error&) {
     Ui().ShowMessage("No worker thread could be started for the logo preview.");
   }

@@ -21,7 +21,10 @@ trap 'rm -rf "$corpora"' EXIT
 for target in "${targets[@]}"; do
   name=$(basename "$target")
   mkdir "$corpora/$name"
+  # Small valid files of the kind, where there are some, to start from.
+  seeds=()
+  if [ -d "$(dirname "$0")/seeds/$name" ]; then seeds=("$(dirname "$0")/seeds/$name"); fi
   echo "== $name for ${seconds}s"
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpora/$name"
+    "$target" -max_total_time="$seconds" -print_final_stats=1 "$corpora/$name" "${seeds[@]}"
 done

@@ -1,7 +1,11 @@
 // The logo preview dialog: when OK becomes available, what the three panes show, Cancel in
-// the middle of the conversion, and a picture the conversion refuses.
+// the middle of the conversion, a picture the conversion refuses, and changing the width, dither
+// and level while it shows.
+#include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <chrono>
 #include <condition_variable>
@@ -12,7 +16,7 @@
 
 #include "app/Clock.h"
 #include "app/ui/QtUserInterface.h"
-#include "logo/BmpPixels.h"
+#include "logo/Picture.h"
 #include "logo/LogoConversion.h"
 #include "logo/LogoFileCheck.h"
 #include "logo/ui/DlgLogoPreView.h"
@@ -138,7 +142,7 @@ TEST_F(LogoPreview, OkComesOnlyAfterAllThreePanesAreDrawnAndOffersTheCoreRaster)
   EXPECT_EQ(dlg->LogoLen(), 384 * 20 / 8);
   EXPECT_EQ(dlg->ImageWidth(), 384);
   EXPECT_EQ(dlg->ImageHeight(), 20);
-  EXPECT_EQ(dlg->PixelBytes(), 384 * 3 * 20);
+  EXPECT_EQ(dlg->PixelBytes(), 384 * 4 * 20);
 
   // The panes hold the picture upright, the threshold applied, and a print preview that
   // matches the processed picture dot for dot.
@@ -224,10 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
         CancelCase{"BeforeTheWorkerStarts", false, std::nullopt, {}},
         CancelCase{"WhileReading", true, CDlgLogoPreView::kReadStep,
                    {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kWorkerEnd}},
-        CancelCase{"WhileThresholding", true, CDlgLogoPreView::kThresholdStep,
-                   {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kThresholdStep, CDlgLogoPreView::kWorkerEnd}},
+        CancelCase{"WhileToning", true, CDlgLogoPreView::kToneStep,
+                   {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kToneStep, CDlgLogoPreView::kWorkerEnd}},
         CancelCase{"WhilePacking", true, CDlgLogoPreView::kPackStep,
-                   {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kThresholdStep, CDlgLogoPreView::kPackStep,
+                   {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kToneStep, CDlgLogoPreView::kPackStep,
                     CDlgLogoPreView::kWorkerEnd}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -237,8 +241,8 @@ TEST_F(LogoPreview, BrokenPictureIsReportedAndCannotBeAccepted) {
   std::vector<std::uint8_t> bytes = MakeBmp(384, 40, 24, Stripes);
   bytes.resize(54 + 1000);
   WriteFile(path, bytes);
-  ASSERT_EQ(CheckLogoFile(path), "");
-  const std::string reason = ReadBmpPixels(path).error;
+  ASSERT_EQ(CheckLogoPicture(path, false), "");
+  const std::string reason = ReadPicture(path).error;
   ASSERT_FALSE(reason.empty());
 
   WorkerGate gate;
@@ -249,6 +253,102 @@ TEST_F(LogoPreview, BrokenPictureIsReportedAndCannotBeAccepted) {
   EXPECT_FALSE(dlg->OkButton()->isEnabled());
   EXPECT_TRUE(dlg->SourcePane()->Image().isNull());
   EXPECT_TRUE(dlg->LogoRaster().empty());
+}
+
+QImage Dots(const std::vector<std::uint8_t>& raster, int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      image.setPixel(x, y, raster[y * (width / 8) + x / 8] & (0x80 >> (x % 8)) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+  return image;
+}
+
+// A photo-like PNG: colour ramps and a transparent corner.
+std::string Photo(const QString& path, int width, int height) {
+  QImage photo(width, height, QImage::Format_ARGB32);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      photo.setPixel(x, y, x < 20 && y < 20 ? qRgba(0, 0, 0, 0) : qRgb(x * 255 / width, y * 255 / height, (x + y) % 256));
+  photo.save(path);
+  return path.toStdString();
+}
+
+TEST_F(LogoPreview, ChangedSettingsRedrawBothResultPanesAndOkTakesTheRasterShown) {
+  const std::string path = Photo(dir.filePath(QStringLiteral("photo.png")), 800, 300);
+  WorkerGate gate;
+  auto dlg = Open(path, gate);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+  // Not 384 or 640 wide: printed at 384 unless another width is chosen.
+  EXPECT_EQ(dlg->WidthList()->currentText(), "384");
+  EXPECT_EQ(dlg->DitherList()->currentText(), "Threshold");
+  EXPECT_EQ(dlg->LevelBox()->value(), 165);
+  EXPECT_EQ(dlg->ImageWidth(), 384);
+  EXPECT_EQ(dlg->ImageHeight(), 144);
+  EXPECT_EQ(dlg->LogoRaster(), ConvertLogoFile(path).raster);
+
+  struct Change {
+    const char* name;
+    std::function<void()> apply;
+    LogoOptions options;
+  };
+  const Change changes[] = {
+      {"dither", [&] { dlg->DitherList()->setCurrentText(QStringLiteral("Floyd-Steinberg")); },
+       {384, LogoDither::kFloydSteinberg, 165}},
+      {"level", [&] { dlg->LevelBox()->setValue(120); }, {384, LogoDither::kFloydSteinberg, 120}},
+      {"width", [&] { dlg->WidthList()->setCurrentText(QStringLiteral("640")); }, {640, LogoDither::kFloydSteinberg, 120}},
+      {"ordered", [&] { dlg->DitherList()->setCurrentText(QStringLiteral("Ordered")); }, {640, LogoDither::kOrdered, 120}},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.name);
+    const QImage before = dlg->ProcessedPane()->Image();
+    c.apply();
+    // Never a raster that differs from what the panes are about to show.
+    EXPECT_FALSE(dlg->OkButton()->isEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+    const LogoConversion expected = ConvertLogoFile(path, c.options);
+    ASSERT_TRUE(expected.ok()) << expected.error;
+    EXPECT_EQ(dlg->LogoRaster(), expected.raster);
+    EXPECT_EQ(dlg->ImageWidth(), expected.width);
+    EXPECT_EQ(dlg->PrintPane()->Image(), Dots(expected.raster, expected.width, expected.height));
+    EXPECT_EQ(dlg->ProcessedPane()->Image(), dlg->PrintPane()->Image());
+    EXPECT_NE(dlg->ProcessedPane()->Image(), before);
+  }
+  dlg->OkButton()->click();
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+  EXPECT_EQ(dlg->LogoRaster(), ConvertLogoFile(path, {640, LogoDither::kOrdered, 120}).raster);
+}
+
+TEST_F(LogoPreview, SettingsChangedDuringTheFirstConversionAreTheOnesOffered) {
+  const std::string path = Picture("logo.bmp", 640, 30);
+  WorkerGate gate(CDlgLogoPreView::kReadStep);
+  auto dlg = Open(path, gate);
+  ASSERT_TRUE(PumpUntil([&] { return gate.Reached(CDlgLogoPreView::kReadStep); }));
+  dlg->DitherList()->setCurrentText(QStringLiteral("Atkinson"));
+  dlg->LevelBox()->setValue(200);
+  gate.Release();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+  // The picture's own width stays: a 640-dot BMP is not shrunk because a dither was picked.
+  EXPECT_EQ(dlg->WidthList()->currentText(), "640");
+  const LogoConversion expected = ConvertLogoFile(path, {0, LogoDither::kAtkinson, 200});
+  EXPECT_EQ(expected.width, 640);
+  EXPECT_EQ(dlg->LogoRaster(), expected.raster);
+  EXPECT_EQ(dlg->PrintPane()->Image(), Dots(expected.raster, 640, 30));
+}
+
+TEST_F(LogoPreview, AWidthTooLongForTheStoreIsToldAndCannotBeAccepted) {
+  // 2400 rows fit at 384 dots (115200 bytes); at 640 they become 4000 rows, 320000 bytes.
+  const std::string path = Picture("tall.bmp", 384, 2400);
+  WorkerGate gate;
+  auto dlg = Open(path, gate);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+  dlg->WidthList()->setCurrentText(QStringLiteral("640"));
+  ASSERT_TRUE(PumpUntil([&] { return !messages.empty(); }));
+  EXPECT_NE(messages[0].find("can store at most"), std::string::npos) << messages[0];
+  EXPECT_FALSE(dlg->OkButton()->isEnabled());
+  EXPECT_TRUE(dlg->PrintPane()->Image().isNull());
+  dlg->WidthList()->setCurrentText(QStringLiteral("384"));
+  ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+  EXPECT_EQ(dlg->LogoRaster(), ConvertLogoFile(path).raster);
 }
 
 }  // namespace

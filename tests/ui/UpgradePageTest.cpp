@@ -3,13 +3,16 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <tuple>
 
 #include "app/Clock.h"
 #include "download/ui/DlgPageUpdate.h"
@@ -99,6 +102,10 @@ class UpgradePage : public WindowTest {
       ++previewsOpened;
       if (acceptPreview) {
         if (!PumpUntil([&] { return preview->OkButton()->isEnabled(); })) return;
+        if (beforeAccept) {
+          beforeAccept(preview);
+          if (!PumpUntil([&] { return preview->OkButton()->isEnabled(); })) return;
+        }
         preview->OkButton()->click();
       } else {
         preview->CancelButton()->click();
@@ -113,6 +120,8 @@ class UpgradePage : public WindowTest {
   clock::ScopedScale fast{0.05};
   QTimer previewWatch;
   bool acceptPreview = true;
+  // Changes the preview's settings before OK is pressed.
+  std::function<void(CDlgLogoPreView*)> beforeAccept;
   int previewsOpened = 0;
 };
 
@@ -366,7 +375,8 @@ TEST_F(UpgradePage, AcceptedPreviewIsTheRasterSentToTheChosenLogoSlot) {
   Load(P().logoLoad, path);
   ASSERT_EQ(previewsOpened, 1);
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_TRUE(requests[0].filter.startsWith("BMP Image(*.bmp)"));
+  EXPECT_TRUE(requests[0].filter.startsWith("Pictures(*.bmp *.png *.jpg *.jpeg *.gif)")) << requests[0].filter.toStdString();
+  EXPECT_TRUE(requests[0].filter.contains(";;BMP Image(*.bmp)"));
 
   const LogoConversion expected = ConvertLogoFile(path);
   ASSERT_TRUE(page->LogoData());
@@ -408,8 +418,8 @@ TEST_F(UpgradePage, RefusedPicturesOpenNoPreview) {
   };
   const Case cases[] = {
       {QStringLiteral("wide.bmp"), MakeBmp(576, 8, 24, Stripes), "Image's width must be 384 or 640 \xEF\xBC\x8CPlease Reselect !"},
-      {QStringLiteral("grey.bmp"), MakeBmp(384, 8, 8, Stripes), "Colour depth must be 24 bit, Please Reselect!"},
       {QStringLiteral("logo.png"), MakeBmp(384, 8, 24, Stripes), "Please select BMP file!"},
+      {QStringLiteral("notes.txt"), MakeBmp(384, 8, 24, Stripes), "Please select BMP, PNG, JPEG or GIF file!"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
@@ -423,6 +433,58 @@ TEST_F(UpgradePage, RefusedPicturesOpenNoPreview) {
   EXPECT_EQ(previewsOpened, 0);
   EXPECT_FALSE(page->LogoData());
   EXPECT_TRUE(P().logoPath->text().isEmpty());
+}
+
+TEST_F(UpgradePage, OtherPicturesAreScaledAndSentWithTheDitherChosenInThePreview) {
+  sim::VirtualPrinter& printer = AttachPrinter();
+  // A photo-like PNG 800 wide with a transparent band: printed at 384, scaled by the preview.
+  QImage photo(800, 100, QImage::Format_ARGB32);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 800; ++x) photo.setPixel(x, y, y < 10 ? qRgba(0, 0, 0, 0) : qRgb(x * 255 / 799, 128, 255 - x * 255 / 799));
+  const std::string path = dir.filePath(QStringLiteral("shop.png")).toStdString();
+  ASSERT_TRUE(photo.save(QString::fromStdString(path)));
+  beforeAccept = [](CDlgLogoPreView* preview) {
+    preview->DitherList()->setCurrentIndex(preview->DitherList()->findText(QStringLiteral("Floyd-Steinberg")));
+  };
+  Load(P().logoLoad, path);
+  ASSERT_EQ(previewsOpened, 1);
+  EXPECT_EQ(messages, std::vector<std::string>{});
+
+  const LogoConversion expected = ConvertLogoFile(path, {384, LogoDither::kFloydSteinberg, kDefaultLogoLevel});
+  ASSERT_TRUE(expected.ok()) << expected.error;
+  ASSERT_EQ(expected.raster.size(), 48u * 48);
+  ASSERT_TRUE(page->LogoData());
+  EXPECT_EQ(*page->LogoData(), expected.raster);
+  EXPECT_NE(expected.raster, ConvertLogoFile(path).raster) << "the dither made no difference to this picture";
+
+  P().logoStart->click();
+  ASSERT_TRUE(WaitForJobEnd());
+  const sim::PrinterState s = printer.State();
+  EXPECT_TRUE(HasCommand(s, "+DOWNLOAD LOGO:0,2304"));
+  ASSERT_EQ(s.images.size(), 1u);
+  EXPECT_EQ(s.images[0].data, expected.raster);
+}
+
+TEST_F(UpgradePage, BmpsOfAnyDepthOpenThePreview) {
+  // An 8-bit picture at 384 and a 4-bit one at 640, both with their palette.
+  for (const auto& [name, width, bits] : {std::tuple{"eight.bmp", 384, 8}, std::tuple{"four.bmp", 640, 4}}) {
+    SCOPED_TRACE(name);
+    std::vector<std::uint8_t> bmp = MakeBmp(width, 6, bits, Stripes);
+    const std::size_t colours = std::size_t{1} << bits;
+    bmp.insert(bmp.begin() + 54, colours * 4, 0);
+    for (std::size_t i = 0; i < colours; ++i) bmp[54 + 4 * i + 1] = static_cast<std::uint8_t>(i * 255 / (colours - 1));
+    PutLe(bmp, 10, static_cast<std::uint32_t>(54 + colours * 4), 4);
+    for (std::size_t i = 54 + colours * 4; i < bmp.size(); ++i) bmp[i] = static_cast<std::uint8_t>(i * 37);
+    const std::string path = File(QString::fromLatin1(name), bmp);
+    messages.clear();
+    Load(P().logoLoad, path);
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    const LogoConversion expected = ConvertLogoFile(path);
+    ASSERT_TRUE(expected.ok()) << expected.error;
+    ASSERT_TRUE(page->LogoData());
+    EXPECT_EQ(*page->LogoData(), expected.raster);
+    EXPECT_EQ(page->LogoData()->size(), static_cast<std::size_t>(width / 8 * 6));
+  }
 }
 
 TEST_F(UpgradePage, CaptionsAndStartState) {

@@ -1,0 +1,272 @@
+#include "logo/BmpPicture.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <string>
+#include <vector>
+
+#include "logo/LittleEndian.h"
+#include "logo/Picture.h"
+
+namespace quillon {
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::uint32_t kCoreHeaderSize = 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
+constexpr std::uint32_t kInfoHeaderSize = 40;
+
+enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+
+// One colour channel held in a 16- or 32-bit pixel: where it sits and how far it reaches.
+struct Channel {
+  std::uint32_t mask = 0;
+  int shift = 0;
+  std::uint32_t max = 0;
+  explicit Channel(std::uint32_t m = 0) : mask(m), shift(m ? std::countr_zero(m) : 0), max(m ? m >> shift : 0) {}
+  std::uint8_t Of(std::uint32_t pixel, std::uint8_t absent) const {
+    if (!max) return absent;
+    return static_cast<std::uint8_t>((static_cast<std::uint64_t>((pixel & mask) >> shift) * 255 + max / 2) / max);
+  }
+};
+
+struct Header {
+  std::int64_t width = 0;
+  std::int64_t height = 0;
+  bool topDown = false;
+  int bits = 0;
+  std::uint32_t compression = kRgb;
+  std::uint64_t offset = 0;
+  std::array<Channel, 4> channels;  // red, green, blue, alpha
+  std::vector<std::array<std::uint8_t, 4>> palette;  // RGBA
+};
+
+using Bytes = std::span<const std::uint8_t>;
+
+std::string ParseHeader(Bytes file, Header& h) {
+  if (file.size() < kFileHeaderSize + kCoreHeaderSize) return "The file is too short to be a BMP picture.";
+  if (file[0] != 'B' || file[1] != 'M') return "The file is not a BMP picture.";
+  h.offset = Le32(&file[10]);
+  const std::uint32_t infoSize = Le32(&file[14]);
+  const bool core = infoSize == kCoreHeaderSize;
+  // OS/2 2.x headers (16 or 64 bytes) begin like the Windows one.
+  const bool os2v2 = infoSize == 16 || infoSize == 64;
+  if (!core && !os2v2 && infoSize < kInfoHeaderSize)
+    return "The BMP file has a " + std::to_string(infoSize) + "-byte header, which is no known kind.";
+  const std::size_t headerEnd = kFileHeaderSize + std::min<std::uint32_t>(infoSize, 124);
+  if (file.size() < headerEnd) return "The file is too short to be a BMP picture.";
+  const std::uint8_t* info = &file[kFileHeaderSize];
+  if (core) {
+    h.width = Le16(info + 4);
+    h.height = Le16(info + 6);
+    h.bits = Le16(info + 10);
+  } else {
+    h.width = LeI32(info + 4);
+    const std::int64_t height = LeI32(info + 8);
+    h.topDown = height < 0;
+    h.height = height < 0 ? -height : height;
+    h.bits = Le16(info + 14);
+    h.compression = infoSize >= kInfoHeaderSize ? Le32(info + 16) : kRgb;
+  }
+  if (auto why = CheckPictureSize(h.width, h.height); !why.empty()) return why;
+
+  const int b = h.bits;
+  if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32)
+    return "The BMP picture has " + std::to_string(b) + " bits per pixel, which is no BMP depth.";
+  const auto compressed = [&h](const std::string& how) {
+    return "The BMP pixel array is compressed (method " + std::to_string(h.compression) + ")" + how;
+  };
+  switch (h.compression) {
+    case kRgb: break;
+    case kRle8:
+      if (b != 8) return compressed(", which does not fit its " + std::to_string(b) + " bits per pixel.");
+      break;
+    case kRle4:
+      if (b != 4) return compressed(", which does not fit its " + std::to_string(b) + " bits per pixel.");
+      break;
+    case kBitFields:
+    case kAlphaBitFields:
+      // The same numbers mean Huffman and RLE24 coding in OS/2 files.
+      if (os2v2) return compressed(" in an OS/2 way that cannot be read.");
+      if (b != 16 && b != 32) return compressed(", which does not fit its " + std::to_string(b) + " bits per pixel.");
+      break;
+    default: return compressed(" as JPEG, PNG or another way that cannot be read.");
+  }
+
+  std::size_t tablesAt = kFileHeaderSize + infoSize;
+  if (b == 16 || b == 32) {
+    std::uint32_t masks[4] = {};
+    if (h.compression == kRgb) {
+      if (b == 16) masks[0] = 0x7C00, masks[1] = 0x03E0, masks[2] = 0x001F;
+      else masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;
+    } else {
+      // The masks follow a 40-byte header; longer headers hold them in the same place.
+      const std::size_t count = h.compression == kAlphaBitFields || infoSize >= 56 ? 4 : 3;
+      if (file.size() < kFileHeaderSize + kInfoHeaderSize + 4 * count) return "The file is too short to be a BMP picture.";
+      for (std::size_t i = 0; i < count; ++i) masks[i] = Le32(&file[kFileHeaderSize + kInfoHeaderSize + 4 * i]);
+      if (infoSize == kInfoHeaderSize) tablesAt += 4 * count;
+    }
+    for (int i = 0; i < 4; ++i) h.channels[i] = Channel(masks[i]);
+  }
+  if (h.offset < tablesAt)
+    return "The BMP file's pixel data offset (" + std::to_string(h.offset) + ") points into its headers.";
+  if (h.offset > file.size())
+    return "The BMP file is shorter than its pixel array: it begins at offset " + std::to_string(h.offset) +
+           ", the file has " + std::to_string(file.size()) + " bytes.";
+
+  if (b <= 8) {
+    const std::size_t entry = core ? 3 : 4;
+    std::size_t count = std::size_t{1} << b;
+    if (!core && infoSize >= kInfoHeaderSize) {
+      const std::uint32_t used = Le32(info + 32);
+      if (used > 0 && used < count) count = used;
+    }
+    // Entries that would reach into the pixels or past the end are missing; their pixels print black.
+    count = std::min<std::size_t>(count, (h.offset - tablesAt) / entry);
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint8_t* p = &file[tablesAt + i * entry];
+      h.palette.push_back({p[2], p[1], p[0], 255});
+    }
+  }
+  return {};
+}
+
+// Indices past the palette print black.
+const std::array<std::uint8_t, 4>& PaletteColour(const Header& h, unsigned index) {
+  static constexpr std::array<std::uint8_t, 4> kMissing{0, 0, 0, 255};
+  return index < h.palette.size() ? h.palette[index] : kMissing;
+}
+
+class Canvas {
+ public:
+  Canvas(Picture& picture, const Header& h) : p_(picture), h_(h) {}
+  // Row r as stored in the file, which is bottom-up unless the height was negative.
+  std::uint8_t* Row(std::int64_t r) const {
+    const std::int64_t y = h_.topDown ? r : h_.height - 1 - r;
+    return p_.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(h_.width) * 4;
+  }
+  void PutIndex(std::uint8_t* px, unsigned index) const {
+    const auto& c = PaletteColour(h_, index);
+    std::copy(c.begin(), c.end(), px);
+  }
+
+ private:
+  Picture& p_;
+  const Header& h_;
+};
+
+// One stored row to RGBA. Indexed pixels take the leftmost from the high bits of a byte.
+void DecodeRow(const std::uint8_t* in, const Header& h, bool opaque, std::uint8_t* px) {
+  const auto& ch = h.channels;
+  switch (h.bits) {
+    case 24:
+      for (std::int64_t x = 0; x < h.width; ++x, px += 4, in += 3) px[0] = in[2], px[1] = in[1], px[2] = in[0], px[3] = 255;
+      return;
+    case 16:
+    case 32:
+      for (std::int64_t x = 0; x < h.width; ++x, px += 4) {
+        const std::uint32_t v = h.bits == 16 ? Le16(in + 2 * x) : Le32(in + 4 * x);
+        px[0] = ch[0].Of(v, 0), px[1] = ch[1].Of(v, 0), px[2] = ch[2].Of(v, 0);
+        px[3] = opaque ? 255 : ch[3].Of(v, 255);
+      }
+      return;
+    default:
+      for (std::int64_t x = 0; x < h.width; ++x, px += 4) {
+        const std::uint64_t bit = static_cast<std::uint64_t>(x) * h.bits;
+        const unsigned index = (in[bit / 8] >> (8 - h.bits - bit % 8)) & ((1u << h.bits) - 1);
+        const auto& c = PaletteColour(h, index);
+        std::copy(c.begin(), c.end(), px);
+      }
+  }
+}
+
+std::string DecodeRle(Bytes file, const Header& h, Picture& out) {
+  const Canvas canvas(out, h);
+  const bool four = h.compression == kRle4;
+  std::size_t pos = h.offset;
+  std::int64_t x = 0, r = 0;
+  const auto put = [&](unsigned index) {
+    if (x < h.width && r < h.height) canvas.PutIndex(canvas.Row(r) + x * 4, index);
+    ++x;
+  };
+  const char* kEndsEarly = "The BMP file's compressed pixel data ends before its end mark.";
+  while (r < h.height) {
+    if (file.size() - pos < 2) return kEndsEarly;
+    const unsigned count = file[pos], code = file[pos + 1];
+    pos += 2;
+    if (count > 0) {
+      // A run: one index repeated, or for RLE4 two indices taking turns.
+      for (unsigned i = 0; i < count && x < h.width; ++i) put(four ? (i % 2 ? code & 0x0F : code >> 4) : code);
+    } else if (code == 0) {
+      x = 0, ++r;
+    } else if (code == 1) {
+      break;
+    } else if (code == 2) {
+      if (file.size() - pos < 2) return kEndsEarly;
+      x += file[pos], r += file[pos + 1];
+      pos += 2;
+    } else {
+      // Literal pixels, padded to a 16-bit boundary.
+      const std::size_t bytes = four ? (code + 1) / 2 : code;
+      const std::size_t padded = (bytes + 1) / 2 * 2;
+      if (file.size() - pos < padded) return kEndsEarly;
+      for (unsigned i = 0; i < code; ++i) {
+        const unsigned byte = file[pos + (four ? i / 2 : i)];
+        put(four ? (i % 2 ? byte & 0x0F : byte >> 4) : byte);
+      }
+      pos += padded;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<std::int64_t> BmpPictureWidth(std::span<const std::uint8_t> head) {
+  if (head.size() < 22 || head[0] != 'B' || head[1] != 'M') return std::nullopt;
+  if (Le32(&head[14]) == kCoreHeaderSize) return Le16(&head[18]);
+  if (head.size() < 22 + 4) return std::nullopt;
+  return LeI32(&head[18]);
+}
+
+std::string DecodeBmpRows(std::span<const std::uint8_t> file, PictureRows& rows) {
+  Header h;
+  if (auto why = ParseHeader(file, h); !why.empty()) return why;
+  if (h.compression == kRle8 || h.compression == kRle4) {
+    // Codes may jump about the picture: it is drawn whole first (once the receiver has taken
+    // its size). Pixels it skips stay transparent: paper.
+    if (auto why = BeginPicture(rows, h.width, h.height); !why.empty()) return why;
+    PictureRead canvas = BlankPicture(h.width, h.height);
+    if (!canvas.ok()) return canvas.error;
+    if (auto why = DecodeRle(file, h, canvas.picture); !why.empty()) return why;
+    SendRows(canvas.picture, rows);
+    return {};
+  }
+  const std::uint64_t stride = (static_cast<std::uint64_t>(h.bits) * h.width + 31) / 32 * 4;
+  const std::uint64_t byteCount = stride * static_cast<std::uint64_t>(h.height);
+  if (file.size() - h.offset < byteCount)
+    return "The BMP file is shorter than its pixel array: " + std::to_string(byteCount) + " bytes expected from offset " +
+           std::to_string(h.offset) + ", the file has " + std::to_string(file.size()) + " bytes.";
+  const auto storedRow = [&](std::int64_t y) {
+    const std::int64_t r = h.topDown ? y : h.height - 1 - y;
+    return &file[h.offset + static_cast<std::size_t>(r * static_cast<std::int64_t>(stride))];
+  };
+  // Many 32-bit files leave the alpha bits zero although they mean the picture to be opaque.
+  bool opaque = true;
+  if (h.channels[3].max) {
+    for (std::int64_t y = 0; y < h.height && opaque; ++y) {
+      const std::uint8_t* in = storedRow(y);
+      for (std::int64_t x = 0; x < h.width && opaque; ++x)
+        opaque = !((h.bits == 16 ? Le16(in + 2 * x) : Le32(in + 4 * x)) & h.channels[3].mask);
+    }
+  }
+  if (auto why = BeginPicture(rows, h.width, h.height); !why.empty()) return why;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(h.width) * 4);
+  for (std::int64_t y = 0; y < h.height; ++y) {
+    DecodeRow(storedRow(y), h, opaque, row.data());
+    rows.Row(row.data());
+  }
+  return {};
+}
+
+}  // namespace quillon

@@ -1,0 +1,214 @@
+#include "logo/Picture.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+namespace quillon {
+namespace {
+
+// Collects the rows into a whole picture.
+class Collector : public PictureRows {
+ public:
+  explicit Collector(PictureRead& out) : out_(out) {}
+  std::string Begin(int width, int height) override {
+    out_.picture.width = width;
+    out_.picture.height = height;
+    out_.picture.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+    next_ = out_.picture.rgba.data();
+    return {};
+  }
+  void Row(const std::uint8_t* rgba) override {
+    const std::size_t n = static_cast<std::size_t>(out_.picture.width) * 4;
+    std::memcpy(next_, rgba, n);
+    next_ += n;
+  }
+
+ private:
+  PictureRead& out_;
+  std::uint8_t* next_ = nullptr;
+};
+
+template <typename Decode>
+PictureRead Collect(Decode decode) {
+  PictureRead out;
+  Collector collector(out);
+  try {
+    out.error = decode(collector);
+  } catch (const std::bad_alloc&) {
+    out.error = "Not enough memory to read the picture.";
+  }
+  if (!out.ok()) out.picture = Picture{};
+  return out;
+}
+
+// The file's bytes, mapped: the page cache serves them without a copy. Pipes and other files
+// that cannot be mapped are read.
+class FileBytes {
+ public:
+  std::string Open(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "Can not open the picture " + path + ": " + std::strerror(errno);
+    std::string error = Load(fd, path);
+    ::close(fd);
+    return error;
+  }
+  ~FileBytes() {
+    if (map_) ::munmap(map_, size_);
+  }
+  std::span<const std::uint8_t> Bytes() const {
+    return map_ ? std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(map_), size_) : copy_;
+  }
+
+ private:
+  std::string Load(int fd, const std::string& path) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      if (static_cast<std::uint64_t>(st.st_size) > kMaxPictureFileBytes) return TooLarge(path);
+      size_ = static_cast<std::size_t>(st.st_size);
+      if (size_ == 0) return {};
+      void* map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+      if (map != MAP_FAILED) {
+        map_ = map;
+        return {};
+      }
+    }
+    std::uint8_t chunk[64 * 1024];
+    for (;;) {
+      const ssize_t got = ::read(fd, chunk, sizeof chunk);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return "Can not read the picture " + path + ": " + std::strerror(errno);
+      if (got == 0) return {};
+      if (copy_.size() + static_cast<std::size_t>(got) > kMaxPictureFileBytes) return TooLarge(path);
+      copy_.insert(copy_.end(), chunk, chunk + got);
+    }
+  }
+  static std::string TooLarge(const std::string& path) {
+    return "The picture " + path + " is larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MiB.";
+  }
+
+  void* map_ = nullptr;
+  std::size_t size_ = 0;
+  std::vector<std::uint8_t> copy_;
+};
+
+}  // namespace
+
+void PictureRows::RowRgb(const std::uint8_t* rgb) {
+  const std::size_t width = width_;
+  expanded_.resize(width * 4);
+  for (std::size_t i = 0; i < width; ++i) {
+    expanded_[4 * i] = rgb[3 * i], expanded_[4 * i + 1] = rgb[3 * i + 1], expanded_[4 * i + 2] = rgb[3 * i + 2];
+    expanded_[4 * i + 3] = 255;
+  }
+  Row(expanded_.data());
+}
+
+std::string CheckPictureSize(std::int64_t width, std::int64_t height) {
+  if (width <= 0 || height <= 0)
+    return "The picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ").";
+  if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPicturePixels)
+    return "The picture (" + std::to_string(width) + " x " + std::to_string(height) + ") is larger than " +
+           std::to_string(kMaxPicturePixels / 1'000'000) + " million pixels; make it smaller first.";
+  return {};
+}
+
+std::string BeginPicture(PictureRows& rows, std::int64_t width, std::int64_t height) {
+  if (auto why = CheckPictureSize(width, height); !why.empty()) return why;
+  rows.width_ = static_cast<std::size_t>(width);
+  return rows.Begin(static_cast<int>(width), static_cast<int>(height));
+}
+
+std::string SendPicture(const Picture& picture, PictureRows& rows) {
+  if (auto why = BeginPicture(rows, picture.width, picture.height); !why.empty()) return why;
+  SendRows(picture, rows);
+  return {};
+}
+
+void SendRows(const Picture& picture, PictureRows& rows) {
+  const std::size_t stride = static_cast<std::size_t>(picture.width) * 4;
+  for (int y = 0; y < picture.height; ++y) rows.Row(picture.rgba.data() + y * stride);
+}
+
+PictureRead BlankPicture(std::int64_t width, std::int64_t height) {
+  PictureRead out;
+  if (auto why = CheckPictureSize(width, height); !why.empty()) {
+    out.error = std::move(why);
+    return out;
+  }
+  try {
+    out.picture.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
+  } catch (const std::bad_alloc&) {
+    out.error = "Not enough memory to read the picture.";
+    return out;
+  }
+  out.picture.width = static_cast<int>(width);
+  out.picture.height = static_cast<int>(height);
+  return out;
+}
+
+PictureFormat SniffPictureFormat(std::span<const std::uint8_t> head) {
+  const auto starts = [&head](std::initializer_list<std::uint8_t> magic) {
+    return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
+  };
+  if (starts({'B', 'M'})) return PictureFormat::kBmp;
+  if (starts({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return PictureFormat::kPng;
+  if (starts({0xFF, 0xD8, 0xFF})) return PictureFormat::kJpeg;
+  if (starts({'G', 'I', 'F', '8', '7', 'a'}) || starts({'G', 'I', 'F', '8', '9', 'a'})) return PictureFormat::kGif;
+  return PictureFormat::kUnknown;
+}
+
+const char* PictureFormatName(PictureFormat format) {
+  switch (format) {
+    case PictureFormat::kBmp: return "BMP";
+    case PictureFormat::kPng: return "PNG";
+    case PictureFormat::kJpeg: return "JPEG";
+    case PictureFormat::kGif: return "GIF";
+    case PictureFormat::kUnknown: break;
+  }
+  return "unknown";
+}
+
+std::string DecodePictureRows(std::span<const std::uint8_t> file, PictureRows& rows) {
+  switch (SniffPictureFormat(file)) {
+    case PictureFormat::kBmp: return DecodeBmpRows(file, rows);
+    case PictureFormat::kPng: return DecodePngRows(file, rows);
+    case PictureFormat::kJpeg: return DecodeJpegRows(file, rows);
+    case PictureFormat::kGif: return DecodeGifRows(file, rows);
+    case PictureFormat::kUnknown: break;
+  }
+  return "The file is not a BMP, PNG, JPEG or GIF picture.";
+}
+
+std::string ReadPictureRows(const std::string& path, PictureRows& rows) {
+  FileBytes file;
+  if (auto why = file.Open(path); !why.empty()) return why;
+  return DecodePictureRows(file.Bytes(), rows);
+}
+
+PictureRead DecodePicture(std::span<const std::uint8_t> file) {
+  return Collect([&](PictureRows& rows) { return DecodePictureRows(file, rows); });
+}
+PictureRead ReadPicture(const std::string& path) {
+  return Collect([&](PictureRows& rows) { return ReadPictureRows(path, rows); });
+}
+PictureRead DecodeBmpPicture(std::span<const std::uint8_t> file) {
+  return Collect([&](PictureRows& rows) { return DecodeBmpRows(file, rows); });
+}
+PictureRead DecodePngPicture(std::span<const std::uint8_t> file) {
+  return Collect([&](PictureRows& rows) { return DecodePngRows(file, rows); });
+}
+PictureRead DecodeJpegPicture(std::span<const std::uint8_t> file) {
+  return Collect([&](PictureRows& rows) { return DecodeJpegRows(file, rows); });
+}
+PictureRead DecodeGifPicture(std::span<const std::uint8_t> file) {
+  return Collect([&](PictureRows& rows) { return DecodeGifRows(file, rows); });
+}
+
+}  // namespace quillon

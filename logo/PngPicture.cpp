@@ -1,0 +1,55 @@
+// PNG through libspng: every colour type and depth comes out as 8-bit RGBA, with the tRNS
+// chunk applied so that a transparent background is paper.
+#include <spng.h>
+
+#include <memory>
+#include <vector>
+
+#include "logo/Picture.h"
+
+namespace quillon {
+namespace {
+
+std::string Reason(int error) { return std::string("The PNG picture cannot be read: ") + spng_strerror(error) + "."; }
+
+}  // namespace
+
+std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows) {
+  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
+  if (!ctx) return "Not enough memory to read the picture.";
+  // Text and other side chunks are skipped past a modest size; the pixels are bounded below.
+  spng_set_chunk_limits(ctx.get(), 1u << 20, 4u << 20);
+  if (int e = spng_set_png_buffer(ctx.get(), file.data(), file.size())) return Reason(e);
+  spng_ihdr ihdr{};
+  if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return Reason(e);
+  if (auto why = CheckPictureSize(ihdr.width, ihdr.height); !why.empty()) return why;
+  const int flags = SPNG_DECODE_TRNS;
+  if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
+    // Interlaced rows arrive in passes: the picture is put together whole first.
+    if (auto why = BeginPicture(rows, ihdr.width, ihdr.height); !why.empty()) return why;
+    PictureRead whole = BlankPicture(ihdr.width, ihdr.height);
+    if (!whole.ok()) return whole.error;
+    if (int e = spng_decode_image(ctx.get(), whole.picture.rgba.data(), whole.picture.rgba.size(), SPNG_FMT_RGBA8, flags))
+      return Reason(e);
+    SendRows(whole.picture, rows);
+    return {};
+  }
+  // Opaque 8-bit colour, what photos are, is handed over as RGB: libspng then only unfilters.
+  spng_trns trns{};
+  const bool rgb = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR && ihdr.bit_depth == 8 &&
+                   spng_get_trns(ctx.get(), &trns) == SPNG_ECHUNKAVAIL;
+  const int format = rgb ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
+  if (int e = spng_decode_image(ctx.get(), nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE)) return Reason(e);
+  if (auto why = BeginPicture(rows, ihdr.width, ihdr.height); !why.empty()) return why;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * (rgb ? 3 : 4));
+  for (std::uint32_t y = 0; y < ihdr.height; ++y) {
+    // The last row comes with SPNG_EOI instead of 0.
+    const int e = spng_decode_row(ctx.get(), row.data(), row.size());
+    if (e != 0 && !(e == SPNG_EOI && y + 1 == ihdr.height)) return Reason(e);
+    if (rgb) rows.RowRgb(row.data());
+    else rows.Row(row.data());
+  }
+  return {};
+}
+
+}  // namespace quillon

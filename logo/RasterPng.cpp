@@ -1,0 +1,45 @@
+#include "logo/RasterPng.h"
+
+#include <spng.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace quillon {
+
+bool WriteRasterPng(const std::string& path, const std::vector<std::uint8_t>& raster, int width, int height,
+                    std::string* error) {
+  const auto fail = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  if (width <= 0 || height <= 0 || width % 8 != 0 ||
+      raster.size() != static_cast<std::size_t>(width / 8) * static_cast<std::size_t>(height))
+    return fail("The raster does not match a picture of " + std::to_string(width) + " x " + std::to_string(height) + ".");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (!file) return fail("Can not write " + path + ": " + std::strerror(errno));
+  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
+  if (!ctx) return fail("Not enough memory to write " + path + ".");
+  // A two-colour palette with black at index 1, so the raster's bits go in as they are.
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(width);
+  ihdr.height = static_cast<std::uint32_t>(height);
+  ihdr.bit_depth = 1;
+  ihdr.color_type = SPNG_COLOR_TYPE_INDEXED;
+  spng_plte plte{};
+  plte.n_entries = 2;
+  plte.entries[0] = {255, 255, 255, 0};
+  plte.entries[1] = {0, 0, 0, 0};
+  int e = spng_set_png_file(ctx.get(), file.get());
+  if (!e) e = spng_set_ihdr(ctx.get(), &ihdr);
+  if (!e) e = spng_set_plte(ctx.get(), &plte);
+  if (!e) e = spng_encode_image(ctx.get(), raster.data(), raster.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  if (e) return fail("Can not write " + path + ": " + spng_strerror(e) + ".");
+  ctx.reset();
+  if (std::fclose(file.release()) != 0) return fail("Can not write " + path + ": " + std::strerror(errno));
+  return true;
+}
+
+}  // namespace quillon
