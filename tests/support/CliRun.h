@@ -17,4 +17,9 @@ CliResult RunProgram(const std::string& program, const std::vector<std::string>&
 // Runs QUILLON_CLI_PATH.
 CliResult RunCli(const std::vector<std::string>& args, int timeoutMs = 30000);
 
+// Runs QUILLON_CLI_PATH with stdin, stdout and stderr on a terminal (a pty): once `prompt`
+// has appeared, `typed` is typed. `out` is everything the terminal showed, echo included.
+CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& prompt, const std::string& typed,
+                           int timeoutMs = 30000);
+
 }  // namespace quillon::test
