@@ -15,7 +15,7 @@ constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT}
 
 // A terminal left without echo would hide everything typed afterwards in the shell.
 void RestoreAndDie(int signal) {
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
   ::signal(signal, SIG_DFL);
   ::raise(signal);
 }
@@ -33,10 +33,12 @@ bool ReadSecretLine(const char* prompt, std::string& line) {
   struct termios quiet = g_saved;
   quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
   quiet.c_lflag |= ECHONL;  // the Enter key still ends the line on screen
+  // Echo goes off before the prompt shows, so nothing typed after it is ever echoed; and
+  // nothing already typed is thrown away.
+  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &quiet);
   std::cerr << prompt << std::flush;
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
   const bool read = static_cast<bool>(std::getline(std::cin, line));
-  ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved);
+  ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
 
   for (std::size_t i = 0; i < kEndingSignals.size(); ++i) ::sigaction(kEndingSignals[i], &previous[i], nullptr);
   if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -127,13 +127,23 @@ TEST(CliSet, TextWithControlCharactersReachesNothing) {
   EXPECT_EQ(s["garbled_bytes"].toInt(), 0);
 }
 
-TEST(CliSet, PinTypedAtATerminalIsNotEchoed) {
-  VPrinterProcess printer;
-  const auto run = test::RunCliOnTerminal({"--port", printer.Path(), "set", "--pin-file", "-"}, "PIN: ", "4321\n");
-  ASSERT_EQ(run.exitCode, 0) << run.out;
-  EXPECT_EQ(run.out.find("4321"), std::string::npos) << run.out;
-  ASSERT_TRUE(printer.WaitForState([](const QJsonObject& s) { return s["settings"].toArray().size() == 5; }));
-  EXPECT_EQ(printer.State()["pin"].toString(), "4321");
+TEST(CliSet, PinFromStdinIsReadUnseenOnATerminalAndAsItComesFromAPipe) {
+  {
+    VPrinterProcess printer;
+    const auto run = test::RunCliOnTerminal({"--port", printer.Path(), "set", "--pin-file", "-"}, "PIN: ", "4321\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("4321"), std::string::npos) << "echoed: " << run.out;
+    ASSERT_TRUE(printer.WaitForState([](const QJsonObject& s) { return s["settings"].toArray().size() == 5; }));
+    EXPECT_EQ(printer.State()["pin"].toString(), "4321");
+  }
+  {
+    VPrinterProcess printer;
+    const auto run = test::RunCliWithInput({"--port", printer.Path(), "set", "--pin-file", "-"}, "2468\r\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("PIN: "), std::string::npos) << "no prompt for a pipe";
+    ASSERT_TRUE(printer.WaitForState([](const QJsonObject& s) { return s["settings"].toArray().size() == 5; }));
+    EXPECT_EQ(printer.State()["pin"].toString(), "2468");
+  }
 }
 
 TEST(CliSet, StoppedTransactionExitsNonZero) {

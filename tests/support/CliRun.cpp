@@ -14,8 +14,11 @@ extern char** environ;
 
 namespace quillon::test {
 
-CliResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs) {
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs,
+                     const std::string* input) {
   CliResult result;
+  int inPipe[2] = {-1, -1};
+  if (input && ::pipe2(inPipe, O_CLOEXEC) != 0) return result;
   int outPipe[2], errPipe[2];
   if (::pipe2(outPipe, O_CLOEXEC) != 0) return result;
   if (::pipe2(errPipe, O_CLOEXEC) != 0) {
@@ -25,7 +28,8 @@ CliResult RunProgram(const std::string& program, const std::vector<std::string>&
   }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (input) posix_spawn_file_actions_adddup2(&actions, inPipe[0], 0);
+  else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
   posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
   std::vector<std::string> argStore{program};
@@ -38,6 +42,12 @@ CliResult RunProgram(const std::string& program, const std::vector<std::string>&
   posix_spawn_file_actions_destroy(&actions);
   ::close(outPipe[1]);
   ::close(errPipe[1]);
+  if (input) {
+    // Small enough for the pipe's buffer: written whole, then the end of input.
+    ::close(inPipe[0]);
+    if (spawned == 0) (void)::write(inPipe[1], input->data(), input->size());
+    ::close(inPipe[1]);
+  }
   if (spawned != 0) {
     ::close(outPipe[0]);
     ::close(errPipe[0]);
@@ -87,6 +97,10 @@ CliResult RunProgram(const std::string& program, const std::vector<std::string>&
 
 CliResult RunCli(const std::vector<std::string>& args, int timeoutMs) {
   return RunProgram(QUILLON_CLI_PATH, args, timeoutMs);
+}
+
+CliResult RunCliWithInput(const std::vector<std::string>& args, const std::string& input, int timeoutMs) {
+  return RunProgram(QUILLON_CLI_PATH, args, timeoutMs, &input);
 }
 
 CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& prompt, const std::string& typed,
