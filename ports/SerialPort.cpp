@@ -65,8 +65,8 @@ void CSerialPort::Open(const std::string& port, std::uint32_t baud, Parity parit
 void CSerialPort::Open(const char* devicePath, std::uint32_t baud, Parity parity, std::uint8_t dataBits,
                        StopBits stopBits, FlowControl flow, bool /*overlapped*/) {
   Close();
-  // O_NOCTTY: a printer port must never become the controlling terminal of the tool.
   m_lastOpenError = 0;
+  // O_NOCTTY: a printer port must never become the controlling terminal of the tool.
   const int fd = ::open(devicePath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) FailOpen(static_cast<std::uint32_t>(errno));
   // Exclusive use, as the serial driver grants it elsewhere: flock keeps out every other
