@@ -15,6 +15,9 @@ namespace {
 constexpr const char* kSerialFailed = "Open Serial Port Failed!";
 constexpr const char* kUsbFailed = "Open USB Port Failed!";
 constexpr const char* kBluetoothFailed = "Connect to bluetooth device failed!";
+constexpr const char* kUsbNoAccessFormat =
+    " The printer at %s could not be opened: no access to it (see the udev rule in the README).";
+constexpr const char* kUsbNotFoundFormat = " No USB printer with VID %04X and PID %04X is connected.";
 
 std::string SerialFailure() {
   if (g_nComPort.empty()) return {};  // "Please set COM port first！" said it
@@ -26,13 +29,13 @@ std::string SerialFailure() {
 
 std::string UsbFailure() {
   const std::string unopened = g_pUsbPort ? g_pUsbPort->UnopenedMatch() : std::string();
+  char why[512];
   if (!unopened.empty())
-    return std::string(kUsbFailed) + " The printer at " + unopened +
-           " could not be opened: no access to it (see the udev rule in the README).";
-  char ids[64];
-  std::snprintf(ids, sizeof ids, "VID %04X and PID %04X", static_cast<unsigned>(g_appConfig.nVid),
-                static_cast<unsigned>(g_appConfig.nPid));
-  return std::string(kUsbFailed) + " No USB printer with " + ids + " is connected.";
+    std::snprintf(why, sizeof why, kUsbNoAccessFormat, unopened.c_str());
+  else
+    std::snprintf(why, sizeof why, kUsbNotFoundFormat, static_cast<unsigned>(g_appConfig.nVid),
+                  static_cast<unsigned>(g_appConfig.nPid));
+  return std::string(kUsbFailed) + why;
 }
 
 }  // namespace

@@ -14,24 +14,27 @@ namespace {
 
 constexpr int kExitNotDone = 1;
 constexpr int kExitReopenFailed = 2;
+constexpr const char* kFooter =
+    "On the serial link the printer then runs at 115200 baud, and so does the link.\n"
+    "Exit status: 0 done; 1 the reset was not done; 2 the printer was reset, but the serial\n"
+    "link could not be opened again at 115200 (use --baud 115200 from now on).";
+constexpr const char* kNotDone = "The factory reset was not done.";
+constexpr const char* kNotReopened =
+    "The printer was reset and now runs at 115200 baud, but the link could not be opened again at that rate.";
 
 const int registered = RegisterCommand("reset", [](CLI::App& app, CliContext& ctx) {
   auto* cmd = app.add_subcommand("reset", "Return the printer's Bluetooth settings to the factory state");
-  cmd->footer(
-      "On the serial link the printer then runs at 115200 baud, and so does the link.\n"
-      "Exit status: 0 done; 1 the reset was not done; 2 the printer was reset, but the serial\n"
-      "link could not be opened again at 115200 (use --baud 115200 from now on).");
+  cmd->footer(kFooter);
   cmd->callback([&ctx] {
     ctx.exitCode = kExitNotDone;
     if (!ctx.PrepareLink() || !OpenLinkOrSay()) return;
     FixedParamSource source(ParamValues{}, CurrentTerminalUi()->PageLog());
     switch (FactoryReset(source)) {
       case ResetResult::NotDone:
-        std::cerr << "The factory reset was not done." << std::endl;
+        std::cerr << kNotDone << std::endl;
         return;
       case ResetResult::ReopenFailed:
-        std::cerr << "The printer was reset and now runs at " << kFactoryBaudRate
-                  << " baud, but the link could not be opened again at that rate." << std::endl;
+        std::cerr << kNotReopened << std::endl;
         if (const std::string why = LinkOpenFailure(); !why.empty()) std::cerr << why << std::endl;
         ctx.exitCode = kExitReopenFailed;
         return;

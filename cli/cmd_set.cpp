@@ -21,6 +21,14 @@ namespace quillon::cli {
 namespace {
 
 constexpr std::size_t kLongestPin = 16;  // what the page's PIN box takes
+constexpr const char* kPinPrompt = "PIN: ";
+constexpr const char* kFooter =
+    "Always sent, in this order: the new baud rate (--new-baud, default 115200; the link\n"
+    "follows it), the PC's clock, the binding (--autobind, default off), then the print\n"
+    "settings: language (--language, default none: not sent), font (--font, default 12x24),\n"
+    "bold (--bold, default off), underline off, reverse (--reverse, default off).\n"
+    "The Bluetooth name and the PIN are sent only when --name, --pin or --pin-file gives them.\n"
+    "After a baud change, later commands need --baud <new rate>.";
 
 // A name or PIN left out is not sent: a script that only turns bold on must not rename the
 // printer or change its pairing PIN.
@@ -65,7 +73,7 @@ bool ParseLanguage(const std::string& text, int& index) {
 // First line of the file, or of stdin for "-", so the PIN need not appear in a process list.
 // Typed at a terminal it is not echoed.
 bool ReadPinFile(const std::string& path, std::string& pin) {
-  if (path == "-" && ::isatty(STDIN_FILENO)) return ReadSecretLine("PIN: ", pin);
+  if (path == "-" && ::isatty(STDIN_FILENO)) return ReadSecretLine(kPinPrompt, pin);
   std::ifstream file;
   std::istream* in = &std::cin;
   if (path != "-") {
@@ -90,13 +98,7 @@ const int registered = RegisterCommand("set", [](CLI::App& app, CliContext& ctx)
   const auto onOff = CLI::IsMember({"on", "off"});
   std::vector<std::string> baudTexts(cmd::kBaudTexts.begin(), cmd::kBaudTexts.end());
   auto* cmd = app.add_subcommand("set", "Write baud rate, clock, Bluetooth name, PIN, binding and print settings");
-  cmd->footer(
-      "Always sent, in this order: the new baud rate (--new-baud, default 115200; the link\n"
-      "follows it), the PC's clock, the binding (--autobind, default off), then the print\n"
-      "settings: language (--language, default none: not sent), font (--font, default 12x24),\n"
-      "bold (--bold, default off), underline off, reverse (--reverse, default off).\n"
-      "The Bluetooth name and the PIN are sent only when --name, --pin or --pin-file gives them.\n"
-      "After a baud change, later commands need --baud <new rate>.");
+  cmd->footer(kFooter);
   cmd->add_option("--new-baud", o->newBaud, "The printer's new baud rate")->check(CLI::IsMember(baudTexts));
   cmd->add_option("--name", o->values.deviceName, "Bluetooth device name (left out or empty: not changed)");
   auto* pin =

@@ -22,6 +22,8 @@ constexpr const char* kDownloadError = "Download Error!";
 
 // Printers in upgrade mode listen at this rate, whatever they were set to before.
 constexpr std::uint32_t kUpgradeBaudRate = 115200;
+constexpr const char* kReopenAtUpgradeRate =
+    "The serial link runs at %u baud: reopening it at %u for the firmware download.";
 
 // Whatever a link needs before the transfer, once it is open; false when it cannot be had.
 using LinkCheck = bool (*)();
@@ -39,8 +41,10 @@ bool LinkAtUpgradeRate() {
   if (g_nPortKind != PORT_COMM || !g_pSerialPort || !g_pSerialPort->IsOpen()) return true;
   const std::uint32_t rate = g_pSerialPort->CurrentBaud();
   if (rate == kUpgradeBaudRate) return true;
-  AppendLogLine("The serial link runs at " + std::to_string(rate) + " baud: reopening it at " +
-                std::to_string(kUpgradeBaudRate) + " for the firmware download.");
+  char text[128];
+  std::snprintf(text, sizeof text, kReopenAtUpgradeRate, static_cast<unsigned>(rate),
+                static_cast<unsigned>(kUpgradeBaudRate));
+  AppendLogLine(text);
   g_nBaudRate = kUpgradeBaudRate;
   ClosePort();
   if (!OpenSerialPort(g_nComPort, g_nBaudRate)) return false;

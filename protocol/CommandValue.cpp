@@ -7,6 +7,8 @@
 namespace quillon::cmd {
 namespace {
 
+constexpr const char* kHasControlChar = " contains a control character";
+constexpr const char* kTooLong = " is too long for its command line";
 constexpr const char* kNothingSent = "; nothing was sent.";
 
 bool IsC1(std::string_view text, std::size_t i) {
@@ -71,15 +73,15 @@ std::string Escaped(std::string_view text, std::size_t maxChars) {
 
 std::string CommandValueProblem(const CommandValue& what, std::string_view value, std::string_view line) {
   if (const auto control = FindControlChar(value)) {
-    if (what.secret) return std::string("The ") + what.label + " contains a control character" + kNothingSent;
-    return Quoted(what, value) + " contains a control character (" +
-           EscapeOne(value, control->offset, control->length) + ")" + kNothingSent;
+    if (what.secret) return std::string("The ") + what.label + kHasControlChar + kNothingSent;
+    return Quoted(what, value) + kHasControlChar + " (" + EscapeOne(value, control->offset, control->length) + ")" +
+           kNothingSent;
   }
   if (!FitsCommandBuffer(line)) {
     const std::size_t room = kCommandBufferSize - 1 - (line.size() - value.size());
-    if (what.secret) return std::string("The ") + what.label + " is too long for its command line" + kNothingSent;
-    return Quoted(what, value) + " is too long for its command line (" + std::to_string(value.size()) +
-           " bytes, at most " + std::to_string(room) + ")" + kNothingSent;
+    if (what.secret) return std::string("The ") + what.label + kTooLong + kNothingSent;
+    return Quoted(what, value) + kTooLong + " (" + std::to_string(value.size()) + " bytes, at most " +
+           std::to_string(room) + ")" + kNothingSent;
   }
   return {};
 }
