@@ -43,7 +43,8 @@ class UpgradeModeTest : public ::testing::Test {
     return outcome;
   }
 
-  clock::ScopedScale fast{0.01};
+  // Twenty times faster: a block's reply is still due for 50 ms, ample for the printer's thread.
+  clock::ScopedScale fast{0.05};
   RecordingUi ui;
   std::unique_ptr<sim::PtyPrinter> pty_;
 };
