@@ -17,6 +17,16 @@ std::chrono::milliseconds Scaled(std::chrono::milliseconds ms);
 // Sleeps for the scaled duration.
 void SleepMs(int ms);
 
+// The time that deadlines are measured against: the steady clock, or the manual time below.
+std::chrono::steady_clock::time_point Now();
+
+// Manual time, for tests and fuzz targets that drive code without real waits: SleepMs moves
+// Now() on by the scaled duration and returns at once, and nothing else moves it but
+// AdvanceMs (by milliseconds of this clock, not scaled again). Only for code whose waits all go through this clock.
+void SetManualTime(bool on);
+bool ManualTime();
+void AdvanceMs(int ms);
+
 // Restores the previous scale when it goes out of scope (for tests).
 class ScopedScale {
  public:
@@ -27,6 +37,18 @@ class ScopedScale {
 
  private:
   double previous_;
+};
+
+// Manual time for a scope (for tests).
+class ScopedManualTime {
+ public:
+  ScopedManualTime();
+  ~ScopedManualTime();
+  ScopedManualTime(const ScopedManualTime&) = delete;
+  ScopedManualTime& operator=(const ScopedManualTime&) = delete;
+
+ private:
+  bool previous_;
 };
 
 }  // namespace quillon::clock

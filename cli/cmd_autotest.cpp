@@ -3,6 +3,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/LinkOpen.h"
 #include "printtest/PrintTests.h"
 
 namespace quillon::cli {
@@ -30,7 +31,9 @@ const int registered = RegisterCommand("autotest", [](CLI::App& app, CliContext&
     const int index = options->minutes >= 1 ? options->minutes - 1 : -1;
     const auto result = options->stop ? printtest::StopTest(printtest::TestKind::Production)
                                       : printtest::StartTest(printtest::TestKind::Production, index);
-    if (const char* note = printtest::UnreportedFailure(result)) std::cerr << note << std::endl;
+    if (result == printtest::SendResult::NotOpened) {
+      if (const std::string why = LinkOpenFailure(); !why.empty()) std::cerr << why << std::endl;
+    }
     ctx.exitCode = result == printtest::SendResult::Sent ? 0 : 1;
   });
 });

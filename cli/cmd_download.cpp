@@ -15,6 +15,8 @@
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
 #include "cli/DownloadRun.h"
+#include "cli/ExitSignals.h"
+#include "cli/LinkOpen.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
@@ -90,7 +92,7 @@ class TerminalProgress : public ProgressBar {
 // Ctrl-C asks the transfer to stop; a second one ends the program the usual way.
 void OnInterrupt(int) {
   RequestCancel();
-  ::signal(SIGINT, SIG_DFL);
+  ::signal(SIGINT, ReleasePortsAndDie);
 }
 
 const char* Reason(int sendResult) {
@@ -138,6 +140,9 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
     std::cerr << result.message;
     if (const char* why = Reason(result.sendResult)) std::cerr << " (" << why << ")";
     std::cerr << std::endl;
+  } else if (!result.refused) {
+    // The job has shown its own message; the link's says why.
+    if (const std::string why = LinkOpenFailure(); !why.empty()) std::cerr << why << std::endl;
   }
   return 1;
 }

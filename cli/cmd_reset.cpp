@@ -3,6 +3,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/LinkOpen.h"
 #include "cli/TerminalUi.h"
 #include "ports/PortRegistry.h"
 #include "protocol/FactoryReset.h"
@@ -11,15 +12,34 @@
 namespace quillon::cli {
 namespace {
 
+constexpr int kExitNotDone = 1;
+constexpr int kExitReopenFailed = 2;
+constexpr const char* kFooter =
+    "On the serial link the printer then runs at 115200 baud, and so does the link.\n"
+    "Exit status: 0 done; 1 the reset was not done; 2 the printer was reset, but the serial\n"
+    "link could not be opened again at 115200 (use --baud 115200 from now on).";
+constexpr const char* kNotDone = "The factory reset was not done.";
+constexpr const char* kNotReopened =
+    "The printer was reset and now runs at 115200 baud, but the link could not be opened again at that rate.";
+
 const int registered = RegisterCommand("reset", [](CLI::App& app, CliContext& ctx) {
   auto* cmd = app.add_subcommand("reset", "Return the printer's Bluetooth settings to the factory state");
+  cmd->footer(kFooter);
   cmd->callback([&ctx] {
-    ctx.exitCode = 1;
-    if (!ctx.PrepareLink()) return;
+    ctx.exitCode = kExitNotDone;
+    if (!ctx.PrepareLink() || !OpenLinkOrSay()) return;
     FixedParamSource source(ParamValues{}, CurrentTerminalUi()->PageLog());
-    if (!FactoryReset(source)) {
-      std::cerr << "The factory reset was not done." << std::endl;
-      return;
+    switch (FactoryReset(source)) {
+      case ResetResult::NotDone:
+        std::cerr << kNotDone << std::endl;
+        return;
+      case ResetResult::ReopenFailed:
+        std::cerr << kNotReopened << std::endl;
+        if (const std::string why = LinkOpenFailure(); !why.empty()) std::cerr << why << std::endl;
+        ctx.exitCode = kExitReopenFailed;
+        return;
+      case ResetResult::Done:
+        break;
     }
     // The device links show nothing after the printer's reply; a terminal wants a word.
     if (g_nPortKind != PORT_COMM) std::cout << "The printer answered the reset." << std::endl;

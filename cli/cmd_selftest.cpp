@@ -3,6 +3,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/LinkOpen.h"
 #include "printtest/PrintTests.h"
 
 namespace quillon::cli {
@@ -14,7 +15,9 @@ const int registered = RegisterCommand("selftest", [](CLI::App& app, CliContext&
     ctx.exitCode = 1;
     if (!ctx.PrepareLink()) return;
     const auto result = printtest::StartTest(printtest::TestKind::SelfTest, -1);
-    if (const char* note = printtest::UnreportedFailure(result)) std::cerr << note << std::endl;
+    if (result == printtest::SendResult::NotOpened) {
+      if (const std::string why = LinkOpenFailure(); !why.empty()) std::cerr << why << std::endl;
+    }
     ctx.exitCode = result == printtest::SendResult::Sent ? 0 : 1;
   });
 });

@@ -3,6 +3,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/LinkOpen.h"
 #include "printtest/PrintTests.h"
 
 namespace quillon::cli {
@@ -30,7 +31,9 @@ const int registered = RegisterCommand("send", [](CLI::App& app, CliContext& ctx
     if (!ctx.PrepareLink()) return;
     const auto result = hex->count() ? printtest::SendConsoleHex(options->hex, nullptr)
                                      : printtest::SendConsoleText(options->text, options->newLine, nullptr);
-    if (const char* note = printtest::UnreportedFailure(result)) std::cerr << note << std::endl;
+    if (result == printtest::SendResult::NotOpened) {
+      if (const std::string why = LinkOpenFailure(); !why.empty()) std::cerr << why << std::endl;
+    }
     ctx.exitCode = result == printtest::SendResult::Sent ? 0 : 1;
   });
 });

@@ -1,4 +1,7 @@
-// quillon-cli set: the parameter page's "Set", with the page's start-up state as defaults.
+// quillon-cli set: the parameter page's "Set", with the page's start-up state as defaults for
+// every step but the Bluetooth name and PIN, which are sent only when given.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -7,6 +10,8 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/LinkOpen.h"
+#include "cli/SecretInput.h"
 #include "cli/TerminalUi.h"
 #include "protocol/Commands.h"
 #include "protocol/ParamTransaction.h"
@@ -16,9 +21,26 @@ namespace quillon::cli {
 namespace {
 
 constexpr std::size_t kLongestPin = 16;  // what the page's PIN box takes
+constexpr const char* kPinPrompt = "PIN: ";
+constexpr const char* kFooter =
+    "Always sent, in this order: the new baud rate (--new-baud, default 115200; the link\n"
+    "follows it), the PC's clock, the binding (--autobind, default off), then the print\n"
+    "settings: language (--language, default none: not sent), font (--font, default 12x24),\n"
+    "bold (--bold, default off), underline off, reverse (--reverse, default off).\n"
+    "The Bluetooth name and the PIN are sent only when --name, --pin or --pin-file gives them.\n"
+    "After a baud change, later commands need --baud <new rate>.";
+
+// A name or PIN left out is not sent: a script that only turns bold on must not rename the
+// printer or change its pairing PIN.
+ParamValues WithoutNameAndPin() {
+  ParamValues values;
+  values.deviceName.clear();
+  values.pin.clear();
+  return values;
+}
 
 struct SetOptions {
-  ParamValues values;
+  ParamValues values = WithoutNameAndPin();
   std::string newBaud = "115200";
   std::string language;
   std::string pinFile;
@@ -49,7 +71,9 @@ bool ParseLanguage(const std::string& text, int& index) {
 }
 
 // First line of the file, or of stdin for "-", so the PIN need not appear in a process list.
+// Typed at a terminal it is not echoed.
 bool ReadPinFile(const std::string& path, std::string& pin) {
+  if (path == "-" && ::isatty(STDIN_FILENO)) return ReadSecretLine(kPinPrompt, pin);
   std::ifstream file;
   std::istream* in = &std::cin;
   if (path != "-") {
@@ -74,10 +98,13 @@ const int registered = RegisterCommand("set", [](CLI::App& app, CliContext& ctx)
   const auto onOff = CLI::IsMember({"on", "off"});
   std::vector<std::string> baudTexts(cmd::kBaudTexts.begin(), cmd::kBaudTexts.end());
   auto* cmd = app.add_subcommand("set", "Write baud rate, clock, Bluetooth name, PIN, binding and print settings");
+  cmd->footer(kFooter);
   cmd->add_option("--new-baud", o->newBaud, "The printer's new baud rate")->check(CLI::IsMember(baudTexts));
-  cmd->add_option("--name", o->values.deviceName, "Bluetooth device name (empty: left as it is)");
-  auto* pin = cmd->add_option("--pin", o->values.pin, "Pairing PIN, at most 16 characters (empty: left as it is)");
-  cmd->add_option("--pin-file", o->pinFile, "Read the PIN from the first line of a file ('-' for stdin)")
+  cmd->add_option("--name", o->values.deviceName, "Bluetooth device name (left out or empty: not changed)");
+  auto* pin =
+      cmd->add_option("--pin", o->values.pin, "Pairing PIN, at most 16 characters (left out or empty: not changed)");
+  cmd->add_option("--pin-file", o->pinFile,
+                  "Read the PIN from the first line of a file ('-': stdin, not echoed on a terminal)")
       ->excludes(pin);
   cmd->add_option("--autobind", o->autoBind, "Automatic address binding")->check(onOff);
   cmd->add_option("--language", o->language, "Print language: " + LanguageChoices());
@@ -99,12 +126,17 @@ const int registered = RegisterCommand("set", [](CLI::App& app, CliContext& ctx)
       std::cerr << "The PIN has more than " << kLongestPin << " characters." << std::endl;
       return;
     }
+    // Refused before the link is even opened: nothing reaches the printer.
+    if (const std::string problem = ParamTextProblem(values.deviceName, values.pin); !problem.empty()) {
+      std::cerr << problem << std::endl;
+      return;
+    }
     values.baudText = o->newBaud;
     values.autoBind = o->autoBind == "on";
     values.font12x24 = o->font == "12x24";
     values.bold = o->bold == "on";
     values.reverse = o->reverse == "on";
-    if (!ctx.PrepareLink()) return;
+    if (!ctx.PrepareLink() || !OpenLinkOrSay()) return;
     FixedParamSource source(values, CurrentTerminalUi()->PageLog());
     if (!OnSetClicked(source)) {
       std::cerr << "The parameters were not all set: the transaction stopped early." << std::endl;

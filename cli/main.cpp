@@ -7,6 +7,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/CliContext.h"
+#include "cli/ExitSignals.h"
 #include "cli/TerminalUi.h"
 #include "ports/BthPort.h"
 #include "ports/PortRegistry.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   using namespace quillon::cli;
   // The Bluetooth link talks to BlueZ through Qt DBus, whose callbacks need the application object.
   QCoreApplication qtApp(argc, argv);
+  InstallExitSignalHandlers();
   CliContext ctx;
   CLI::App app{"quillon-cli: configure, test and update mini thermal receipt printers"};
   app.require_subcommand(1);

@@ -1,6 +1,8 @@
 #include "download/BlockSender.h"
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -19,6 +21,11 @@ constexpr int kStartReads = 20;
 constexpr int kStartReadMs = 2000;
 constexpr int kBlockAttempts = 25;
 constexpr int kReplyReadMs = 1000;
+// A receiver that keeps repeating its start request is skipped over only while the reply to
+// a block is still due: a printer that says 'C' for ever has refused the attempt. Each skip
+// read waits at most what is left (the serial port up to twice that), so the reply phase of
+// an attempt ends within 2 x kReplyWindowMs.
+constexpr int kReplyWindowMs = kReplyReadMs;
 constexpr int kSettleMs = 100;
 constexpr int kEotTries = 10;
 constexpr int kEotReadMs = 2000;
@@ -28,6 +35,12 @@ void LogByte(const char* format, std::uint8_t byte) {
   char text[32];
   std::snprintf(text, sizeof text, format, byte);
   AppendLogLine(text);
+}
+
+// What is left until `due`, in the unscaled milliseconds that ReadPortByte takes.
+int UnscaledMsUntil(std::chrono::steady_clock::time_point due) {
+  const double left = std::chrono::duration<double, std::milli>(due - clock::Now()).count() / clock::Scale();
+  return left <= 0 ? 0 : static_cast<int>(std::max(1.0, std::min(left, 1e9)));
 }
 
 bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
@@ -101,10 +114,12 @@ int SendOneBlock(const Block& block, int size, const std::atomic<bool>* cancel) 
       return kSendAborted;
     }
     clock::SleepMs(kSettleMs);
+    const auto due = clock::Now() + clock::Scaled(std::chrono::milliseconds(kReplyWindowMs));
     std::uint8_t reply = ReadPortByte(kReplyReadMs);
-    // A receiver that still repeats its start request is skipped over.
     while (!g_bReadTimeout && reply == CRC_START && !Cancelled(cancel)) {
-      reply = ReadPortByte(kReplyReadMs);
+      const int left = UnscaledMsUntil(due);
+      if (left <= 0) break;
+      reply = ReadPortByte(std::min(left, kReplyReadMs));
       LogByte("recv %c", reply);
     }
     if (!g_bReadTimeout && reply == ACK) return 0;

@@ -8,6 +8,9 @@
 #include "app/UserInterface.h"
 #include "download/BlockSender.h"
 #include "ports/PortRegistry.h"
+#include "ports/SerialPort.h"
+#include "protocol/CommandValue.h"
+#include "protocol/Commands.h"
 #include "protocol/LogLine.h"
 
 namespace quillon {
@@ -17,15 +20,42 @@ constexpr const char* kOpenFailedUpgrade = "Can not open IO Port，failed to upg
 constexpr const char* kOpenFailedLogo = "Can not open IO Port，failed to Download logo!";
 constexpr const char* kDownloadError = "Download Error!";
 
+// Printers in upgrade mode listen at this rate, whatever they were set to before.
+constexpr std::uint32_t kUpgradeBaudRate = 115200;
+constexpr const char* kReopenAtUpgradeRate =
+    "The serial link runs at %u baud: reopening it at %u for the firmware download.";
+
+// Whatever a link needs before the transfer, once it is open; false when it cannot be had.
+using LinkCheck = bool (*)();
+
 struct JobKind {
   const char* openFailure;
   const char* successFormat;
   bool resetBarOnFailure;
+  LinkCheck prepareLink;  // may be null
 };
 
-constexpr JobKind kLangPack{kOpenFailedUpgrade, "download OK! Transmit %d bytes.", true};
-constexpr JobKind kFirmware{kOpenFailedUpgrade, "Bin file download OK! Transmit %d bytes.", false};
-constexpr JobKind kLogo{kOpenFailedLogo, "download OK! Transmit %d bytes.", true};
+// A serial link left open at another rate by earlier work would garble every block: the
+// printer in upgrade mode only hears 115200.
+bool LinkAtUpgradeRate() {
+  if (g_nPortKind != PORT_COMM || !g_pSerialPort || !g_pSerialPort->IsOpen()) return true;
+  const std::uint32_t rate = g_pSerialPort->CurrentBaud();
+  if (rate == kUpgradeBaudRate) return true;
+  char text[128];
+  std::snprintf(text, sizeof text, kReopenAtUpgradeRate, static_cast<unsigned>(rate),
+                static_cast<unsigned>(kUpgradeBaudRate));
+  AppendLogLine(text);
+  g_nBaudRate = kUpgradeBaudRate;
+  ClosePort();
+  if (!OpenSerialPort(g_nComPort, g_nBaudRate)) return false;
+  Ui().PostMainMessage(WM_BAUD_CHANGED, g_nBaudRate);
+  return true;
+}
+
+constexpr JobKind kLangPack{kOpenFailedUpgrade, "download OK! Transmit %d bytes.", true, nullptr};
+constexpr JobKind kFirmware{kOpenFailedUpgrade, "Bin file download OK! Transmit %d bytes.", false,
+                            LinkAtUpgradeRate};
+constexpr JobKind kLogo{kOpenFailedLogo, "download OK! Transmit %d bytes.", true, nullptr};
 
 std::string Format(const char* format, int a, int b = 0) {
   char text[128];
@@ -42,7 +72,7 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
     outcome.message = kDownloadError;
   };
   try {
-    if (!OpenActivePort()) {
+    if (!OpenActivePort() || (kind.prepareLink && !kind.prepareLink())) {
       Ui().ShowMessage(kind.openFailure);
       outcome.message = kind.openFailure;
       if (job.onDone) job.onDone(outcome);
@@ -82,10 +112,24 @@ int ExpectedBlockCount(std::uint64_t length) {
   return blocks > static_cast<std::uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(blocks);
 }
 
+std::string LangFileNameProblem(const std::string& fileName) {
+  const std::string name = std::filesystem::path(fileName).filename().string();
+  return cmd::CommandValueProblem(cmd::kFontFileValue, name, cmd::DownloadFontLine(name));
+}
+
 int DownloadLangPackThread(const DownloadJob& job, const std::atomic<bool>* cancel) {
   // The printer wants the bare file name, never the folder it was loaded from.
   const std::string name = std::filesystem::path(job.langFileName).filename().string();
-  return RunJob(kLangPack, job, "+DOWNLOAD FONT:" + name + "\r\n", cancel);
+  if (const std::string problem = LangFileNameProblem(name); !problem.empty()) {
+    // Refused before the link is touched: the name would end the line and run as commands.
+    Ui().ShowMessage(problem);
+    DownloadOutcome outcome;
+    outcome.message = problem;
+    outcome.refused = true;
+    if (job.onDone) job.onDone(outcome);
+    return -1;
+  }
+  return RunJob(kLangPack, job, cmd::DownloadFontLine(name), cancel);
 }
 
 int DownloadFirmwareThread(const DownloadJob& job, const std::atomic<bool>* cancel) {

@@ -17,7 +17,8 @@ using ImageBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 // How a job ended, handed to the done callback.
 struct DownloadOutcome {
-  bool linkOpened = false;  // false: the link could not be opened, nothing was sent
+  bool linkOpened = false;  // false: the link could not be opened or the job was refused; nothing was sent
+  bool refused = false;     // the job's own values were refused before the link was touched
   int sendResult = 0;       // SendBlocks' result (0 when it never ran)
   bool success = false;     // the printer accepted every expected block and the end
   std::string message;      // the job's last line: its success line or "Download Error!"
@@ -40,8 +41,12 @@ struct DownloadJob {
 // 1024 bytes plus the block that carries the end marker.
 int ExpectedBlockCount(std::uint64_t length);
 
+// Empty when the language pack's file name (its folder is dropped) may go into the
+// "+DOWNLOAD FONT:" line; otherwise the message that refuses it.
+std::string LangFileNameProblem(const std::string& fileName);
+
 // Job bodies. Each runs the whole job on the calling thread and returns 0 when it got as
-// far as the transfer, -1 when the link failed to open. `cancel` may be null.
+// far as the transfer, -1 when the link failed to open or the job was refused. `cancel` may be null.
 int DownloadLangPackThread(const DownloadJob& job, const std::atomic<bool>* cancel = nullptr);
 int DownloadFirmwareThread(const DownloadJob& job, const std::atomic<bool>* cancel = nullptr);
 int DownloadLogoThread(const DownloadJob& job, const std::atomic<bool>* cancel = nullptr);

@@ -7,10 +7,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
 
 #include "app/Clock.h"
 #include "app/UserInterface.h"
@@ -20,6 +24,29 @@ namespace quillon {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Descriptors that hold the exclusive flag, so that it can be cleared on the way out of the
+// process too: a pty slave keeps the flag after its last close while its master lives, and
+// then only root could open it again. Plain atomics, so a signal handler may walk them.
+// Each slot holds a descriptor plus one, so that the zero they start with means empty.
+constexpr std::size_t kTrackedPorts = 16;
+std::array<std::atomic<int>, kTrackedPorts> g_exclusiveFds{};
+
+void TrackExclusive(int fd) {
+  static std::once_flag atExit;
+  std::call_once(atExit, [] { std::atexit(ReleaseExclusiveUse); });
+  for (auto& slot : g_exclusiveFds) {
+    int expected = 0;
+    if (slot.compare_exchange_strong(expected, fd + 1)) return;
+  }
+}
+
+void UntrackExclusive(int fd) {
+  for (auto& slot : g_exclusiveFds) {
+    int expected = fd + 1;
+    if (slot.compare_exchange_strong(expected, 0)) return;
+  }
+}
 
 int MsUntil(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -38,24 +65,41 @@ void CSerialPort::Open(const std::string& port, std::uint32_t baud, Parity parit
 void CSerialPort::Open(const char* devicePath, std::uint32_t baud, Parity parity, std::uint8_t dataBits,
                        StopBits stopBits, FlowControl flow, bool /*overlapped*/) {
   Close();
+  m_lastOpenError = 0;
   // O_NOCTTY: a printer port must never become the controlling terminal of the tool.
   const int fd = ::open(devicePath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) ThrowSerialException();
+  if (fd < 0) FailOpen(static_cast<std::uint32_t>(errno));
   // Exclusive use, as the serial driver grants it elsewhere: flock keeps out every other
   // process that also asks for it, TIOCEXCL keeps out later opens by anyone but root.
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = (errno == EWOULDBLOCK) ? EBUSY : errno;
     ::close(fd);
-    ThrowSerialException(static_cast<std::uint32_t>(error));
+    FailOpen(static_cast<std::uint32_t>(error));
   }
   if (::ioctl(fd, TIOCEXCL) != 0) {
     const int error = errno;
     ::close(fd);
-    ThrowSerialException(static_cast<std::uint32_t>(error));
+    FailOpen(static_cast<std::uint32_t>(error));
   }
+  TrackExclusive(fd);
   m_hComm = fd;
   m_path = devicePath;
 
+  try {
+    ApplyLine(baud, parity, dataBits, stopBits, flow);
+  } catch (const CSerialException& e) {
+    m_lastOpenError = e.m_dwError;
+    throw;
+  }
+}
+
+void CSerialPort::FailOpen(std::uint32_t error) {
+  m_lastOpenError = error;
+  ThrowSerialException(error);
+}
+
+void CSerialPort::ApplyLine(std::uint32_t baud, Parity parity, std::uint8_t dataBits, StopBits stopBits,
+                            FlowControl flow) {
   LineSettings dcb;
   GetLineSettings(dcb);
   dcb.BaudRate = baud;
@@ -178,6 +222,9 @@ void CSerialPort::CancelPendingIo() {
 
 void CSerialPort::Close() {
   if (m_hComm < 0) return;
+  // The flag outlives the close on a pty slave: give the port back to everyone first.
+  ::ioctl(m_hComm, TIOCNXCL);
+  UntrackExclusive(m_hComm);
   ::close(m_hComm);  // also drops the flock
   m_hComm = -1;
   m_path.clear();
@@ -213,6 +260,17 @@ void CSerialPort::GetLineSettings(LineSettings& settings) {
 void CSerialPort::SetLineSettings(const LineSettings& settings) {
   RequireOpen();
   if (const int error = serial_line::Set(m_hComm, settings)) ThrowSerialException(static_cast<std::uint32_t>(error));
+}
+
+std::uint32_t CSerialPort::CurrentBaud() const {
+  return m_hComm < 0 ? 0 : serial_line::CurrentBaud(m_hComm);
+}
+
+void ReleaseExclusiveUse() {
+  for (auto& slot : g_exclusiveFds) {
+    const int fd = slot.load() - 1;
+    if (fd >= 0) ::ioctl(fd, TIOCNXCL);
+  }
 }
 
 void CSerialPort::Purge(unsigned flags) {

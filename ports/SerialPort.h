@@ -44,13 +44,24 @@ class CSerialPort : public CVirtualPort {
 
   void Purge(unsigned flags);
   const std::string& DevicePath() const { return m_path; }
+  // The line rate the open port runs at; 0 when closed.
+  std::uint32_t CurrentBaud() const;
+  // The system's error code of the last Open that failed; 0 after one that succeeded.
+  std::uint32_t LastOpenError() const { return m_lastOpenError; }
 
  private:
   void RequireOpen() const;
+  [[noreturn]] void FailOpen(std::uint32_t error);
+  void ApplyLine(std::uint32_t baud, Parity parity, std::uint8_t dataBits, StopBits stopBits, FlowControl flow);
 
   int m_hComm = -1;
+  std::uint32_t m_lastOpenError = 0;
   std::string m_path;
   CommTimeouts m_timeouts{};
 };
+
+// Gives every port this process holds back to other users without closing it. Runs at
+// exit by itself; async-signal-safe, so a handler for a fatal signal may call it too.
+void ReleaseExclusiveUse();
 
 }  // namespace quillon

@@ -36,6 +36,7 @@ bool CUSBPort::FindDevice() {
   }
   IHidBackend& hid = HidBackend();
   bool matched = false;
+  std::string unopened;
   for (const HidDeviceInfo& device : hid.Enumerate()) {
     AppendLogLine("CreateFile: ");
     AppendLogLine("HidD_GetAttributes: ");
@@ -43,7 +44,10 @@ bool CUSBPort::FindDevice() {
     if (std::uint32_t(device.vendorId) != g_appConfig.nVid || std::uint32_t(device.productId) != g_appConfig.nPid)
       continue;
     std::shared_ptr<IHidHandle> query = hid.Open(device.path);
-    if (!query) continue;  // no access to this node: as if it did not answer
+    if (!query) {  // no access to this node: as if it did not answer
+      unopened = device.path;
+      continue;
+    }
     AppendLogLine("Device detected");
     RegisterHidNotification();
     std::shared_ptr<IHidHandle> write = hid.Open(device.path);
@@ -61,6 +65,10 @@ bool CUSBPort::FindDevice() {
     matched = true;
     break;
   }
+  {
+    std::lock_guard<std::mutex> lock(m_handleMutex);
+    m_unopenedMatch = matched ? std::string() : unopened;
+  }
   AppendLogLine(matched ? "Device detected" : "Device not detected");
   AppendLogLine("SetupDiDestroyDeviceInfoList");
   return m_bOpen.load() == 1;
@@ -77,6 +85,11 @@ void CUSBPort::ReadCapabilities() {
   AppendLogLine("HidP_GetCaps: ");
   m_caps = caps.value_or(HidCaps{kReportBytes, kReportBytes, false});
   AppendLogLine("HidD_FreePreparsedData: ");
+}
+
+std::string CUSBPort::UnopenedMatch() const {
+  std::lock_guard<std::mutex> lock(m_handleMutex);
+  return m_unopenedMatch;
 }
 
 std::shared_ptr<IHidHandle> CUSBPort::ReadHandle() const {

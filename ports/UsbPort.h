@@ -47,6 +47,9 @@ class CUSBPort : public CVirtualPort {
   // The printer went away (a removal event): the port no longer counts as connected.
   void MarkNotOpen() { m_bOpen.store(0); }
   std::string DevicePathName() const;
+  // After a search that found nothing: the path of a printer with the configured IDs that
+  // could not be opened (no access to its node), or empty when none has those IDs.
+  std::string UnopenedMatch() const;
 
  private:
   // Release the previous handles on a new search; a read still running keeps its own.
@@ -59,6 +62,7 @@ class CUSBPort : public CVirtualPort {
   std::shared_ptr<IHidHandle> m_hRead;
   std::atomic<int> m_bOpen{0};
   std::string MyDevicePathName;
+  std::string m_unopenedMatch;
   std::uint8_t m_outputReport[kReportBytes] = {};
   std::uint8_t m_inputReport[kReportBytes] = {};
   HidCaps m_caps{kReportBytes, kReportBytes, false};

@@ -84,17 +84,3 @@ SendResult SendConsoleHex(const std::string& hexText, LogBox* history) {
 }
 
 }  // namespace quillon::printtest
-
-namespace quillon::printtest {
-
-const char* UnreportedFailure(SendResult result) {
-  if (result != SendResult::NotOpened) return nullptr;
-  // The main window's own summary for a failed open of each link.
-  switch (g_nPortKind) {
-    case PORT_USB: return "Open USB Port Failed!";
-    case PORT_BT: return "Connect to bluetooth device failed!";
-    default: return "Open Serial Port Failed!";
-  }
-}
-
-}  // namespace quillon::printtest

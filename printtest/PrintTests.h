@@ -36,11 +36,3 @@ SendResult SendConsoleText(const std::string& text, bool newLine, LogBox* histor
 SendResult SendConsoleHex(const std::string& hexText, LogBox* history);
 
 }  // namespace quillon::printtest
-
-namespace quillon::printtest {
-
-// For callers without the page's context (the CLI): the text for an outcome that nothing
-// reported yet, or null. A link that could not be opened may have failed silently.
-const char* UnreportedFailure(SendResult result);
-
-}  // namespace quillon::printtest

@@ -13,10 +13,10 @@
 
 namespace quillon {
 
-bool FactoryReset(ParamSource& source) {
-  if (!OpenActivePort()) return false;
+ResetResult FactoryReset(ParamSource& source) {
+  if (!OpenActivePort()) return ResetResult::NotDone;
   PortLock lock;
-  if (!lock.Owned()) return false;
+  if (!lock.Owned()) return ResetResult::NotDone;
   try {
     CVirtualPort* port = g_pActivePort;
     const std::string_view line = cmd::kResetBluetoothLine;
@@ -24,7 +24,7 @@ bool FactoryReset(ParamSource& source) {
     if (port->Write(line.data(), static_cast<int>(line.size())) <= 0) {
       lock.Release();
       Ui().ShowMessage("Write Device failed! Can't to reset dafault.");
-      return false;
+      return ResetResult::NotDone;
     }
     std::array<char, 512> reply{};
     clock::SleepMs(100);
@@ -33,13 +33,13 @@ bool FactoryReset(ParamSource& source) {
     if (port->Read(reply.data(), 100, 0) <= 0) {
       lock.Release();
       Ui().ShowMessage("Read Device ACK failed!");
-      return false;
+      return ResetResult::NotDone;
     }
-    if (g_nPortKind != PORT_COMM) return true;  // the device links report nothing after a reply
+    if (g_nPortKind != PORT_COMM) return ResetResult::Done;  // the device links report nothing after a reply
     if (!ReplyHasOk(std::string(reply.data(), ::strnlen(reply.data(), reply.size())))) {
       lock.Release();
       Ui().ShowMessage("RESET failed!");
-      return false;
+      return ResetResult::NotDone;
     }
     Ui().ShowMessage("RESET success");
     source.SelectBaudText(std::to_string(kFactoryBaudRate));
@@ -50,14 +50,14 @@ bool FactoryReset(ParamSource& source) {
     ClosePort();
     if (!OpenSerialPort(g_nComPort, g_nBaudRate)) {
       Ui().PostMainMessage(WM_PORT_ERROR);
-      return false;
+      return ResetResult::ReopenFailed;
     }
-    return true;
+    return ResetResult::Done;
   } catch (const std::exception&) {
     lock.Release();
     Ui().ShowMessage("Serial port operates got exception!");
     Ui().PostMainMessage(WM_PORT_ERROR);
-    return false;
+    return ResetResult::NotDone;
   }
 }
 

@@ -9,9 +9,13 @@ namespace quillon {
 
 inline constexpr std::uint32_t kFactoryBaudRate = 115200;
 
-// True when the printer took the reset: on the serial link its reply held "OK" and the link
-// was reopened at 115200; on the other links it replied at all. Failures are reported to the
-// user through the seam; port exceptions are caught and reported here.
-bool FactoryReset(ParamSource& source);
+enum class ResetResult {
+  Done,          // the printer took the reset (serial: its reply held "OK"; other links: it replied)
+  NotDone,       // nothing came of it: not sent, no reply, refused, or a port exception
+  ReopenFailed,  // serial: the printer took the reset, but the link could not be opened again at 115200
+};
+
+// Failures are reported to the user through the seam; port exceptions are caught and reported here.
+ResetResult FactoryReset(ParamSource& source);
 
 }  // namespace quillon

@@ -9,6 +9,7 @@
 #include "ports/PortRegistry.h"
 #include "ports/SerialPort.h"
 #include "protocol/Acks.h"
+#include "protocol/CommandValue.h"
 #include "protocol/Commands.h"
 #include "protocol/LogLine.h"
 
@@ -43,6 +44,13 @@ class Transaction {
   Transaction(ParamSource& source, const Variant& variant) : source_(source), v_(variant) {}
 
   bool Run() {
+    // The text values are checked before the first byte goes out, so a refused one never
+    // leaves the printer half-configured. Each step reads and checks its value again: the
+    // page may have changed it meanwhile.
+    if (const std::string problem = ParamTextProblem(source_.DeviceName(), source_.Pin()); !problem.empty()) {
+      PageLog(problem);
+      return false;
+    }
     if (!(v_.serial ? OpenSerialPort(g_nComPort, g_nBaudRate) : OpenActivePort())) return false;
 
     const std::string baudText = source_.BaudText();
@@ -137,7 +145,8 @@ class Transaction {
       return true;
     }
     const std::string line = cmd::RenameBluetoothLine(name);
-    if (!cmd::FitsCommandBuffer(line)) return PageFail("Device name too long. Can not reset device name!");
+    if (const std::string problem = cmd::CommandValueProblem(cmd::kDeviceNameValue, name, line); !problem.empty())
+      return PageFail(problem);
     Trace(line);
     if (Write(line) <= 0) return PageFail(v_.lineWriteFailed);
     if (!Acknowledged(AckStep::DeviceName, "Reset device name failed!")) return false;
@@ -152,9 +161,10 @@ class Transaction {
       return true;
     }
     const std::string line = cmd::ChangePinLine(pin);
+    if (const std::string problem = cmd::CommandValueProblem(cmd::kPinValue, pin, line); !problem.empty())
+      return PageFail(problem);
     // The page shows the line with the PIN masked; the trace never sees it.
     PageLog(cmd::MaskedPinLine(pin));
-    if (!cmd::FitsCommandBuffer(line)) return PageFail("Password too long. Can not reset password!");
     if (Write(line) <= 0) {
       Trace("Reset password failed!");
       lock_.reset();
@@ -215,6 +225,12 @@ class Transaction {
 };
 
 }  // namespace
+
+std::string ParamTextProblem(const std::string& deviceName, const std::string& pin) {
+  std::string problem = cmd::CommandValueProblem(cmd::kDeviceNameValue, deviceName, cmd::RenameBluetoothLine(deviceName));
+  if (problem.empty()) problem = cmd::CommandValueProblem(cmd::kPinValue, pin, cmd::ChangePinLine(pin));
+  return problem;
+}
 
 bool ApplySerialSettings(ParamSource& source) { return Transaction(source, kSerial).Run(); }
 

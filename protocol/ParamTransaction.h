@@ -2,9 +2,16 @@
 // The "Set" button of the parameter page: baud rate, clock, device name, PIN and binding as
 // acknowledged command lines, then the print settings as raw sequences. It stops at the
 // first failed step; nothing the printer acknowledged before is rolled back.
+#include <string>
+
 #include "protocol/ParamSource.h"
 
 namespace quillon {
+
+// Empty when the device name and PIN may go into their command lines; otherwise the message
+// that refuses them (a control character, or too long for the line). The transaction asks
+// first and then sends nothing at all; callers with their own values may ask earlier.
+std::string ParamTextProblem(const std::string& deviceName, const std::string& pin);
 
 // Runs the variant of the selected link kind. True when every step went through; false when
 // the transaction stopped early (the reason is already in the page log or a message box).

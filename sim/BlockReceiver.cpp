@@ -50,6 +50,10 @@ std::string BlockReceiver::Begin(Clock::time_point now) {
   return OnTimer(now);
 }
 
+std::string BlockReceiver::StartRequest() const {
+  return std::string(1, static_cast<char>(faults_.checksumMode ? kNak : kCrcRequest));
+}
+
 std::string BlockReceiver::Answer(std::string reply) const { return stopped_ ? std::string() : reply; }
 
 void BlockReceiver::Finish(Outcome outcome, Clock::time_point now) {
@@ -106,6 +110,10 @@ bool BlockReceiver::Feed(std::uint8_t byte, Clock::time_point now, std::string& 
 }
 
 std::string BlockReceiver::OnBlock() {
+  if (faults_.startOnly) {
+    phase_ = Phase::Requesting;
+    return Answer(StartRequest());
+  }
   const std::string nak(1, static_cast<char>(kNak));
   const std::string ack(1, static_cast<char>(kAck));
   const std::string cancel(2, static_cast<char>(kCan));
@@ -161,13 +169,13 @@ std::string BlockReceiver::OnTimer(Clock::time_point now) {
   if (!deadline || now < *deadline) return {};
   switch (phase_) {
     case Phase::Requesting:
-      if (requestsSent_ == kMaxRequests) {
+      if (requestsSent_ == kMaxRequests && !faults_.startOnly) {
         Finish(Outcome::GaveUp, now);
         return {};
       }
       ++requestsSent_;
       nextRequest_ = now + Ms(kRequestIntervalMs);
-      return Answer(std::string(1, static_cast<char>(faults_.checksumMode ? kNak : kCrcRequest)));
+      return Answer(StartRequest());
     case Phase::InBlock:
       block_.clear();
       phase_ = Phase::BetweenBlocks;

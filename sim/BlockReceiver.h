@@ -43,6 +43,7 @@ class BlockReceiver {
   enum class Phase { Requesting, BetweenBlocks, InBlock, Draining, Done };
   std::string OnBlock();
   std::string Answer(std::string reply) const;
+  std::string StartRequest() const;
   void Finish(Outcome outcome, Clock::time_point now);
   std::size_t BlockSize() const;
 

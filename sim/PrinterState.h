@@ -16,6 +16,7 @@ struct Faults {
   bool neverAckEot = false;   // answer EOT with NAK for ever
   int stopAtBlock = 0;        // stop answering from block N on
   bool checksumMode = false;  // start requests are NAK (checksum mode), not 'C'
+  bool startOnly = false;     // keeps asking to start for ever and answers every block with another request
   bool hangUpAfterCommand = false;  // closes its end after the next command line (a dropped link)
 };
 

@@ -27,7 +27,7 @@ const char* const kProgramUsage =
     "usage: quillon-vprinter [--state FILE] [--fault F]... [--upgrade-mode] [--pace] [--baud N]\n"
     "                        [--any-baud] [--logo-png DIR]\n"
     "  --fault F   silent | no-ok | nak:N:K | cancel:N | lose-ack:N | no-eot-ack | stop:N |\n"
-    "              checksum | hangup (repeatable)\n"
+    "              checksum | c-only | hangup (repeatable)\n"
     "  --baud N    the printer's rate at power-on (one of 9600 14400 19200 38400 57600 115200\n"
     "              4800 1200; default 115200)\n"
     "  --any-baud  understand bytes whatever line rate the host has set\n";
@@ -40,6 +40,7 @@ bool ParseFault(const std::string& text, Faults& f) {
     else if (name == "no-ok") f.noOk = true;
     else if (name == "no-eot-ack") f.neverAckEot = true;
     else if (name == "checksum") f.checksumMode = true;
+    else if (name == "c-only") f.startOnly = true;
     else if (name == "hangup") f.hangUpAfterCommand = true;
     else return false;
     return true;

@@ -8,7 +8,7 @@
 namespace quillon::sim {
 
 // One --fault value: silent, no-ok, nak:N:K, cancel:N, lose-ack:N, no-eot-ack, stop:N,
-// checksum, hangup. Returns false for anything else.
+// checksum, c-only, hangup. Returns false for anything else.
 bool ParseFault(const std::string& text, Faults& faults);
 
 // Fills options from the arguments (without the program name). On failure, error says why.

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/AppConfig.h"
+#include "app/ui/CommandValueValidator.h"
 #include "app/ui/QtLogBox.h"
 #include "ports/SerialException.h"
 #include "protocol/Commands.h"
@@ -55,6 +56,9 @@ void CDlgPageParamSet::BuildControls() {
   c.pinBox = new QLineEdit(c.paramGroup);
   // Masked, and a masked QLineEdit also refuses copy and drag, so the PIN never leaves it.
   c.pinBox->setEchoMode(QLineEdit::Password);
+  // Both go into command lines: a line break in them would become a command of its own.
+  c.deviceBox->setValidator(new CommandValueValidator(cmd::kDeviceNameValue, cmd::RenameBluetoothLine, c.deviceBox));
+  c.pinBox->setValidator(new CommandValueValidator(cmd::kPinValue, cmd::ChangePinLine, c.pinBox));
   c.bindLabel = new QLabel(c.paramGroup);
   c.notAutoBind = new QRadioButton(c.paramGroup);
   c.autoBind = new QRadioButton(c.paramGroup);

@@ -182,6 +182,13 @@ void CDlgPageUpdate::UpdateButtons() {
 QString CDlgPageUpdate::LoadPack(const FileDialogRequest& request, PackGroup group) {
   const QString path = ChooseFile(request);
   if (path.isEmpty()) return {};
+  if (group.nameCheck) {
+    const std::string problem = group.nameCheck(QFile::encodeName(QFileInfo(path).fileName()).toStdString());
+    if (!problem.empty()) {
+      Ui().ShowMessage(problem);
+      return {};
+    }
+  }
   ImageBytes data;
   const std::string problem = ReadPackFile(path, data);
   if (!problem.empty()) {
@@ -200,13 +207,14 @@ QString CDlgPageUpdate::LoadPack(const FileDialogRequest& request, PackGroup gro
 
 void CDlgPageUpdate::OnLoadLang() {
   const QString path =
-      LoadPack(kLangRequest, {&m_pLangData, &m_nLangLen, &m_nLangBlocks, m_progLang, m_ctl.langPath});
+      LoadPack(kLangRequest,
+               {&m_pLangData, &m_nLangLen, &m_nLangBlocks, m_progLang, m_ctl.langPath, LangFileNameProblem});
   if (!path.isEmpty()) m_strLangFileName = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
 }
 
 void CDlgPageUpdate::OnLoadFirmware() {
   LoadPack(kFirmwareRequest,
-           {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware, m_ctl.firmwarePath});
+           {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware, m_ctl.firmwarePath, nullptr});
 }
 
 void CDlgPageUpdate::OnLoadLogo() {

@@ -100,6 +100,8 @@ class CDlgPageUpdate : public CToolPage {
     int* blocks;
     CTextProgressCtrl* bar;
     QLineEdit* path;
+    // The file name goes to the printer in a command line: refused (a message) before loading.
+    std::string (*nameCheck)(const std::string& fileName);
   };
   // Reads the chosen file into the group; returns its path, or nothing when nothing changed.
   QString LoadPack(const FileDialogRequest& request, PackGroup group);

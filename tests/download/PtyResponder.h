@@ -1,6 +1,7 @@
 #pragma once
 // A minimal receiving printer on the master end of a pty: it keeps asking for a CRC-mode
-// transfer until the first block arrives, checks and acknowledges every block and the EOT,
+// transfer until the first block begins (as receivers do: a request that crossed the block
+// is the last), checks and acknowledges every block and the EOT,
 // and records the command lines and stray bytes it saw. Small on purpose: the job tests
 // need a printer that is strict about blocks, not one with every fault.
 #include <fcntl.h>
@@ -58,7 +59,8 @@ class PtyResponder {
         if (n > 0) in.insert(in.end(), buffer, buffer + n);
       }
       std::lock_guard<std::mutex> lock(mutex_);
-      if (blocks_ == 0 && !eot_) Send('C');
+      if (!begun_ && std::find(in.begin(), in.end(), STX) != in.end()) begun_ = true;
+      if (!begun_ && !eot_) Send('C');
       Consume(in);
     }
   }
@@ -106,6 +108,7 @@ class PtyResponder {
   std::vector<std::string> commands_;
   std::vector<std::uint8_t> stray_;
   int blocks_ = 0;
+  bool begun_ = false;
   bool eot_ = false;
   std::thread thread_;  // last: starts once everything above exists
 };

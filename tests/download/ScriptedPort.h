@@ -1,13 +1,16 @@
 #pragma once
 // An in-memory port whose printer answers from a script: each read takes the next entry
-// (a byte, or kSilence for a read that times out); an empty script is a silent printer.
-// Every write is recorded, and the port can be told to fail the way a serial port fails.
+// (a byte, or kSilence for a read that times out); an empty script is a silent printer, or
+// one that says `afterScript` for ever. Every write is recorded, and the port can be told to
+// fail the way a serial port fails. Under the clock's manual time a read takes time as a
+// serial port's would: a byte 1 ms, a time-out its whole total time-out.
 #include <cerrno>
 #include <cstdint>
 #include <deque>
 #include <initializer_list>
 #include <vector>
 
+#include "app/Clock.h"
 #include "ports/SerialException.h"
 #include "ports/VirtualPort.h"
 
@@ -31,10 +34,16 @@ class ScriptedPort : public CVirtualPort {
   int Read(void* buffer, int count, int) override {
     ++reads;
     readCounts.push_back(count);
-    if (script.empty() || count < 1) return 0;
-    const int next = script.front();
-    script.pop_front();
-    if (next == kSilence) return 0;
+    int next = afterScript;
+    if (!script.empty()) {
+      next = script.front();
+      script.pop_front();
+    }
+    if (count < 1 || next == kSilence) {
+      if (clock::ManualTime()) clock::AdvanceMs(clock::ScaledMs(TotalReadTimeoutMs(count)));
+      return 0;
+    }
+    if (clock::ManualTime()) clock::AdvanceMs(1);
     *static_cast<std::uint8_t*>(buffer) = static_cast<std::uint8_t>(next);
     return 1;
   }
@@ -58,7 +67,14 @@ class ScriptedPort : public CVirtualPort {
   }
   void SetTimeouts(const CommTimeouts& t) override { timeouts.push_back(t); }
 
+  int TotalReadTimeoutMs(int count) const {
+    if (timeouts.empty()) return 0;
+    const CommTimeouts& t = timeouts.back();
+    return static_cast<int>(t.ReadTotalTimeoutMultiplier) * count + static_cast<int>(t.ReadTotalTimeoutConstant);
+  }
+
   std::deque<int> script;
+  int afterScript = kSilence;  // the answer to every read once the script is used up
   std::vector<std::vector<std::uint8_t>> writes;
   std::vector<CommTimeouts> timeouts;
   std::vector<int> readCounts;

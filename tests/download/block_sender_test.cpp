@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -80,7 +81,9 @@ class BlockSenderTest : public ::testing::Test {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
 
-  clock::ScopedScale fast{0.001};
+  // Waits cost nothing and a read takes the time a serial port's would (ScriptedPort).
+  clock::ScopedScale realScale{1.0};
+  clock::ScopedManualTime manual;
   RecordingUi ui;
   ScriptedPort port;
   RecordingBar bar;
@@ -184,6 +187,13 @@ std::vector<int> Garbage(int n, std::vector<int> then) {
   return script;
 }
 
+std::vector<int> StartThenRequests(int n, std::vector<int> then) {
+  std::vector<int> script{'C'};
+  script.insert(script.end(), static_cast<std::size_t>(n), 'C');
+  script.insert(script.end(), then.begin(), then.end());
+  return script;
+}
+
 const HandshakeCase kHandshakes[] = {
     {"Plain", {'C', ACK, ACK}, 1, "B1 EOT", "Send EOT"},
     {"RepeatedStartRequestThenAck", {'C', 'C', ACK, ACK}, 1, "B1 EOT", "recv \x06"},
@@ -198,6 +208,10 @@ const HandshakeCase kHandshakes[] = {
     {"NineteenOtherBytesThenStart", Garbage(19, {'C', ACK, ACK}), 1, "B1 EOT", ""},
     {"TwentyOtherBytesGiveUp", Garbage(20, {'C', ACK, ACK}), kSendNoStart, "CAN CAN CAN", "Send CAN for 3!"},
     {"SilentPrinter", {}, kSendNoStart, "CAN CAN CAN", "Send CAN for 3!"},
+    // Start requests after a block are skipped while its reply is due (1000 ms, a byte taking
+    // 1 ms here); past that the attempt counts as refused and the block goes again.
+    {"StartRequestsWithinTheReplyWindowAreSkipped", StartThenRequests(900, {ACK, ACK}), 1, "B1 EOT", ""},
+    {"StartRequestsPastTheReplyWindowRefuseTheAttempt", StartThenRequests(1100, {ACK, ACK}), 1, "B1 B1 EOT", ""},
     {"EotNeverAcknowledged", {'C', ACK}, kSendNoEotAck,
      "B1 EOT EOT EOT EOT EOT EOT EOT EOT EOT EOT", "Send EOT"},
 };
@@ -213,6 +227,19 @@ TEST_F(BlockSenderTest, BlockRefused25TimesGivesUpWithThreeCans) {
   for (int i = 0; i < 25; ++i) expected += "B1 ";
   EXPECT_EQ(Trace(port.writes), expected + "CAN CAN CAN");
   EXPECT_TRUE(bar.positions.empty());
+}
+
+TEST_F(BlockSenderTest, PrinterThatOnlyEverAsksToStartEndsLikeARefusedBlock) {
+  port.afterScript = 'C';  // every read, for ever
+  const auto started = clock::Now();
+  EXPECT_EQ(Send(Pattern(3000)), kSendBlockRefused);
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(clock::Now() - started);
+  std::string expected;
+  for (int i = 0; i < 25; ++i) expected += "B1 ";
+  EXPECT_EQ(Trace(port.writes), expected + "CAN CAN CAN");
+  EXPECT_TRUE(Logged("Send CAN for 3!"));
+  // Each of the 25 attempts: two settles and a reply phase of at most 2 x 1000 ms.
+  EXPECT_LE(elapsed.count(), 1 + 25 * (100 + 2000 + 100));
 }
 
 TEST_F(BlockSenderTest, WaitsAreAskedOfThePortPerPhase) {

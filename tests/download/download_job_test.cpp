@@ -10,7 +10,9 @@
 #include "download/BlockSender.h"
 #include "ports/PortRegistry.h"
 #include "ports/VirtualPort.h"
+#include "ports/SerialPort.h"
 #include "tests/download/PtyResponder.h"
+#include "tests/protocol/ControlChars.h"
 #include "tests/support/Pty.h"
 #include "tests/support/RecordingUi.h"
 
@@ -194,6 +196,31 @@ TEST_F(DownloadJobTest, LinkThatCannotOpenShowsBothMessagesThenDone) {
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"Please set COM port first！", c.message}));
     EXPECT_EQ(done.messagesAtDone, 2u);  // the done callback comes after the message box
   }
+}
+
+TEST_F(DownloadJobTest, LanguagePackNameWithControlCharacterIsRefusedBeforeTheLink) {
+  PtyResponder printer(pty.MasterFd(), false);
+  for (const auto& c : ControlChars()) {
+    SCOPED_TRACE(c.name);
+    ui.Clear();
+    Done done;
+    DownloadJob job = Job(Image(10), done);
+    job.langFileName = "/tmp/packs/GB" + c.text + "+SELFTEST.bin";
+    EXPECT_EQ(DownloadLangPackThread(job, nullptr), -1);
+    const DownloadOutcome outcome = Await(done);
+    EXPECT_TRUE(outcome.refused);
+    EXPECT_FALSE(outcome.linkOpened);
+    ASSERT_EQ(ui.Messages().size(), 1u);
+    EXPECT_NE(ui.Messages()[0].find(std::string("Language pack file name \"GB") + c.escaped), std::string::npos)
+        << ui.Messages()[0];
+    EXPECT_EQ(outcome.message, ui.Messages()[0]);
+    EXPECT_EQ(done.calls, 1);
+  }
+  EXPECT_TRUE(g_pSerialPort == nullptr || !g_pSerialPort->IsOpen()) << "the link was not even opened";
+  EXPECT_TRUE(bar->Positions().empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(printer.Commands().empty());
+  EXPECT_TRUE(printer.Stray().empty());
 }
 
 TEST_F(DownloadJobTest, PortFailureWhileAnnouncingEndsTheJob) {

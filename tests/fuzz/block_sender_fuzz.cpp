@@ -1,6 +1,9 @@
 // Arbitrary printer replies against the block sender: whatever the printer answers, the
-// sender must end, return one of its codes, and only ever write well-formed blocks and
-// control bytes; when it reports success the blocks it sent must carry the image exactly.
+// sender must end within its time bound, return one of its codes, and only ever write
+// well-formed blocks and control bytes; when it reports success the blocks it sent must carry
+// the image exactly. Time is the clock's manual time: waits cost nothing, a silent read
+// costs its whole time-out, so the bound is checked as the serial link would run it.
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -30,7 +33,7 @@ void Require(bool condition) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillon;
   static const bool once = [] {
-    clock::SetScale(1e-6);  // every wait becomes the clock's 1 ms minimum
+    clock::SetManualTime(true);
     return true;
   }();
   (void)once;
@@ -46,11 +49,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DiscardLog log;
   g_pLogBox = &log;
   g_pActivePort = &port;
+  const auto started = clock::Now();
   const int result = SendBlocks(image.empty() ? nullptr : image.data(), length, nullptr);
+  const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(clock::Now() - started).count();
   g_pActivePort = nullptr;
   g_pLogBox = nullptr;
 
   const int blocks = ExpectedBlockCount(static_cast<std::uint64_t>(length));
+  // The serial port waits up to twice a read's time-out for one byte. The start: 20 reads of
+  // 2 x 2000 ms, each maybe followed by the read after a CAN (2 x 1000 ms). An attempt at a
+  // block: two settles of 100 ms, the reply and its skipped start requests within
+  // 2 x 1000 ms, and the read after a CAN. The end: 10 reads of 2 x 2000 ms.
+  const long long boundMs = 20LL * (4000 + 2000) + 25LL * blocks * (200 + 2000 + 2000) + 10LL * 4000;
+  Require(elapsedMs <= boundMs);
   Require(result == blocks || result == kSendAborted || result == kSendNoStart || result == kSendBlockRefused ||
           result == kSendNoEotAck);
 

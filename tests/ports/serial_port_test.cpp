@@ -1,11 +1,16 @@
 // The serial link over real pseudo-terminals: the registry's open and close rules, exclusive
 // use, line rate and the read time-outs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <thread>
 
 #include "app/Clock.h"
@@ -109,6 +114,95 @@ TEST_F(SerialLink, CloseSendsClosedAndAllowsReopen) {
   EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_CLOSED});
   EXPECT_TRUE(ClosePort()) << "closing a closed port is harmless";
   EXPECT_TRUE(OpenActivePort());
+}
+
+// Whether the pty slave still carries the exclusive flag (TIOCEXCL), which a pty keeps after
+// its last close while its master lives: then only root could open it again. A normal user
+// cannot open it to ask, which answers the question too.
+bool ExclusiveFlagSet(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno == EBUSY;
+  int on = 0;
+  const bool asked = ::ioctl(fd, TIOCGEXCL, &on) == 0;
+  ::close(fd);
+  return asked && on != 0;
+}
+
+pid_t SpawnCli(std::vector<std::string> args) {
+  args.insert(args.begin(), QUILLON_CLI_PATH);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", O_RDWR, 0);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, QUILLON_CLI_PATH, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+TEST_F(SerialLink, PortIsOpenToEveryoneAgainHoweverItsUserLetGo) {
+  const std::string image = ::testing::TempDir() + "/exclusive.bin";
+  std::ofstream(image) << "firmware";
+  const auto waitUntilHeld = [&](const std::string& path) {
+    for (int i = 0; i < 500 && !ExclusiveFlagSet(path); ++i) std::this_thread::sleep_for(Ms(10));
+    return ExclusiveFlagSet(path);
+  };
+  // A download waits for the printer's start request: nothing answers on a bare pty.
+  const std::vector<std::string> waiting = {"download", "firmware", image};
+  const struct {
+    const char* how;
+    std::function<void(const std::string& path)> letGo;
+  } cases[] = {
+      {"closed", [](const std::string& path) {
+         CSerialPort port;
+         port.Open(path.c_str(), 115200, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+         ASSERT_TRUE(ExclusiveFlagSet(path));
+         port.Close();
+       }},
+      {"quillon-cli ended without closing it",
+       [](const std::string& path) {
+         const pid_t pid = SpawnCli({"--port", path, "send", "--text", "x"});
+         ASSERT_GT(pid, 0);
+         int status = 0;
+         ::waitpid(pid, &status, 0);
+         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+       }},
+      {"quillon-cli ended by SIGTERM",
+       [&](const std::string& path) {
+         std::vector<std::string> args{"--port", path};
+         args.insert(args.end(), waiting.begin(), waiting.end());
+         const pid_t pid = SpawnCli(args);
+         ASSERT_GT(pid, 0);
+         ASSERT_TRUE(waitUntilHeld(path));
+         ::kill(pid, SIGTERM);
+         ::waitpid(pid, nullptr, 0);
+       }},
+      {"quillon-cli ended by a second Ctrl-C",
+       [&](const std::string& path) {
+         std::vector<std::string> args{"--port", path};
+         args.insert(args.end(), waiting.begin(), waiting.end());
+         const pid_t pid = SpawnCli(args);
+         ASSERT_GT(pid, 0);
+         ASSERT_TRUE(waitUntilHeld(path));
+         ::kill(pid, SIGINT);  // asks the transfer to stop
+         std::this_thread::sleep_for(Ms(100));
+         ::kill(pid, SIGINT);  // ends the program
+         int status = 0;
+         ::waitpid(pid, &status, 0);
+         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    PtyPair line;
+    c.letGo(line.SlavePath());
+    EXPECT_FALSE(ExclusiveFlagSet(line.SlavePath()));
+    g_nComPort = line.SlavePath();
+    EXPECT_TRUE(OpenActivePort());
+    EXPECT_TRUE(ClosePort());
+  }
 }
 
 TEST_F(SerialLink, UnknownPortKindTouchesNothing) {

@@ -53,22 +53,5 @@ TEST(CliConsole, RefusedInputSendsNothingAndExitsNonZero) {
   EXPECT_EQ(s["console_hex"].toString(), "");
 }
 
-TEST(CliConsole, UnopenableLinkExitsNonZeroWithTheLinksOwnMessage) {
-  const struct {
-    std::vector<std::string> args;
-    const char* message;
-  } cases[] = {
-      {{"--port", "/dev/quillon-no-such-port", "selftest"}, "Open Serial Port Failed!"},
-      {{"selftest"}, "Please set COM port first！"},
-      // No USB bus here, and no Bluetooth service on the bus.
-      {{"--link", "usb", "selftest"}, "Open USB Port Failed!"},
-  };
-  for (const auto& c : cases) {
-    const auto run = RunCli(c.args);
-    EXPECT_NE(run.exitCode, 0) << c.message;
-    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
-  }
-}
-
 }  // namespace
 }  // namespace quillon

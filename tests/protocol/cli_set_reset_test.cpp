@@ -2,7 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
 
+#include "protocol/CommandValue.h"
+#include "tests/protocol/ControlChars.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/VPrinterProcess.h"
 
@@ -38,19 +45,105 @@ TEST(CliSet, WritesTheGivenSettingsAndShowsThePinMasked) {
   EXPECT_EQ(s["garbled_bytes"].toInt(), 0);
 }
 
-TEST(CliSet, DefaultsAreThePagesStateAfterStartUp) {
+TEST(CliSet, NameAndPinAreSentOnlyWhenGiven) {
   VPrinterProcess printer({"--baud", "9600"});
-  const auto run = RunCli({"--port", printer.Path(), "--baud", "9600", "set", "--name", "Y"});
+  const auto run = RunCli({"--port", printer.Path(), "--baud", "9600", "set", "--bold", "on"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   ASSERT_TRUE(printer.WaitForState([](const QJsonObject& s) { return s["settings"].toArray().size() == 5; }));
   const QJsonObject s = printer.State();
   EXPECT_EQ(s["baud_index"].toInt(), 5) << "new baud 115200";
   EXPECT_EQ(s["garbled_bytes"].toInt(), 0);
   EXPECT_EQ(s["language"].toInt(), -1) << "no print language";
+  EXPECT_EQ(s["bold"].toInt(), 1);
   const QJsonArray commands = s["commands"].toArray();
-  ASSERT_EQ(commands.size(), 5);
-  EXPECT_EQ(commands[3].toString(), "+CHANGE BLUETOOTH PIN:0000");
-  EXPECT_EQ(commands[4].toString(), "+AUTOBIND:0");
+  ASSERT_EQ(commands.size(), 3) << "baud, clock and binding only: no name, no PIN";
+  EXPECT_EQ(commands[0].toString(), "+CHANGE BAUD:5");
+  EXPECT_TRUE(commands[1].toString().startsWith("+TIME:"));
+  EXPECT_EQ(commands[2].toString(), "+AUTOBIND:0");
+}
+
+TEST(CliSet, BaudChangeIsFollowedByCommandsAtTheNewRate) {
+  // The link is closed and opened again after the change, and each later command opens it anew.
+  VPrinterProcess printer;
+  const auto set = RunCli({"--port", printer.Path(), "set", "--new-baud", "9600"});
+  ASSERT_EQ(set.exitCode, 0) << set.out << set.err;
+  EXPECT_NE(set.out.find("ReOpen serial port with the new baudrate!"), std::string::npos) << set.out;
+  ASSERT_TRUE(printer.WaitForState([](const QJsonObject& s) { return s["settings"].toArray().size() == 5; }));
+  for (int i = 1; i <= 2; ++i) {
+    const auto selftest = RunCli({"--port", printer.Path(), "--baud", "9600", "selftest"});
+    EXPECT_EQ(selftest.exitCode, 0) << selftest.err;
+    EXPECT_TRUE(printer.WaitForState([i](const QJsonObject& s) { return s["selftest_count"].toInt() == i; }));
+  }
+  EXPECT_EQ(printer.State()["baud_index"].toInt(), 0);
+  EXPECT_EQ(printer.State()["garbled_bytes"].toInt(), 0);
+}
+
+// Every value that goes into a command line, tried with every control character: refused
+// before the link is opened, with a message that names it, and the printer hears nothing.
+TEST(CliSet, TextWithControlCharactersReachesNothing) {
+  VPrinterProcess printer({"--baud", "9600"});
+  const std::string dir = ::testing::TempDir();
+  struct Case {
+    std::string what;
+    std::vector<std::string> args;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  for (const auto& c : test::ControlChars()) {
+    if (c.text.find('\0') != std::string::npos) continue;  // an argument cannot hold NUL; the PIN file can
+    cases.push_back({std::string("name with ") + c.name, {"set", "--name", "X" + c.text + "+AUTO TEST:7"},
+                     std::string("Device name \"X") + c.escaped});
+    cases.push_back({std::string("PIN with ") + c.name, {"set", "--pin", "1" + c.text + "+SELFTEST"},
+                     "The PIN contains a control character"});
+  }
+  for (const std::string& content : {std::string("12\0" "34\n", 6), std::string("12\x1b" "34\n")}) {
+    const std::string file = dir + "/pin-" + std::to_string(cases.size());
+    std::ofstream(file, std::ios::binary) << content;
+    cases.push_back({"PIN file", {"set", "--pin-file", file}, "The PIN contains a control character"});
+  }
+  cases.push_back({"name too long", {"set", "--name", std::string(1005, 'N')}, "too long for its command line"});
+  const std::string pack = dir + "/GB\r\n+SELFTEST.bin";
+  std::ofstream(pack, std::ios::binary) << "pack";
+  cases.push_back({"language pack file name", {"download", "font", pack},
+                   "Language pack file name \"GB\\r\\n+SELFTEST.bin\" contains a control character"});
+
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--port", printer.Path(), "--baud", "9600"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = RunCli(args);
+    EXPECT_NE(run.exitCode, 0) << c.what;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    // One line, its value escaped: the raw text on a terminal could do what it did to the printer.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.what << ": " << run.err;
+    EXPECT_FALSE(cmd::FindControlChar(run.err.substr(0, run.err.size() - 1)).has_value()) << c.what;
+    EXPECT_EQ(run.out, "") << c.what;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const QJsonObject s = printer.State();
+  EXPECT_TRUE(s["commands"].toArray().isEmpty()) << QJsonDocument(s).toJson().toStdString();
+  EXPECT_TRUE(s["settings"].toArray().isEmpty());
+  EXPECT_TRUE(s["images"].toArray().isEmpty());
+  EXPECT_EQ(s["baud_index"].toInt(), 0) << "not even the baud change";
+  EXPECT_EQ(s["garbled_bytes"].toInt(), 0);
+}
+
+TEST(CliSet, PinFromStdinIsReadUnseenOnATerminalAndAsItComesFromAPipe) {
+  {
+    VPrinterProcess printer;
+    const auto run = test::RunCliOnTerminal({"--port", printer.Path(), "set", "--pin-file", "-"}, "PIN: ", "4321\n");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_EQ(run.out.find("4321"), std::string::npos) << "echoed: " << run.out;
+    ASSERT_TRUE(printer.WaitForState([](const QJsonObject& s) { return s["settings"].toArray().size() == 5; }));
+    EXPECT_EQ(printer.State()["pin"].toString(), "4321");
+  }
+  {
+    VPrinterProcess printer;
+    const auto run = test::RunCliWithInput({"--port", printer.Path(), "set", "--pin-file", "-"}, "2468\r\n");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.find("PIN: "), std::string::npos) << "no prompt for a pipe";
+    ASSERT_TRUE(printer.WaitForState([](const QJsonObject& s) { return s["settings"].toArray().size() == 5; }));
+    EXPECT_EQ(printer.State()["pin"].toString(), "2468");
+  }
 }
 
 TEST(CliSet, StoppedTransactionExitsNonZero) {

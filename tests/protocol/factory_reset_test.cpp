@@ -1,4 +1,7 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "ports/PortRegistry.h"
 #include "printtest/PrintTests.h"
@@ -21,7 +24,7 @@ TEST_F(FactoryResetTest, SerialSuccessMovesEverythingTo115200AndReopens) {
   auto& printer = SerialPrinter(9600);
   FixedParamSource page(PageAt("9600"), &pageLog);
 
-  EXPECT_TRUE(FactoryReset(page));
+  EXPECT_EQ(FactoryReset(page), ResetResult::Done);
 
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"RESET success"});
   EXPECT_EQ(page.values.baudText, "115200") << "the page's baud list follows";
@@ -55,14 +58,14 @@ TEST_F(FactoryResetTest, FailuresAndDeviceLinksLeaveTheRateAlone) {
     const char* what;
     bool device;
     sim::Faults faults;
-    bool result;
+    ResetResult result;
     std::vector<std::string> messages;
   } cases[] = {
-      {"serial, reply without OK", false, {.noOk = true}, false, {"RESET failed!"}},
-      {"serial, silent", false, {.silent = true}, false, {"Read Device ACK failed!"}},
-      {"device, OK", true, {}, true, {}},
-      {"device, reply without OK", true, {.noOk = true}, true, {}},
-      {"device, silent", true, {.silent = true}, false, {"Read Device ACK failed!"}},
+      {"serial, reply without OK", false, {.noOk = true}, ResetResult::NotDone, {"RESET failed!"}},
+      {"serial, silent", false, {.silent = true}, ResetResult::NotDone, {"Read Device ACK failed!"}},
+      {"device, OK", true, {}, ResetResult::Done, {}},
+      {"device, reply without OK", true, {.noOk = true}, ResetResult::Done, {}},
+      {"device, silent", true, {.silent = true}, ResetResult::NotDone, {"Read Device ACK failed!"}},
   };
   for (const auto& c : cases) {
     auto& printer = c.device ? DevicePrinter(c.faults) : SerialPrinter(9600, c.faults);
@@ -86,7 +89,7 @@ TEST_F(FactoryResetTest, PortExceptionIsReportedAndReleasesTheLock) {
   device_->Port().throwAtWrite = 1;
   FixedParamSource page(PageAt("9600"), &pageLog);
 
-  EXPECT_FALSE(FactoryReset(page));
+  EXPECT_EQ(FactoryReset(page), ResetResult::NotDone);
 
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Serial port operates got exception!"});
   const auto messages = ui.MainMessages();
@@ -99,8 +102,33 @@ TEST_F(FactoryResetTest, PortExceptionIsReportedAndReleasesTheLock) {
 TEST_F(FactoryResetTest, NoPortChosenShowsOnlyTheOpeningsMessage) {
   g_nPortKind = PORT_COMM;
   FixedParamSource page(PageAt("9600"), &pageLog);
-  EXPECT_FALSE(FactoryReset(page));
+  EXPECT_EQ(FactoryReset(page), ResetResult::NotDone);
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Please set COM port first！"});
+}
+
+TEST_F(FactoryResetTest, ResetTakenButLinkNotReopenedIsToldApart) {
+  auto& printer = SerialPrinter(9600);
+  // Another program takes the port the moment it is closed.
+  int holder = -1;
+  ui.onMainMessage = [&](int id) {
+    if (id != WM_PORT_CLOSED || holder >= 0) return;
+    holder = ::open(g_nComPort.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  };
+  FixedParamSource page(PageAt("9600"), &pageLog);
+
+  EXPECT_EQ(FactoryReset(page), ResetResult::ReopenFailed);
+
+  EXPECT_EQ(ui.Messages(), std::vector<std::string>{"RESET success"});
+  EXPECT_EQ(g_nBaudRate, 115200u) << "the printer is at 115200 whatever the link did";
+  EXPECT_EQ(printer.State().baud_index, 5);
+  const auto messages = ui.MainMessages();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back().id, WM_PORT_ERROR);
+  EXPECT_TRUE(messages.back().posted);
+  EXPECT_TRUE(test::LockIsFree());
+  ::close(holder);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "sim/VirtualPrinter.h"
+#include "tests/protocol/ControlChars.h"
 #include "tests/protocol/PrinterFixture.h"
 #include "tests/support/RecordingUi.h"
 
@@ -230,21 +231,46 @@ TEST_F(ParamTransactionTest, PrinterThatFailsTheBaudStepStopsEverything) {
   }
 }
 
-TEST_F(ParamTransactionTest, NameTooLongForTheCommandBufferIsRefusedAndStops) {
-  for (bool device : {false, true}) {
-    auto& printer = device ? DevicePrinter() : SerialPrinter(115200);
-    ParamValues values = FullValues();
-    values.deviceName = std::string(1010, 'N');
-    FixedParamSource source(values, &pageLog);
-    EXPECT_FALSE(OnSetClicked(source));
-    EXPECT_NE(pageLog.Text().find("SET TIME ok!\r\nDevice name too long. Can not reset device name!\r\n"),
-              std::string::npos)
-        << pageLog.Text();
+// A name or PIN that would end its line early (and run the rest as commands), or that does
+// not fit the command buffer, is refused before anything is sent: not even the baud change.
+TEST_F(ParamTransactionTest, RefusedTextSendsNothingAtAll) {
+  struct Case {
+    std::string what;
+    bool device;
+    ParamValues values;
+    std::string message;
+  };
+  std::vector<Case> cases;
+  for (const auto& c : test::ControlChars()) {
+    ParamValues name = FullValues();
+    name.deviceName = "X" + c.text + "+AUTO TEST:7";
+    cases.push_back({std::string("name with ") + c.name, false, name,
+                     std::string("Device name \"X") + c.escaped});
+    ParamValues pin = FullValues();
+    pin.pin = "1" + c.text + "+SELFTEST";
+    cases.push_back({std::string("PIN with ") + c.name, false, pin, "The PIN contains a control character"});
+  }
+  ParamValues longName = FullValues();
+  longName.deviceName = std::string(1005, 'N');
+  cases.push_back({"name one byte too long", false, longName, "too long for its command line"});
+  cases.push_back({"name one byte too long, device link", true, longName, "too long for its command line"});
+  ParamValues crlfName = FullValues();
+  crlfName.deviceName = "X\r\n+AUTO TEST:7";
+  cases.push_back({"name with CR LF, device link", true, crlfName, "contains a control character"});
+
+  for (const auto& c : cases) {
+    auto& printer = c.device ? DevicePrinter() : SerialPrinter(9600);
+    FixedParamSource source(c.values, &pageLog);
+    EXPECT_FALSE(OnSetClicked(source)) << c.what;
+    EXPECT_NE(pageLog.Text().find(c.message), std::string::npos) << c.what << ": " << pageLog.Text();
+    EXPECT_EQ(pageLog.Text().find("8642"), std::string::npos) << c.what << ": PIN in clear";
+    EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{}) << c.what << ": the link was not even opened";
     const auto state = Quiet(printer);
-    EXPECT_EQ(Keywords(state.commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME"}));
-    EXPECT_TRUE(state.settings.empty());
-    EXPECT_EQ(state.garbled_bytes + state.console.size(), 0u);
-    EXPECT_TRUE(test::LockIsFree());
+    EXPECT_TRUE(state.commands.empty()) << c.what;
+    EXPECT_TRUE(state.settings.empty()) << c.what;
+    EXPECT_EQ(state.garbled_bytes + state.console.size(), 0u) << c.what;
+    EXPECT_EQ(g_nBaudRate, c.device ? 115200u : 9600u) << c.what;
+    EXPECT_TRUE(test::LockIsFree()) << c.what;
     NextCase();
   }
   // The longest name that still fits goes through.
@@ -254,6 +280,27 @@ TEST_F(ParamTransactionTest, NameTooLongForTheCommandBufferIsRefusedAndStops) {
   FixedParamSource source(values, &pageLog);
   EXPECT_TRUE(OnSetClicked(source)) << pageLog.Text();
   EXPECT_EQ(Settled(printer).device_name, values.deviceName);
+}
+
+TEST_F(ParamTransactionTest, TextChangedWhileTheRunIsUnderWayIsCheckedAtItsStep) {
+  // The page's name box edited during the baud change: the step refuses what it now holds.
+  struct LivePage : FixedParamSource {
+    using FixedParamSource::FixedParamSource;
+    std::string BaudText() const override {
+      const_cast<LivePage*>(this)->values.deviceName = "X\r\n+AUTO TEST:7";
+      return FixedParamSource::BaudText();
+    }
+  };
+  auto& printer = DevicePrinter();
+  LivePage page(FullValues(), &pageLog);
+  EXPECT_FALSE(OnSetClicked(page));
+  EXPECT_NE(pageLog.Text().find("Device name \"X\\r\\n+AUTO TEST:7\" contains a control character"),
+            std::string::npos)
+      << pageLog.Text();
+  const auto state = Quiet(printer);
+  EXPECT_EQ(Keywords(state.commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME"}));
+  EXPECT_EQ(state.autotest_minutes, 0);
+  EXPECT_TRUE(test::LockIsFree());
 }
 
 TEST_F(ParamTransactionTest, BusyPortShowsTheVariantsMessageAndSendsNothing) {

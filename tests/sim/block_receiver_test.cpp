@@ -207,6 +207,20 @@ TEST(BlockReceiverFaults, NeverAcknowledgesTheEnd) {
   EXPECT_EQ(d.rx.State(), BlockReceiver::Outcome::GaveUp) << "the sender has gone";
 }
 
+TEST(BlockReceiverFaults, StartOnlyAnswersEveryBlockWithAnotherRequestForEver) {
+  ReceiverDriver d(Faults{.startOnly = true});
+  EXPECT_EQ(d.first, "C");
+  const auto frames = FramesFor(Pattern(1500), false);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(d.Send(frames[0]), "C");
+  int requests = 0;
+  for (int i = 0; i < 100; ++i)
+    if (d.Wait(1000ms) == "C") ++requests;
+  EXPECT_EQ(requests, 100) << "it never gives up asking";
+  EXPECT_EQ(d.rx.State(), BlockReceiver::Outcome::Running);
+  d.Send("\x18\x18\x18");
+  EXPECT_EQ(d.rx.State(), BlockReceiver::Outcome::Cancelled) << "the sender's three CANs still end it";
+}
+
 TEST(BlockReceiverFaults, StopAnswersNothingFromTheBlockOn) {
   ReceiverDriver d(Faults{.stopAtBlock = 2});
   const auto frames = FramesFor(Pattern(3000), false);

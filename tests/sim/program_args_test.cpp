@@ -22,6 +22,7 @@ TEST(ProgramArgs, EachFaultSetsItsOwnField) {
       {"stop:5", [](const Faults& f) { return f.stopAtBlock == 5; }},
       {"checksum", [](const Faults& f) { return f.checksumMode; }},
       {"hangup", [](const Faults& f) { return f.hangUpAfterCommand; }},
+      {"c-only", [](const Faults& f) { return f.startOnly; }},
   };
   for (const Case& c : cases) {
     Faults f;

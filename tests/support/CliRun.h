@@ -12,9 +12,18 @@ struct CliResult {
   bool timedOut = false; // killed after timeoutMs
 };
 
-// stdin is /dev/null. A program still running after timeoutMs is killed.
-CliResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 30000);
+// stdin is /dev/null, or a pipe that holds `input` when one is given. A program still running
+// after timeoutMs is killed.
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& args, int timeoutMs = 30000,
+                     const std::string* input = nullptr);
 // Runs QUILLON_CLI_PATH.
 CliResult RunCli(const std::vector<std::string>& args, int timeoutMs = 30000);
+// Runs QUILLON_CLI_PATH with `input` on its stdin (a pipe).
+CliResult RunCliWithInput(const std::vector<std::string>& args, const std::string& input, int timeoutMs = 30000);
+
+// Runs QUILLON_CLI_PATH with stdin, stdout and stderr on a terminal (a pty): once `prompt`
+// has appeared, `typed` is typed. `out` is everything the terminal showed, echo included.
+CliResult RunCliOnTerminal(const std::vector<std::string>& args, const std::string& prompt, const std::string& typed,
+                           int timeoutMs = 30000);
 
 }  // namespace quillon::test

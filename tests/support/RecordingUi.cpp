@@ -51,8 +51,12 @@ int RecordingUi::ChooseRemoteDevice(const std::vector<RemoteDev>&) {
 }
 
 void RecordingUi::SendMainMessage(int message, std::uint32_t wParam) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  mainMessages_.push_back({message, wParam, false});
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    mainMessages_.push_back({message, wParam, false});
+  }
+  // Handled before the sender goes on, as a sent message is.
+  if (onMainMessage) onMainMessage(message);
 }
 
 void RecordingUi::PostMainMessage(int message, std::uint32_t wParam) {

@@ -1,5 +1,6 @@
 #pragma once
 // A user-interface seam for tests: records every call, answers device choices from a script.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ class RecordingUi : public IUserInterface {
 
   // The answer to the next device choices (-1 = cancel).
   int chooseAnswer = 0;
+  // Runs on every sent (not posted) main-window message, on the sender's thread.
+  std::function<void(int message)> onMainMessage;
   RecordingLogBox diagLog;
 
  private:

@@ -47,6 +47,12 @@ TEST_F(DemoMode, TheDemoPrinterIsListedSelectedAndOpensAtOnce) {
   C().disconnect->click();
   EXPECT_TRUE(C().connect->isEnabled());
   EXPECT_FALSE(g_pSerialPort->IsOpen());
+
+  // Again, as often as the user likes (a pty would keep a normal user out if the port were
+  // not given back on close).
+  C().connect->click();
+  EXPECT_EQ(messages, (std::vector<std::string>{"Open Serial Port OK!", "Open Serial Port OK!"}));
+  EXPECT_TRUE(g_pSerialPort->IsOpen());
 }
 
 TEST_F(DemoMode, RestartingInUpgradeModeClosesTheLinkAndSelectsTheNewPrinter) {

@@ -1,6 +1,8 @@
 // The parameter page in the main window, against a virtual printer on a pty (or on the
 // device link where a port fault is needed).
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -17,6 +19,8 @@
 #include "ports/SerialException.h"
 #include "protocol/Commands.h"
 #include "sim/VirtualPrinter.h"
+#include "protocol/CommandValue.h"
+#include "tests/protocol/ControlChars.h"
 #include "tests/protocol/PrinterFixture.h"
 #include "tests/ui/KeyTyping.h"
 #include "tests/ui/UiTestSupport.h"
@@ -176,6 +180,51 @@ TEST_F(ParamPage, PinBoxIsMaskedAndRefusesASeventeenthCharacter) {
   EXPECT_EQ(pin->text(), "1234567890123456");
   TypeText(pin, "8");
   EXPECT_EQ(pin->text(), "1234567890123456");
+}
+
+// The name and PIN boxes feed command lines: text with a control character never gets in,
+// typed or pasted, and neither does more than the line has room for.
+TEST_F(ParamPage, NameAndPinBoxesRefuseControlCharactersTypedOrPasted) {
+  OpenWithPrinter();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  for (QLineEdit* box : {P().deviceBox, P().pinBox}) {
+    for (const auto& c : ControlChars()) {
+      SCOPED_TRACE(c.name);
+      const QString bad = QString::fromUtf8("1" + c.text + "+SELFTEST");
+      box->setText("42");
+      box->end(false);
+      TypeText(box, bad);
+      EXPECT_FALSE(cmd::FindControlChar(box->text().toStdString()).has_value()) << box->text().toStdString();
+      box->setText("42");
+      box->end(false);
+      clipboard->setText(bad);
+      box->paste();
+      EXPECT_EQ(box->text().toStdString(), "42") << "the paste is refused whole";
+    }
+  }
+  // Room for the name: 1024 bytes less "+RNAME BLUETOOTH:", CR LF and the terminating zero.
+  QLineEdit* name = P().deviceBox;
+  name->clear();
+  clipboard->setText(QString(1005, 'N'));
+  name->paste();
+  EXPECT_EQ(name->text().toStdString(), "");
+  clipboard->setText(QString(1004, 'N'));
+  name->paste();
+  EXPECT_EQ(name->text().size(), 1004);
+  TypeText(name, "N");
+  EXPECT_EQ(name->text().size(), 1004);
+}
+
+TEST_F(ParamPage, TextThatGotPastTheBoxIsRefusedBeforeAnythingIsSent) {
+  OpenWithPrinter();
+  P().deviceBox->setText("X\r\n+AUTO TEST:7");  // set by the program, not typed: no validator
+  P().set->click();
+  EXPECT_NE(Text(P().logBox).find("Device name \"X\\r\\n+AUTO TEST:7\" contains a control character"),
+            std::string::npos)
+      << Text(P().logBox);
+  clock::SleepMs(1000);
+  EXPECT_TRUE(pty_->Printer().State().commands.empty());
+  EXPECT_TRUE(LockIsFree());
 }
 
 TEST_F(ParamPage, EnglishKeepsTheChosenLanguageAndEveryOtherControl) {

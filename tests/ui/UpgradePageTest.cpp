@@ -20,6 +20,7 @@
 #include "logo/LogoConversion.h"
 #include "logo/ui/DlgLogoPreView.h"
 #include "sim/VirtualPrinter.h"
+#include "tests/protocol/ControlChars.h"
 #include "tests/ui/TestBmp.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -361,6 +362,25 @@ TEST_F(UpgradePage, LinkThatCannotOpenIsReportedAndThePageIsUsableAgain) {
   EXPECT_EQ(messages.back(), "Can not open IO Port\xEF\xBC\x8C" "failed to upgrade!");
   EXPECT_TRUE(C().sheet->isEnabled());
   EXPECT_TRUE(P().langStart->isEnabled());
+}
+
+TEST_F(UpgradePage, LanguagePackNamedWithAControlCharacterIsNotLoaded) {
+  // The name goes to the printer in "+DOWNLOAD FONT:": a line break in it would run the rest.
+  const std::string good = File("GB18030.bin", Pattern(100));
+  Load(P().langLoad, good);
+  ASSERT_EQ(page->LangFileName(), "GB18030.bin");
+  for (const auto& c : ControlChars()) {
+    if (c.text.find('\0') != std::string::npos) continue;  // no file name holds NUL
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    Load(P().langLoad, File(QString::fromUtf8("GB" + c.text + "+SELFTEST.bin"), Pattern(200)));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(std::string("Language pack file name \"GB") + c.escaped), std::string::npos)
+        << messages[0];
+    EXPECT_EQ(page->LangFileName(), "GB18030.bin") << "the file loaded before stays";
+    EXPECT_EQ(page->LangData()->size(), 100u);
+    EXPECT_EQ(P().langPath->text().toStdString(), good);
+  }
 }
 
 TEST_F(UpgradePage, LogoDownloadWithNothingLoadedIsRefused) {

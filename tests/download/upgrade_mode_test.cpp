@@ -1,0 +1,105 @@
+// The firmware job against a virtual printer in its upgrade mode (switched on with Feed held):
+// it listens at 115200 only, and a faulty one never takes a block.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/Clock.h"
+#include "download/BlockSender.h"
+#include "download/DownloadJob.h"
+#include "ports/PortRegistry.h"
+#include "ports/SerialPort.h"
+#include "sim/VirtualPrinter.h"
+#include "tests/support/RecordingUi.h"
+
+namespace quillon::test {
+namespace {
+
+class UpgradeModeTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetPortRegistryForTests(); }
+  void TearDown() override { ResetPortRegistryForTests(); }
+
+  sim::VirtualPrinter& Printer(sim::Faults faults = {}) {
+    sim::Options options;
+    options.upgradeMode = true;
+    options.faults = faults;
+    pty_ = std::make_unique<sim::PtyPrinter>(options);
+    g_nPortKind = PORT_COMM;
+    g_nComPort = pty_->SlavePath();
+    return pty_->Printer();
+  }
+
+  // As the upgrade page starts it: the rate set to 115200, then the job.
+  DownloadOutcome RunFirmwareJob(std::shared_ptr<const std::vector<std::uint8_t>> image) {
+    DownloadOutcome outcome;
+    DownloadJob job;
+    job.expectedBlocks = ExpectedBlockCount(image->size());
+    job.image = std::move(image);
+    job.onDone = [&outcome](const DownloadOutcome& o) { outcome = o; };
+    g_nBaudRate = 115200;
+    DownloadFirmwareThread(job, nullptr);
+    return outcome;
+  }
+
+  // Twenty times faster: a block's reply is still due for 50 ms, ample for the printer's thread.
+  clock::ScopedScale fast{0.05};
+  RecordingUi ui;
+  std::unique_ptr<sim::PtyPrinter> pty_;
+};
+
+std::shared_ptr<const std::vector<std::uint8_t>> Firmware(std::size_t length) {
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(length);
+  for (std::size_t i = 0; i < length; ++i) (*bytes)[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return bytes;
+}
+
+TEST_F(UpgradeModeTest, LinkLeftOpenAtAnotherRateIsReopenedAt115200) {
+  auto& printer = Printer();
+  g_nBaudRate = 9600;
+  ASSERT_TRUE(OpenSerialPort(g_nComPort, g_nBaudRate));  // earlier work left the link at 9600
+  const auto image = Firmware(2500);
+
+  const DownloadOutcome outcome = RunFirmwareJob(image);
+
+  EXPECT_TRUE(outcome.success) << ui.diagLog.Text();
+  EXPECT_EQ(g_pSerialPort->CurrentBaud(), 115200u);
+  const auto lines = ui.diagLog.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "The serial link runs at 9600 baud: reopening it at 115200 for the firmware download."),
+            lines.end())
+      << ui.diagLog.Text();
+  bool baudChanged = false;
+  for (const auto& m : ui.MainMessages()) baudChanged |= m.id == WM_BAUD_CHANGED && m.wParam == 115200 && m.posted;
+  EXPECT_TRUE(baudChanged) << "the main window's baud list follows the link";
+  ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return !s.images.empty(); }, 5000));
+  const auto state = printer.State();
+  EXPECT_EQ(state.images[0].kind, "firmware");
+  EXPECT_EQ(state.images[0].data, *image);
+  EXPECT_EQ(state.garbled_bytes, 0u);
+}
+
+TEST_F(UpgradeModeTest, LinkAlreadyAt115200IsLeftAsItIs) {
+  Printer();
+  g_nBaudRate = 115200;
+  ASSERT_TRUE(OpenSerialPort(g_nComPort, g_nBaudRate));
+  ui.Clear();
+  EXPECT_TRUE(RunFirmwareJob(Firmware(100)).success) << ui.diagLog.Text();
+  EXPECT_TRUE(ui.MainMessageIds().empty()) << "no close, no reopen";
+}
+
+TEST_F(UpgradeModeTest, PrinterThatOnlyEverAsksToStartFailsTheDownload) {
+  auto& printer = Printer({.startOnly = true});
+  const DownloadOutcome outcome = RunFirmwareJob(Firmware(3000));
+  EXPECT_TRUE(outcome.linkOpened);
+  EXPECT_FALSE(outcome.success);
+  EXPECT_EQ(outcome.sendResult, kSendBlockRefused);
+  EXPECT_EQ(outcome.message, "Download Error!");
+  const auto lines = ui.diagLog.Lines();
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Send CAN for 3!"), 1);
+  EXPECT_TRUE(printer.State().images.empty());
+}
+
+}  // namespace
+}  // namespace quillon::test
