@@ -25,17 +25,23 @@ TEST(PortArrivals, OnlyPortsThatAppearLaterAreReportedOnceEach) {
   EXPECT_EQ(arrivals.Poll(), std::vector<std::string>{"/dev/ttyUSB1"});
 }
 
-TEST(PortArrivals, AVirtualPrinterStartedLaterArrives) {
+TEST(PortArrivals, AVirtualPrinterStartedLaterArrivesAndOneRunningBeforeDoesNot) {
+  // Other tests may start printers meanwhile: look for these two only.
   test::VPrinterProcess before;
   PortArrivals arrivals;
   arrivals.Start();
   test::VPrinterProcess after;
-  std::vector<std::string> arrived;
-  for (int i = 0; i < 100 && arrived.empty(); ++i) {
-    arrived = arrivals.Poll();
-    if (arrived.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  bool afterArrived = false;
+  bool beforeArrived = false;
+  for (int i = 0; i < 250 && !afterArrived; ++i) {
+    for (const auto& path : arrivals.Poll()) {
+      afterArrived |= path == after.Path();
+      beforeArrived |= path == before.Path();
+    }
+    if (!afterArrived) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_EQ(arrived, std::vector<std::string>{after.Path()});
+  EXPECT_TRUE(afterArrived);
+  EXPECT_FALSE(beforeArrived);
 }
 
 }  // namespace
