@@ -7,8 +7,8 @@
 #include <mutex>
 #include <string>
 
-#include "ports/BtAddress.h"
-#include "protocol/LogLine.h"
+#include "ports/bluetooth/BtAddress.h"
+#include "base/LogLine.h"
 
 namespace quillon::cli {
 namespace {

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,14 +13,14 @@
 #include <iterator>
 #include <mutex>
 
-#include "cli/CliCommand.h"
+#include "cli/Commands.h"
 #include "cli/CliContext.h"
 #include "cli/DownloadRun.h"
 #include "cli/ExitSignals.h"
 #include "cli/LinkOpen.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
-#include "ports/PortRegistry.h"
+#include "download/SendResultText.h"
 
 namespace quillon::cli {
 namespace {
@@ -89,26 +90,19 @@ class TerminalProgress : public ProgressBar {
   bool drawn_ = false;
 };
 
+// The cancel flag of the link the running transfer uses, for the signal handler.
+std::atomic<std::atomic<bool>*> g_interruptCancels{nullptr};
+
 // Ctrl-C asks the transfer to stop; a second one ends the program the usual way.
 void OnInterrupt(int) {
-  RequestCancel();
+  if (std::atomic<bool>* cancel = g_interruptCancels.load()) cancel->store(true, std::memory_order_relaxed);
   ::signal(SIGINT, ReleasePortsAndDie);
-}
-
-const char* Reason(int sendResult) {
-  switch (sendResult) {
-    case kSendAborted: return "cancelled by the printer, or the link failed";
-    case kSendNoStart: return "the printer never asked for the transfer to start";
-    case kSendBlockRefused: return "the printer refused a block 25 times";
-    case kSendNoEotAck: return "the printer did not acknowledge the end of the transfer";
-    case kSendCancelled: return "cancelled";
-    default: return nullptr;
-  }
 }
 
 }  // namespace
 
 int RunDownloadJob(DownloadKind kind, DownloadJob job) {
+  Link& link = *job.link;
   const std::uint64_t size = job.image ? job.image->size() : 0;
   auto progress = std::make_shared<TerminalProgress>(size);
   job.expectedBlocks = ExpectedBlockCount(size);
@@ -122,14 +116,18 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
   struct sigaction onInterrupt {};
   onInterrupt.sa_handler = OnInterrupt;
   sigemptyset(&onInterrupt.sa_mask);
+  g_interruptCancels = &link.Cancel();
   ::sigaction(SIGINT, &onInterrupt, &previous);
-  if (!StartDownload(kind, std::move(job))) {
+  const DownloadId id = StartDownload(kind, std::move(job));
+  if (!id) {
     ::sigaction(SIGINT, &previous, nullptr);
+    g_interruptCancels = nullptr;
     return 1;
   }
   const DownloadOutcome result = outcome.get();
-  WaitForDownloadsToEnd(5000);
+  WaitForDownloadToEnd(id, 5000);
   ::sigaction(SIGINT, &previous, nullptr);
+  g_interruptCancels = nullptr;
   progress->Finish();
 
   if (result.success) {
@@ -138,11 +136,11 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
   }
   if (result.linkOpened) {
     std::cerr << result.message;
-    if (const char* why = Reason(result.sendResult)) std::cerr << " (" << why << ")";
+    if (const char* why = SendResultText(result.sendResult)) std::cerr << " (" << why << ")";
     std::cerr << std::endl;
   } else if (!result.refused) {
     // The job has shown its own message; the link's says why.
-    if (const std::string why = LinkOpenFailure(); !why.empty()) std::cerr << why << std::endl;
+    if (const std::string why = LinkOpenFailure(link); !why.empty()) std::cerr << why << std::endl;
   }
   return 1;
 }
@@ -150,7 +148,8 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
 namespace {
 
 int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
-  if (!ctx.PrepareLink()) return 1;
+  Link* link = ctx.PrepareLink();
+  if (!link) return 1;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
     std::cerr << "Please select a file to send!" << std::endl;
@@ -163,15 +162,18 @@ int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
     return 1;
   }
   // The upgrade page sends firmware at 115200 whatever the link was set to.
-  if (kind == DownloadKind::Firmware) g_nBaudRate = 115200;
+  if (kind == DownloadKind::Firmware) link->SetBaud(115200);
 
   DownloadJob job;
+  job.link = link;
   job.image = bytes;
   job.langFileName = std::filesystem::path(file).filename().string();
   return RunDownloadJob(kind, std::move(job));
 }
 
-const int registered = RegisterCommand("download", [](CLI::App& app, CliContext& ctx) {
+}  // namespace
+
+void SetUpDownloadCommand(CLI::App& app, CliContext& ctx) {
   auto* download = app.add_subcommand("download", "Send a language pack, a firmware image or a logo to the printer");
   download->require_subcommand(1);
 
@@ -185,7 +187,6 @@ const int registered = RegisterCommand("download", [](CLI::App& app, CliContext&
       "firmware", "Send a firmware image; switch the printer on with Feed held first (upgrade mode), 115200 baud");
   firmware->add_option("FILE", firmwareFile, "Firmware image (*.bin)")->required();
   firmware->callback([&ctx] { ctx.exitCode = RunDownload(ctx, DownloadKind::Firmware, firmwareFile); });
-});
+}
 
-}  // namespace
 }  // namespace quillon::cli

@@ -8,12 +8,13 @@
 #include <iostream>
 #include <string>
 
-#include "cli/CliCommand.h"
+#include "cli/Commands.h"
 #include "cli/CliContext.h"
 #include "cli/LinkOpen.h"
 #include "cli/SecretInput.h"
 #include "cli/TerminalUi.h"
 #include "protocol/Commands.h"
+#include "protocol/ParamText.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 
@@ -50,26 +51,6 @@ struct SetOptions {
   std::string reverse = "off";
 };
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-// A list name (any case) or its index; "none" for no language.
-bool ParseLanguage(const std::string& text, int& index) {
-  if (text.empty() || Lower(text) == "none") {
-    index = -1;
-    return true;
-  }
-  for (std::size_t i = 0; i < cmd::kPrintLanguages.size(); ++i) {
-    if (Lower(std::string(cmd::kPrintLanguages[i])) == Lower(text) || std::to_string(i) == text) {
-      index = static_cast<int>(i);
-      return true;
-    }
-  }
-  return false;
-}
-
 // First line of the file, or of stdin for "-", so the PIN need not appear in a process list.
 // Typed at a terminal it is not echoed.
 bool ReadPinFile(const std::string& path, std::string& pin) {
@@ -86,14 +67,10 @@ bool ReadPinFile(const std::string& path, std::string& pin) {
   return static_cast<bool>(*in) || !pin.empty();
 }
 
-std::string LanguageChoices() {
-  std::string text = "none";
-  for (std::size_t i = 0; i < cmd::kPrintLanguages.size(); ++i)
-    text += ", " + std::string(cmd::kPrintLanguages[i]) + " (" + std::to_string(i) + ")";
-  return text;
-}
 
-const int registered = RegisterCommand("set", [](CLI::App& app, CliContext& ctx) {
+}  // namespace
+
+void SetUpSetCommand(CLI::App& app, CliContext& ctx) {
   auto o = std::make_shared<SetOptions>();
   const auto onOff = CLI::IsMember({"on", "off"});
   std::vector<std::string> baudTexts(cmd::kBaudTexts.begin(), cmd::kBaudTexts.end());
@@ -136,15 +113,15 @@ const int registered = RegisterCommand("set", [](CLI::App& app, CliContext& ctx)
     values.font12x24 = o->font == "12x24";
     values.bold = o->bold == "on";
     values.reverse = o->reverse == "on";
-    if (!ctx.PrepareLink() || !OpenLinkOrSay()) return;
+    Link* link = ctx.PrepareLink();
+    if (!link || !OpenLinkOrSay(*link)) return;
     FixedParamSource source(values, CurrentTerminalUi()->PageLog());
-    if (!OnSetClicked(source)) {
+    if (!OnSetClicked(*link, source)) {
       std::cerr << "The parameters were not all set: the transaction stopped early." << std::endl;
       return;
     }
     ctx.exitCode = 0;
   });
-});
+}
 
-}  // namespace
 }  // namespace quillon::cli

@@ -3,7 +3,8 @@
 // Each opens the link on demand and holds the port lock around its single write.
 #include <string>
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
+#include "ports/Link.h"
 
 namespace quillon::printtest {
 
@@ -26,13 +27,13 @@ inline constexpr int kLongestInterval = 60;
 
 // Start: the self-test page, or the aging test every intervalIndex + 1 minutes
 // (intervalIndex is the 0-based selection of the "1" … "60" list, -1 for none).
-SendResult StartTest(TestKind kind, int intervalIndex);
+SendResult StartTest(Link& link, TestKind kind, int intervalIndex);
 // Stop: ends the aging test; with the self-test chosen there is nothing to stop.
-SendResult StopTest(TestKind kind);
+SendResult StopTest(Link& link, TestKind kind);
 
 // Console sends. The sent text goes to history as a line (null: no history kept). Text of
 // any length is sent whole.
-SendResult SendConsoleText(const std::string& text, bool newLine, LogBox* history);
-SendResult SendConsoleHex(const std::string& hexText, LogBox* history);
+SendResult SendConsoleText(Link& link, const std::string& text, bool newLine, LogBox* history);
+SendResult SendConsoleHex(Link& link, const std::string& hexText, LogBox* history);
 
 }  // namespace quillon::printtest

@@ -3,9 +3,9 @@
 #include <array>
 #include <cstring>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "ports/VirtualPort.h"
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
 
 namespace quillon {
 namespace {

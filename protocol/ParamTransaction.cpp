@@ -5,13 +5,13 @@
 #include <optional>
 #include <string>
 
-#include "app/Clock.h"
-#include "ports/PortRegistry.h"
-#include "ports/SerialPort.h"
+#include "base/Clock.h"
+#include "ports/Link.h"
+#include "ports/VirtualPort.h"
 #include "protocol/Acks.h"
 #include "protocol/CommandValue.h"
 #include "protocol/Commands.h"
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
 
 namespace quillon {
 namespace {
@@ -41,7 +41,7 @@ std::tm LocalNow() {
 
 class Transaction {
  public:
-  Transaction(ParamSource& source, const Variant& variant) : source_(source), v_(variant) {}
+  Transaction(Link& link, ParamSource& source, const Variant& variant) : link_(link), source_(source), v_(variant) {}
 
   bool Run() {
     // The text values are checked before the first byte goes out, so a refused one never
@@ -51,7 +51,7 @@ class Transaction {
       PageLog(problem);
       return false;
     }
-    if (!(v_.serial ? OpenSerialPort(g_nComPort, g_nBaudRate) : OpenActivePort())) return false;
+    if (!link_.Open()) return false;
 
     const std::string baudText = source_.BaudText();
     const std::string baudLine = cmd::ChangeBaudLine(baudText);
@@ -59,15 +59,16 @@ class Transaction {
     if (!TakeLock()) return false;
     if (Write(baudLine) <= 0) return PageFail(v_.baudWriteFailed);
     if (!Acknowledged(AckStep::ChangeBaud, "CHANGE BAUD error!")) return false;
-    g_nBaudRate = static_cast<std::uint32_t>(std::stoul(baudText));
+    const auto newBaud = static_cast<std::uint32_t>(std::stoul(baudText));
+    link_.SetBaud(newBaud);
     PageLog("CHANGE BAUD ok!");
-    Ui().PostMainMessage(WM_BAUD_CHANGED, g_nBaudRate);
+    link_.Ui().PostMainMessage(WM_BAUD_CHANGED, newBaud);
 
     if (v_.serial) {
-      // ClosePort waits for the lock without limit: give it up before the reopen.
+      // Closing waits for the lock without limit: give it up before the reopen.
       lock_.reset();
-      ClosePort();
-      if (!OpenSerialPort(g_nComPort, g_nBaudRate)) {
+      link_.Close();
+      if (!link_.Open()) {
         PageLog("ReOpen serial port with the new baudrate failed!");
         return false;
       }
@@ -80,15 +81,13 @@ class Transaction {
   }
 
  private:
-  CVirtualPort* Port() const {
-    return v_.serial ? static_cast<CVirtualPort*>(g_pSerialPort) : g_pActivePort;
-  }
+  CVirtualPort* Port() const { return link_.Port(); }
 
   bool TakeLock() {
-    lock_.emplace();
+    lock_.emplace(link_);
     if (lock_->Owned()) return true;
     lock_.reset();
-    Ui().ShowMessage(v_.busy);
+    link_.Ui().ShowMessage(v_.busy);
     return false;
   }
 
@@ -102,13 +101,13 @@ class Transaction {
     const int written = Port()->Write(bytes.data(), static_cast<int>(bytes.size()));
     if (checked && written != static_cast<int>(bytes.size())) {
       lock_.reset();
-      Ui().ShowMessage(v_.settingWriteFailed);
+      link_.Ui().ShowMessage(v_.settingWriteFailed);
       return false;
     }
     return true;
   }
 
-  void Trace(const std::string& text) { AppendLogLine(text); }
+  void Trace(const std::string& text) { link_.Trace(text); }
   void PageLog(const std::string& text) { AppendLogLine(text, source_.PageLog()); }
 
   // Every failure after the lock was taken ends here or in WriteSetting: the lock goes once.
@@ -219,6 +218,7 @@ class Transaction {
     return true;
   }
 
+  Link& link_;
   ParamSource& source_;
   const Variant& v_;
   std::optional<PortLock> lock_;
@@ -232,19 +232,16 @@ std::string ParamTextProblem(const std::string& deviceName, const std::string& p
   return problem;
 }
 
-bool ApplySerialSettings(ParamSource& source) { return Transaction(source, kSerial).Run(); }
+bool ApplySerialSettings(Link& link, ParamSource& source) { return Transaction(link, source, kSerial).Run(); }
 
-bool ApplyDeviceSettings(ParamSource& source) { return Transaction(source, kDevice).Run(); }
+bool ApplyDeviceSettings(Link& link, ParamSource& source) { return Transaction(link, source, kDevice).Run(); }
 
-bool OnSetClicked(ParamSource& source) {
-  switch (g_nPortKind) {
-    case PORT_COMM:
-      return ApplySerialSettings(source);
+bool OnSetClicked(Link& link, ParamSource& source) {
+  switch (link.Kind()) {
+    case PORT_COMM: return ApplySerialSettings(link, source);
     case PORT_BT:
-    case PORT_USB:
-      return ApplyDeviceSettings(source);
-    default:
-      return false;
+    case PORT_USB: return ApplyDeviceSettings(link, source);
+    default: return false;
   }
 }
 

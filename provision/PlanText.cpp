@@ -4,7 +4,7 @@
 #include <cctype>
 #include <sstream>
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 namespace quillon::provision {
 namespace {

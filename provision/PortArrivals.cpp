@@ -1,6 +1,6 @@
 #include "provision/PortArrivals.h"
 
-#include "ports/ComPortList.h"
+#include "ports/serial/ComPortList.h"
 
 namespace quillon::provision {
 namespace {

@@ -1,5 +1,6 @@
 #include "provision/ProvisionPlan.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,8 +9,10 @@
 #include <sstream>
 
 #include "logo/LogoConversion.h"
+#include "logo/LogoFileCheck.h"
 #include "protocol/Commands.h"
 #include "protocol/ParamText.h"
+#include "protocol/ParamTransaction.h"
 #include "provision/Placeholders.h"
 #include "provision/PlanText.h"
 
@@ -29,7 +32,7 @@ struct StepSpec {
 const StepSpec kSteps[] = {
     {"set", StepKind::Set, {"new_baud", "name", "pin", "autobind", "language", "font", "bold", "reverse"}},
     {"font", StepKind::Font, {"file"}},
-    {"logo", StepKind::Logo, {"file", "slot"}},
+    {"logo", StepKind::Logo, {"file", "slot", "width", "dither", "level"}},
     {"firmware", StepKind::Firmware, {"file"}},
     {"selftest", StepKind::SelfTest, {}},
 };
@@ -130,8 +133,29 @@ class Loader {
     ParamValues first;
     std::string why;
     if (!ValuesForPrinter(step, 1, "", first, why)) {
-      const PlanEntry* e = Find(section, why.rfind("pin", 0) == 0 ? "pin" : "name");
+      const bool aboutPin = why.find("PIN") != std::string::npos || why.rfind("pin", 0) == 0;
+      const PlanEntry* e = Find(section, aboutPin ? "pin" : "name");
       return Fail(e ? e->line : section.line, why);
+    }
+    return true;
+  }
+
+  bool ReadLogoOptions(const PlanSection& section, LogoOptions& options) {
+    if (const PlanEntry* e = Find(section, "width")) {
+      if (e->value != "384" && e->value != "640") return Fail(e->line, "width = \"" + e->value + "\": expected 384 or 640");
+      options.width = std::stoi(e->value);
+    }
+    if (const PlanEntry* e = Find(section, "dither")) {
+      const auto dither = LogoDitherFromName(e->value);
+      if (!dither) return Fail(e->line, "dither = \"" + e->value + "\": expected threshold, floyd-steinberg, atkinson or ordered");
+      options.dither = *dither;
+    }
+    if (const PlanEntry* e = Find(section, "level")) {
+      char* end = nullptr;
+      const long level = std::strtol(e->value.c_str(), &end, 10);
+      if (e->value.empty() || *end != '\0' || level < 0 || level > 255)
+        return Fail(e->line, "level = \"" + e->value + "\": expected a number from 0 to 255");
+      options.level = static_cast<int>(level);
     }
     return true;
   }
@@ -147,7 +171,12 @@ class Loader {
       step.slot = slot->value[0] - '0';
     }
     if (step.kind == StepKind::Logo) {
-      LogoConversion logo = ConvertLogoFile(full.string());
+      LogoOptions options;
+      if (!ReadLogoOptions(section, options)) return false;
+      // The checks and the conversion of download logo: the printer gets the same raster.
+      if (const std::string refusal = CheckLogoPicture(full.string(), options.width != 0); !refusal.empty())
+        return Fail(file->line, full.string() + ": " + refusal);
+      LogoConversion logo = ConvertLogoFile(full.string(), options);
       if (!logo.ok()) return Fail(file->line, full.string() + ": " + logo.error);
       step.image = std::make_shared<const std::vector<std::uint8_t>>(std::move(logo.raster));
       return true;
@@ -167,12 +196,6 @@ class Loader {
   ProvisionPlan& plan_;
   std::string& error_;
 };
-
-bool HasControlCharacter(const std::string& text) {
-  for (unsigned char c : text)
-    if (c < 0x20 || c == 0x7F) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -207,12 +230,14 @@ bool ValuesForPrinter(const PlanStep& step, int number, const std::string& port,
     error = "pin: " + error;
     return false;
   }
-  if (HasControlCharacter(values.deviceName) || !cmd::FitsCommandBuffer(cmd::RenameBluetoothLine(values.deviceName))) {
-    error = "name = \"" + values.deviceName + "\" holds a control character or is too long";
+  // The same refusals as the parameter page and the set command: nothing is sent for a value
+  // that would end its command line early.
+  if (std::string problem = ParamTextProblem(values.deviceName, values.pin); !problem.empty()) {
+    error = std::move(problem);
     return false;
   }
-  if (HasControlCharacter(values.pin) || values.pin.size() > kLongestPin) {
-    error = "pin holds a control character or has more than 16 characters";
+  if (values.pin.size() > kLongestPin) {
+    error = "The PIN has more than 16 characters.";
     return false;
   }
   return true;

@@ -27,7 +27,7 @@ std::string Outcome(const PrinterResult& p) {
 }  // namespace
 
 bool ProvisionReport::Ok() const {
-  return !printers.empty() && std::all_of(printers.begin(), printers.end(), [](const PrinterResult& p) { return p.ok; });
+  return std::all_of(printers.begin(), printers.end(), [](const PrinterResult& p) { return p.ok; });
 }
 
 std::string JsonString(const std::string& text) {

@@ -23,7 +23,7 @@ struct PrinterResult {
 
 struct ProvisionReport {
   std::vector<PrinterResult> printers;
-  // True only when there was at least one printer and every one succeeded.
+  // True when every printer succeeded (a watch that saw none has nothing that failed).
   bool Ok() const;
 };
 

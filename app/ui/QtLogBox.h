@@ -3,7 +3,7 @@
 // log box, the main window's diagnostic log).
 #include <QPlainTextEdit>
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace quillon {
 

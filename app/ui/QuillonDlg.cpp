@@ -23,7 +23,7 @@
 #include <QVBoxLayout>
 #include <iostream>
 
-#include "app/AppConfig.h"
+#include "base/AppConfig.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DiagnosticLogWindow.h"
@@ -31,14 +31,14 @@
 #include "app/ui/QtLogBox.h"
 #include "app/ui/UiResources.h"
 #include "download/DownloadJob.h"
-#include "ports/BthPort.h"
-#include "ports/ComPortList.h"
-#include "ports/DeviceChange.h"
-#include "ports/HidHotplugMonitor.h"
+#include "ports/bluetooth/BthPort.h"
+#include "ports/serial/ComPortList.h"
+#include "ports/hid/DeviceChange.h"
+#include "ports/hid/HidHotplugMonitor.h"
 #include "ports/PortRegistry.h"
-#include "ports/SerialPort.h"
-#include "ports/UsbPort.h"
-#include "protocol/LogLine.h"
+#include "ports/serial/SerialPort.h"
+#include "ports/hid/UsbPort.h"
+#include "base/LogLine.h"
 
 namespace quillon {
 
@@ -136,7 +136,7 @@ void CQuillonDlg::closeEvent(QCloseEvent* event) {
 
 bool CQuillonDlg::StopRunningDownload() {
   if (WaitForDownloadsToEnd(0)) return true;
-  RequestCancel();
+  RequestCancel(ActiveLink());
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QElapsedTimer waited;
   waited.start();

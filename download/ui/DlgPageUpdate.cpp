@@ -15,7 +15,7 @@
 #include <new>
 #include <vector>
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "download/ui/TextProgressCtrl.h"
 #include "download/ui/UiThreadRelay.h"
 #include "logo/LogoFileCheck.h"
@@ -81,7 +81,7 @@ CDlgPageUpdate::~CDlgPageUpdate() {
   m_relay->Detach();
   // The job keeps its own copy of the image and a bar handle that outlives the bar; it only
   // has to be told that nobody is watching any more.
-  if (m_running) RequestCancel();
+  if (m_running) RequestCancel(ActiveLink());
 }
 
 void CDlgPageUpdate::SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
@@ -153,7 +153,7 @@ void CDlgPageUpdate::RefreshLanguage() {
 void CDlgPageUpdate::OnMainMessage(int message, std::uint32_t) {
   // Our own jobs report through their done callback; a stray message while one of them
   // still runs must not unlock the buttons under it.
-  if (message == WM_DOWNLOAD_DONE && m_running && !IsDownloadRunning()) OnDownloadDone();
+  if (message == WM_DOWNLOAD_DONE && m_running && !IsDownloadRunning(ActiveLink())) OnDownloadDone();
 }
 
 QString CDlgPageUpdate::ChooseFile(const FileDialogRequest& request) {
@@ -248,7 +248,7 @@ void CDlgPageUpdate::OnStartFirmware() {
     return;
   }
   // Printers in upgrade mode listen at this rate, whatever they were set to before.
-  g_nBaudRate = 115200;
+  ActiveLink().SetBaud(115200);
   Start(DownloadKind::Firmware, m_pFirmwareData, m_nFirmwareBlocks, m_progFirmware);
 }
 
@@ -269,6 +269,7 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
   if (m_running) return;  // a click queued before the buttons were disabled
 
   DownloadJob job;
+  job.link = &ActiveLink();
   job.image = image;
   job.expectedBlocks = blocks;
   job.progress = bar->WorkerHandle();

@@ -12,8 +12,8 @@
 #include <QTimer>
 #include <system_error>
 
-#include "app/Clock.h"
-#include "app/UserInterface.h"
+#include "base/Clock.h"
+#include "base/UserInterface.h"
 #include "download/ui/UiThreadRelay.h"
 #include "logo/LogoRaster.h"
 #include "logo/ui/LogoPane.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "download/Crc16.h"
 #include "download/PortByte.h"
 #include "ports/PortRegistry.h"

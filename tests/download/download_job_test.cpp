@@ -6,11 +6,11 @@
 #include <future>
 #include <memory>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "download/BlockSender.h"
 #include "ports/PortRegistry.h"
 #include "ports/VirtualPort.h"
-#include "ports/SerialPort.h"
+#include "ports/serial/SerialPort.h"
 #include "tests/download/PtyResponder.h"
 #include "tests/protocol/ControlChars.h"
 #include "tests/support/Pty.h"

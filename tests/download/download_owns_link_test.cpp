@@ -9,13 +9,14 @@
 #include <memory>
 #include <thread>
 
-#include "app/Clock.h"
+#include "ports/PortTexts.h"
+#include "base/Clock.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
 #include "ports/VirtualPort.h"
 #include "printtest/PrintTests.h"
 #include "protocol/FactoryReset.h"
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "tests/download/PtyResponder.h"
@@ -89,7 +90,7 @@ TEST_F(DownloadOwnsLink, EveryOtherUserIsRefusedAndNothingReachesThePrinter) {
     SCOPED_TRACE(user.name);
     ui.Clear();
     EXPECT_FALSE(user.goesThrough());
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{kLinkInUseMessage});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{texts::kLinkInUse});
     EXPECT_TRUE(ui.MainMessages().empty());  // no "closed" or "opened" for the window either
   }
   // The lock is refused at once too, and a second download with its own message.

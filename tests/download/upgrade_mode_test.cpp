@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
-#include "ports/SerialPort.h"
+#include "ports/serial/SerialPort.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/support/RecordingUi.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "app/AppConfig.h"
-#include "app/Clock.h"
+#include "base/AppConfig.h"
+#include "base/Clock.h"
 #include "download/DownloadJob.h"
-#include "ports/BlueZStack.h"
-#include "ports/BthPort.h"
+#include "ports/bluetooth/BlueZStack.h"
+#include "ports/bluetooth/BthPort.h"
 #include "ports/PortRegistry.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"

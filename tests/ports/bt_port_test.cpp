@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppConfig.h"
-#include "app/Clock.h"
+#include "base/AppConfig.h"
+#include "base/Clock.h"
 #include "download/DownloadJob.h"
-#include "ports/BthPort.h"
+#include "ports/bluetooth/BthPort.h"
 #include "ports/PortRegistry.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ports/ComPortList.h"
+#include "ports/serial/ComPortList.h"
 #include "tests/support/Pty.h"
 
 namespace quillon {

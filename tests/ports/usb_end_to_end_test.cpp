@@ -1,8 +1,8 @@
 // The parameter transaction over the USB link, to a virtual printer behind the in-memory HID bus.
 #include <gtest/gtest.h>
 
-#include "app/AppConfig.h"
-#include "app/Clock.h"
+#include "base/AppConfig.h"
+#include "base/Clock.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
 #include "protocol/ParamTransaction.h"

@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "ports/PortRegistry.h"
 #include "printtest/PrintTests.h"
 #include "tests/protocol/DeviceLink.h"

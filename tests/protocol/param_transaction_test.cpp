@@ -5,9 +5,9 @@
 #include <future>
 #include <regex>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "ports/PortRegistry.h"
-#include "ports/SerialException.h"
+#include "ports/serial/SerialException.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "sim/VirtualPrinter.h"

@@ -25,13 +25,12 @@ TEST(ProvisionReport, JsonHoldsEveryPrinterAndStep) {
             "]}\n");
 }
 
-TEST(ProvisionReport, OkOnlyWhenEveryPrinterSucceededAndThereWasOne) {
+TEST(ProvisionReport, OkOnlyWhenEveryPrinterSucceeded) {
   ProvisionReport report = TwoPrinters();
   EXPECT_FALSE(report.Ok());
   report.printers[1].ok = true;
   EXPECT_TRUE(report.Ok());
-  EXPECT_FALSE(ProvisionReport{}.Ok());
-  EXPECT_EQ(ReportJson(ProvisionReport{}), "{\"ok\": false, \"printers\": []}\n");
+  EXPECT_EQ(ReportJson(ProvisionReport{}), "{\"ok\": true, \"printers\": []}\n");
 }
 
 TEST(ProvisionReport, StringsAreEscaped) {

@@ -6,7 +6,7 @@
 
 #include "app/ui/DiagnosticLogWindow.h"
 #include "app/ui/QtLogBox.h"
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace quillon::test {

@@ -10,15 +10,16 @@
 #include <QTabWidget>
 #include <functional>
 
-#include "app/Clock.h"
+#include "ports/PortTexts.h"
+#include "base/Clock.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DemoPrinter.h"
 #include "app/ui/DlgPageParamSet.h"
 #include "download/ui/DlgPageUpdate.h"
 #include "download/ui/TextProgressCtrl.h"
-#include "ports/SerialPort.h"
+#include "ports/serial/SerialPort.h"
 #include "printtest/ui/DlgPageTest.h"
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/ui/TestBmp.h"
 #include "tests/ui/UiTestSupport.h"
@@ -157,7 +158,7 @@ TEST_F(DownloadOwnsLink, ClicksDuringTheTransferReachNothingButTheBlocks) {
   Tests().OnStart();
   Tests().OnStop();
   Tests().OnSend();
-  EXPECT_EQ(messages, std::vector<std::string>(5, kLinkInUseMessage));
+  EXPECT_EQ(messages, std::vector<std::string>(5, texts::kLinkInUse));
   ASSERT_TRUE(IsDownloadRunning()) << "the transfer ended before the clicks; they prove nothing";
   EXPECT_LT(Upgrade().FirmwareBar()->GetPos(), Upgrade().FirmwareBlocks());
 

@@ -7,13 +7,13 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include "app/AppConfig.h"
+#include "base/AppConfig.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/LogoButton.h"
 #include "app/ui/QtLogBox.h"
-#include "ports/ComPortList.h"
-#include "ports/SerialPort.h"
-#include "protocol/LogLine.h"
+#include "ports/serial/ComPortList.h"
+#include "ports/serial/SerialPort.h"
+#include "base/LogLine.h"
 #include "tests/support/Pty.h"
 #include "tests/ui/UiTestSupport.h"
 

@@ -14,7 +14,7 @@
 #include <memory>
 #include <tuple>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "download/ui/DlgPageUpdate.h"
 #include "download/ui/TextProgressCtrl.h"
 #include "logo/LogoConversion.h"
