@@ -2,8 +2,8 @@
 """Fails when a folder includes a header from a folder above it.
 
 The folders, lowest first: each may include its own headers and those of the folders below it.
-A folder's ui/ subfolder (Qt Widgets) sits above every plain folder and follows the same order
-among the ui/ folders; plain code never includes a ui/ header. The link transports under ports/
+The ui/ subfolders (Qt Widgets) sit above every plain folder: they include any plain header, and
+among themselves follow the same order; plain code never includes a ui/ header. The link transports under ports/
 (serial, hid, bluetooth) do not include one another.
 
 Usage: check_layers.py [SOURCE_ROOT]
@@ -47,7 +47,7 @@ def problems(root):
             why = None
             if their_ui and not ui:
                 why = "plain code includes desktop code"
-            elif their_rank > rank:
+            elif their_rank > rank and (their_ui or not ui):
                 why = f"{LAYERS[rank]} is below {LAYERS[their_rank]}"
             elif transport and their_transport and transport != their_transport:
                 why = "one link transport includes another"
