@@ -75,7 +75,7 @@ TEST_F(DownloadOwnsLink, EveryOtherUserIsRefusedAndNothingReachesThePrinter) {
   };
   const User users[] = {
       {"Set", [&] { return OnSetClicked(page); }},
-      {"Set Default", [&] { return FactoryReset(page); }},
+      {"Set Default", [&] { return FactoryReset(page) != ResetResult::NotDone; }},
       {"self-test", [] { return printtest::StartTest(printtest::TestKind::SelfTest, -1) != SendResult::NotOpened; }},
       {"aging test", [] { return printtest::StartTest(printtest::TestKind::Production, 4) != SendResult::NotOpened; }},
       {"aging stop", [] { return printtest::StopTest(printtest::TestKind::Production) != SendResult::NotOpened; }},
