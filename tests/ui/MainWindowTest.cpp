@@ -329,7 +329,9 @@ TEST_F(MainWindow, ALongHomePageIsCutToItsRoomAndTheWindowStillFitsTheScreen) {
   options.configFile = WriteConfig("[TITLE]\nHOMEPAGE=" + url + "\n");
   OpenWindow(options);
   CElidedLinkLabel* link = C().homePage;
-  const QString full = QString::fromStdString(url);
+  // The configuration keeps what its 256-character field holds.
+  const QString full = QString::fromStdString(g_appConfig.szHomePage);
+  ASSERT_EQ(full.toStdString(), url.substr(0, 255));
   EXPECT_EQ(link->FullText(), full);
 
   // However long the value, the window asks for no more than a 1280 x 800 screen holds,
