@@ -20,6 +20,7 @@
 #include "download/ui/DownloadStatus.h"
 #include "download/ui/TextProgressCtrl.h"
 #include "download/ui/UiThreadRelay.h"
+#include "download/ui/WrappedLabel.h"
 #include "logo/LogoFileCheck.h"
 #include "logo/ui/DlgLogoPreView.h"
 #include "ports/PortRegistry.h"
@@ -118,8 +119,8 @@ bool CDlgPageUpdate::OnInitPage() {
     job.bar = new CTextProgressCtrl(group);
     job.cancel = new QPushButton(QString::fromLatin1(kCancelCaption), group);
     job.cancel->setEnabled(false);
-    job.status = new QLabel(group);
-    job.status->setWordWrap(true);
+    // Two lines kept free, so that the page does not jump when a job ends with a long cause.
+    job.status = new WrappedLabel(2, group);
     job.status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(path, 0, 0, 1, 3);
     grid->addWidget(load, 0, 3);
@@ -134,8 +135,8 @@ bool CDlgPageUpdate::OnInitPage() {
   grid->addWidget(m_langJob.status, 2, 0, 1, 5);
 
   grid = makeGroup(m_ctl.firmwareGroup, m_ctl.firmwarePath, m_ctl.firmwareLoad, m_ctl.firmwareStart, m_firmwareJob);
-  m_ctl.firmwareHint = new QLabel(QString::fromLatin1(kFirmwareHintText), m_ctl.firmwareGroup);
-  m_ctl.firmwareHint->setWordWrap(true);
+  m_ctl.firmwareHint = new WrappedLabel(1, m_ctl.firmwareGroup);
+  m_ctl.firmwareHint->setText(QString::fromLatin1(kFirmwareHintText));
   grid->addWidget(m_ctl.firmwareHint, 1, 0, 1, 5);
   grid->addWidget(m_firmwareJob.bar, 2, 0, 1, 4);
   grid->addWidget(m_firmwareJob.cancel, 2, 4);

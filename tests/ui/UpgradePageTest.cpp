@@ -707,6 +707,22 @@ TEST_F(UpgradePage, TheRunningJobShowsBlocksRateAndTimeLeft) {
   EXPECT_EQ(P().firmwareStatus->text(), "Bin file download OK! Transmit 12288 bytes.");
 }
 
+TEST_F(UpgradePage, GuidanceAndStatusLinesAreShownWholeAtAnyWindowSize) {
+  // The longest line a job ends with, in every group at once.
+  const QString longest = QString::fromStdString(kError + kCauseNoStartFirmware);
+  for (DownloadKind kind : {DownloadKind::LangPack, DownloadKind::Firmware, DownloadKind::Logo})
+    page->StatusLine(kind)->setText(longest);
+  for (const QSize size : {QSize(720, 600), QSize(560, 400), QSize(1280, 800)}) {
+    dlg->resize(size);
+    Pump();
+    for (QLabel* label : {P().firmwareHint, P().langStatus, P().firmwareStatus, P().logoStatus}) {
+      SCOPED_TRACE(label->text().left(20).toStdString() + " at " + std::to_string(dlg->width()));
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
+      EXPECT_TRUE(page->rect().contains(QRect(label->mapTo(page, QPoint(0, 0)), label->size())));
+    }
+  }
+}
+
 TEST_F(UpgradePage, DuringALanguagePackOnlyItsBarStatusAndCancelStayLive) {
   sim::Options options;
   options.faults.silent = true;  // the job waits in its start phase until cancelled
