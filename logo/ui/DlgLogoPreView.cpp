@@ -194,10 +194,13 @@ void CDlgLogoPreView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (m_initDone) return;
   m_initDone = true;
-  // The panes scroll, so the dialog may be as small as the screen needs.
+  // Three panes of a 384-dot logo side by side, as far as the screen allows: a window's
+  // first size is held to two thirds of the screen otherwise. The panes scroll, so the
+  // dialog may be as small as the screen needs.
   if (const QScreen* where = screen()) {
     const QRect room = where->availableGeometry();
-    resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    const QSize wanted = sizeHint();
+    resize(std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
   }
   m_lblSource->setText(QStringLiteral("Original Logo "));
   m_lblProcessed->setText(QStringLiteral("Processed Preview"));

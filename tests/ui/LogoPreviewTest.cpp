@@ -160,6 +160,10 @@ TEST_F(LogoPreview, OkComesOnlyAfterAllThreePanesAreDrawnAndOffersTheCoreRaster)
     }
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(dlg->PrintPane()->Image(), processed);
+  // On a 1280-px screen the common 384-dot logo shows whole in every pane, no scrolling.
+  Pump();
+  for (CLogoPane* pane : {dlg->SourcePane(), dlg->ProcessedPane(), dlg->PrintPane()})
+    EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 0) << pane->viewport()->width();
 
   dlg->OkButton()->click();
   EXPECT_EQ(dlg->result(), QDialog::Accepted);
