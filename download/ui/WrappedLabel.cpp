@@ -4,14 +4,20 @@
 
 namespace quillon {
 
-WrappedLabel::WrappedLabel(int lines, QWidget* parent) : QLabel(parent), lines_(lines) { setWordWrap(true); }
+WrappedLabel::WrappedLabel(int lines, QWidget* parent) : QLabel(parent), lines_(lines) {
+  setWordWrap(true);
+  // A short text sits at the top of its room, where the eye looks after the line above.
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+}
+
+int WrappedLabel::heightForWidth(int width) const {
+  const int reserved = lines_ * fontMetrics().lineSpacing() + 2 * (frameWidth() + margin());
+  return std::max(QLabel::heightForWidth(width), reserved);
+}
 
 QSize WrappedLabel::minimumSizeHint() const {
   const QSize least = QLabel::minimumSizeHint();
-  const int frame = 2 * (frameWidth() + margin());
-  const int reserved = lines_ * fontMetrics().lineSpacing() + frame;
-  const int needed = width() > 0 ? heightForWidth(width()) : least.height();
-  return {least.width(), std::max({least.height(), reserved, needed})};
+  return {least.width(), std::max(least.height(), heightForWidth(width() > 0 ? width() : least.width()))};
 }
 
 void WrappedLabel::resizeEvent(QResizeEvent* event) {

@@ -12,6 +12,7 @@ class WrappedLabel : public QLabel {
  public:
   explicit WrappedLabel(int lines, QWidget* parent = nullptr);
 
+  int heightForWidth(int width) const override;
   QSize minimumSizeHint() const override;
 
  protected:

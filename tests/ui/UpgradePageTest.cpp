@@ -708,10 +708,17 @@ TEST_F(UpgradePage, TheRunningJobShowsBlocksRateAndTimeLeft) {
 }
 
 TEST_F(UpgradePage, GuidanceAndStatusLinesAreShownWholeAtAnyWindowSize) {
+  dlg->resize(720, 600);
+  Pump();
+  const auto where = [this](QWidget* w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+  const QRect logoBarBefore = where(page->LogoBar());
   // The longest line a job ends with, in every group at once.
   const QString longest = QString::fromStdString(kError + kCauseNoStartFirmware);
   for (DownloadKind kind : {DownloadKind::LangPack, DownloadKind::Firmware, DownloadKind::Logo})
     page->StatusLine(kind)->setText(longest);
+  Pump();
+  // Room for it was kept: nothing moves under the mouse when a job ends.
+  EXPECT_EQ(where(page->LogoBar()), logoBarBefore);
   for (const QSize size : {QSize(720, 600), QSize(560, 400), QSize(1280, 800)}) {
     dlg->resize(size);
     Pump();
