@@ -272,16 +272,15 @@ QString CDlgPageUpdate::LoadPack(const FileDialogRequest& request, PackGroup gro
 }
 
 void CDlgPageUpdate::OnLoadLang() {
-  const QString path =
-      LoadPack(kLangRequest,
-               {&m_pLangData, &m_nLangLen, &m_nLangBlocks, m_progLang, m_ctl.langStatus, m_ctl.langPath, LangFileNameProblem});
+  const QString path = LoadPack(kLangRequest, {&m_pLangData, &m_nLangLen, &m_nLangBlocks, m_progLang, m_ctl.langStatus,
+                                                m_ctl.langPath, LangFileNameProblem});
   if (!path.isEmpty()) m_strLangFileName = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
 }
 
 void CDlgPageUpdate::OnLoadFirmware() {
   LoadPack(kFirmwareRequest,
-           {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware, m_ctl.firmwareStatus, m_ctl.firmwarePath,
-            nullptr});
+           {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware, m_ctl.firmwareStatus,
+            m_ctl.firmwarePath, nullptr});
 }
 
 void CDlgPageUpdate::OnLoadLogo() {

@@ -22,7 +22,9 @@ namespace {
 std::string Cause(DownloadKind kind, const DownloadOutcome& outcome, int expectedBlocks) {
   // The user's own cancel wins: the link may have been dropped on the way out.
   if (outcome.sendResult == kSendCancelled) return kCauseCancelled;
-  if (outcome.linkLost) return kCauseLinkLost;
+  // Only a transfer that broke off can have lost its link. USB and Bluetooth links also close
+  // when a read times out, and then the printer's silence is the cause to tell.
+  if (outcome.linkLost && outcome.sendResult == kSendAborted) return kCauseLinkLost;
   switch (outcome.sendResult) {
     case kSendNoStart:
       return kind == DownloadKind::Firmware ? kCauseNoStartFirmware : kCauseNoStart;

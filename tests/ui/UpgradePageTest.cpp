@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QTabBar>
 #include <QTabWidget>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <tuple>
 
+#include "app/AppConfig.h"
 #include "app/Clock.h"
 #include "download/ui/DlgPageUpdate.h"
 #include "download/ui/DownloadStatus.h"
@@ -27,6 +29,7 @@
 #include "ports/SerialPort.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/protocol/ControlChars.h"
+#include "tests/support/FakeHid.h"
 #include "tests/ui/TestBmp.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -625,6 +628,24 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"LogoLinkLost", DownloadKind::Logo, Ending::LinkLost, kError + kCauseLinkLost},
         EndCase{"FirmwareNoUpgradeMode", DownloadKind::Firmware, Ending::NoStart, kError + kCauseNoStartFirmware}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpgradePage, OverUsbAPrinterThatNeverStartsIsNoAnswerNotALostLink) {
+  // A USB (or Bluetooth) link closes itself when a read times out; the printer's silence is
+  // still what the user has to hear about.
+  test::FakeHidBus bus;
+  const AppConfig saved = g_appConfig;
+  g_appConfig.nVid = 0x0483;
+  g_appConfig.nPid = 0x5750;
+  bus.Add(0x0483, 0x5750);  // nobody answers at the printer's end
+  C().usb->click();
+  Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), Pattern(3000)));
+  P().firmwareStart->click();
+  ASSERT_EQ(page->RunningJob(), DownloadKind::Firmware);
+  ASSERT_TRUE(WaitForJobEnd());
+  g_appConfig = saved;
+  EXPECT_EQ(P().firmwareStatus->text().toStdString(), kError + kCauseNoStartFirmware);
+  EXPECT_EQ(messages, std::vector<std::string>{});
+}
 
 TEST_F(UpgradePage, CancelStopsAFirmwareJobWhosePrinterNeverAnswers) {
   // Real time: the start phase would wait 20 x 2 s for a printer that never asks.
