@@ -57,6 +57,13 @@ constexpr JobKind kFirmware{kOpenFailedUpgrade, "Bin file download OK! Transmit 
                             LinkAtUpgradeRate};
 constexpr JobKind kLogo{kOpenFailedLogo, "download OK! Transmit %d bytes.", true, nullptr};
 
+// A transfer that failed and left the link closed lost it: the sender closes a serial link
+// whose read or write failed, and the other links mark themselves closed when they drop.
+bool LinkClosed() {
+  CVirtualPort* port = g_pActivePort;
+  return !port || !port->IsOpen();
+}
+
 std::string Format(const char* format, int a, int b = 0) {
   char text[128];
   std::snprintf(text, sizeof text, format, a, b);
@@ -101,6 +108,7 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
     outcome.success = false;
     fail();
   }
+  if (!outcome.success) outcome.linkLost = LinkClosed();
   if (job.onDone) job.onDone(outcome);
   return 0;
 }
