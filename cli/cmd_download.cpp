@@ -14,7 +14,9 @@
 #include <mutex>
 
 #include "cli/Commands.h"
+#include "base/TextFormat.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/DownloadRun.h"
 #include "cli/ExitSignals.h"
 #include "cli/LinkOpen.h"
@@ -54,20 +56,20 @@ class TerminalProgress : public ProgressBar {
       const int filled = width * percent / 100;
       std::string bar(static_cast<std::size_t>(filled), '#');
       bar.append(static_cast<std::size_t>(width - filled), '.');
-      char left[32] = "--:--";
+      std::string left = texts::kTimeLeftUnknown;
       if (rate > 0) {
         const auto secs = static_cast<long long>((totalBytes_ - bytes) / rate);
-        std::snprintf(left, sizeof left, "%lld:%02lld", secs / 60, secs % 60);
+        left = FormatText(texts::kTimeLeftFormat, secs / 60, secs % 60);
       }
-      std::snprintf(line, sizeof line, "\r[%s] %3d%%  %d/%d blocks  %.1f KiB/s  %s left ", bar.c_str(), percent, pos,
-                    hi_, rate / 1024, left);
+      std::snprintf(line, sizeof line, texts::kProgressBarFormat, bar.c_str(), percent, pos, hi_, rate / 1024,
+                    left.c_str());
       std::cerr << line << std::flush;
       drawn_ = true;
     } else {
       const int tenth = percent / 10;
       if (tenth <= lastTenth_) return;
       lastTenth_ = tenth;
-      std::snprintf(line, sizeof line, "download: %3d%%  %d/%d blocks  %.1f KiB/s", percent, pos, hi_, rate / 1024);
+      std::snprintf(line, sizeof line, texts::kProgressLineFormat, percent, pos, hi_, rate / 1024);
       std::cerr << line << std::endl;
     }
   }
@@ -136,7 +138,7 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
   }
   if (result.linkOpened) {
     std::cerr << result.message;
-    if (const char* why = SendResultText(result.sendResult)) std::cerr << " (" << why << ")";
+    if (const char* why = SendResultText(result.sendResult)) std::cerr << FormatText(texts::kFailureReasonFormat, why);
     std::cerr << std::endl;
   } else if (!result.refused) {
     // The job has shown its own message; the link's says why.
@@ -152,13 +154,13 @@ int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
   if (!link) return 1;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    std::cerr << "Please select a file to send!" << std::endl;
+    std::cerr << texts::kSelectFileToSend << std::endl;
     return 1;
   }
   auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
                                                             std::istreambuf_iterator<char>());
   if (in.bad()) {
-    std::cerr << "Load file failed! Please try again!" << std::endl;
+    std::cerr << texts::kLoadFileFailed << std::endl;
     return 1;
   }
   // The upgrade page sends firmware at 115200 whatever the link was set to.
