@@ -14,7 +14,9 @@
 #include <mutex>
 
 #include "cli/Commands.h"
+#include "base/TextFormat.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/DownloadRun.h"
 #include "cli/ExitSignals.h"
 #include "cli/LinkOpen.h"
@@ -52,15 +54,15 @@ class TerminalProgress : public ProgressBar {
       const int filled = width * percent / 100;
       std::string bar(static_cast<std::size_t>(filled), '#');
       bar.append(static_cast<std::size_t>(width - filled), '.');
-      std::snprintf(line, sizeof line, "\r[%s] %3d%%  %d/%d blocks  %s  %s left ", bar.c_str(), percent, pos, hi_,
-                    rate.c_str(), FormatTimeLeft(pace_.TimeLeft()).c_str());
+      std::snprintf(line, sizeof line, texts::kProgressBarFormat, bar.c_str(), percent, pos, hi_, rate.c_str(),
+                    FormatTimeLeft(pace_.TimeLeft()).c_str());
       std::cerr << line << std::flush;
       drawn_ = true;
     } else {
       const int tenth = percent / 10;
       if (tenth <= lastTenth_) return;
       lastTenth_ = tenth;
-      std::snprintf(line, sizeof line, "download: %3d%%  %d/%d blocks  %s", percent, pos, hi_, rate.c_str());
+      std::snprintf(line, sizeof line, texts::kProgressLineFormat, percent, pos, hi_, rate.c_str());
       std::cerr << line << std::endl;
     }
   }
@@ -127,7 +129,7 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
   }
   if (result.linkOpened) {
     std::cerr << result.message;
-    if (const char* why = SendResultText(result.sendResult)) std::cerr << " (" << why << ")";
+    if (const char* why = SendResultText(result.sendResult)) std::cerr << FormatText(texts::kFailureReasonFormat, why);
     std::cerr << std::endl;
   } else if (!result.refused) {
     // The job has shown its own message; the link's says why.
@@ -143,13 +145,13 @@ int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
   if (!link) return 1;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    std::cerr << "Please select a file to send!" << std::endl;
+    std::cerr << texts::kSelectFileToSend << std::endl;
     return 1;
   }
   auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
                                                             std::istreambuf_iterator<char>());
   if (in.bad()) {
-    std::cerr << "Load file failed! Please try again!" << std::endl;
+    std::cerr << texts::kLoadFileFailed << std::endl;
     return 1;
   }
   // The upgrade page sends firmware at 115200 whatever the link was set to.

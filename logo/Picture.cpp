@@ -10,6 +10,9 @@
 #include <cstring>
 #include <new>
 
+#include "base/TextFormat.h"
+#include "logo/LogoTexts.h"
+
 namespace quillon {
 namespace {
 
@@ -42,7 +45,7 @@ PictureRead Collect(Decode decode) {
   try {
     out.error = decode(collector);
   } catch (const std::bad_alloc&) {
-    out.error = "Not enough memory to read the picture.";
+    out.error = texts::kNoMemoryToRead;
   }
   if (!out.ok()) out.picture = Picture{};
   return out;
@@ -54,7 +57,7 @@ class FileBytes {
  public:
   std::string Open(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "Can not open the picture " + path + ": " + std::strerror(errno);
+    if (fd < 0) return FormatText(texts::kPictureOpenFailedFormat, path.c_str(), std::strerror(errno));
     std::string error = Load(fd, path);
     ::close(fd);
     return error;
@@ -83,14 +86,15 @@ class FileBytes {
     for (;;) {
       const ssize_t got = ::read(fd, chunk, sizeof chunk);
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return "Can not read the picture " + path + ": " + std::strerror(errno);
+      if (got < 0) return FormatText(texts::kPictureReadFailedFormat, path.c_str(), std::strerror(errno));
       if (got == 0) return {};
       if (copy_.size() + static_cast<std::size_t>(got) > kMaxPictureFileBytes) return TooLarge(path);
       copy_.insert(copy_.end(), chunk, chunk + got);
     }
   }
   static std::string TooLarge(const std::string& path) {
-    return "The picture " + path + " is larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MiB.";
+    return FormatText(texts::kPictureFileTooLargeFormat, path.c_str(),
+                      static_cast<unsigned long long>(kMaxPictureFileBytes >> 20));
   }
 
   void* map_ = nullptr;
@@ -112,10 +116,10 @@ void PictureRows::RowRgb(const std::uint8_t* rgb) {
 
 std::string CheckPictureSize(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0)
-    return "The picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ").";
+    return FormatText(texts::kPictureEmptyFormat, static_cast<long long>(width), static_cast<long long>(height));
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPicturePixels)
-    return "The picture (" + std::to_string(width) + " x " + std::to_string(height) + ") is larger than " +
-           std::to_string(kMaxPicturePixels / 1'000'000) + " million pixels; make it smaller first.";
+    return FormatText(texts::kPictureTooManyPixelsFormat, static_cast<long long>(width), static_cast<long long>(height),
+                      static_cast<unsigned long long>(kMaxPicturePixels / 1'000'000));
   return {};
 }
 
@@ -145,7 +149,7 @@ PictureRead BlankPicture(std::int64_t width, std::int64_t height) {
   try {
     out.picture.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   } catch (const std::bad_alloc&) {
-    out.error = "Not enough memory to read the picture.";
+    out.error = texts::kNoMemoryToRead;
     return out;
   }
   out.picture.width = static_cast<int>(width);
@@ -183,7 +187,7 @@ std::string DecodePictureRows(std::span<const std::uint8_t> file, PictureRows& r
     case PictureFormat::kGif: return DecodeGifRows(file, rows);
     case PictureFormat::kUnknown: break;
   }
-  return "The file is not a BMP, PNG, JPEG or GIF picture.";
+  return texts::kNotAnyPicture;
 }
 
 std::string ReadPictureRows(const std::string& path, PictureRows& rows) {
