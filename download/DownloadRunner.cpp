@@ -3,6 +3,7 @@
 // links run side by side.
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -55,7 +56,9 @@ DownloadId StartDownload(DownloadKind kind, DownloadJob job) {
   const char* refusal = nullptr;
   LinkClaim claim = ClaimLink(link, &refusal);
   if (!claim) {
-    link.Ui().ShowMessage(refusal == texts::kLinkInUse ? kDownloadBusyMessage : refusal);
+    // By text, not by pointer: the same literal may sit at another address in another unit.
+    const bool anotherDownload = refusal && std::strcmp(refusal, texts::kLinkInUse) == 0;
+    link.Ui().ShowMessage(anotherDownload ? kDownloadBusyMessage : refusal);
     return 0;
   }
   link.Cancel() = false;
