@@ -8,6 +8,7 @@
 #include "download/DownloadJob.h"
 #include "download/SendResultText.h"
 #include "ports/LinkOpenFailure.h"
+#include "ports/VirtualPort.h"
 #include "ports/serial/SerialException.h"
 #include "printtest/PrintTests.h"
 #include "protocol/ParamTransaction.h"

@@ -35,11 +35,12 @@ class UpgradeModeTest : public ::testing::Test {
   DownloadOutcome RunFirmwareJob(std::shared_ptr<const std::vector<std::uint8_t>> image) {
     DownloadOutcome outcome;
     DownloadJob job;
+    job.link = &ActiveLink();
     job.expectedBlocks = ExpectedBlockCount(image->size());
     job.image = std::move(image);
     job.onDone = [&outcome](const DownloadOutcome& o) { outcome = o; };
     g_nBaudRate = 115200;
-    DownloadFirmwareThread(job, nullptr);
+    DownloadFirmwareThread(job);
     return outcome;
   }
 

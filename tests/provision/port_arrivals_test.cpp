@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "provision/PortArrivals.h"
-#include "support/VPrinterProcess.h"
+#include "tests/support/VPrinterProcess.h"
 
 namespace quillon::provision {
 namespace {

@@ -53,9 +53,9 @@ class DownloadOwnsLink : public WindowTest {
   }
 
   void TearDown() override {
-    if (IsDownloadRunning()) RequestCancel();
+    if (IsDownloadRunning(ActiveLink())) RequestCancel(ActiveLink());
     // A worker may be waiting for a message box on this thread: keep events flowing.
-    EXPECT_TRUE(PumpUntil([] { return !IsDownloadRunning(); }, kJobTimeoutMs));
+    EXPECT_TRUE(PumpUntil([] { return !IsDownloadRunning(ActiveLink()); }, kJobTimeoutMs));
     EXPECT_TRUE(WaitForDownloadsToEnd(kJobTimeoutMs));
     Pump();
     WindowTest::TearDown();
@@ -74,7 +74,7 @@ class DownloadOwnsLink : public WindowTest {
     Upgrade().SetFileChooser([path](QWidget*, const FileDialogRequest&) { return path; });
     Upgrade().Ctl().firmwareLoad->click();
     Upgrade().Ctl().firmwareStart->click();
-    ASSERT_TRUE(IsDownloadRunning());
+    ASSERT_TRUE(IsDownloadRunning(ActiveLink()));
   }
 
   bool WaitForBlock(int block) {
@@ -124,7 +124,7 @@ TEST_F(DownloadOwnsLink, EverythingThatWouldUseTheLinkIsGreyedOutUntilTheJobEnds
   Pump();
   EXPECT_FALSE(Tests().Ctl().send->isEnabled());
 
-  RequestCancel();
+  RequestCancel(ActiveLink());
   ASSERT_TRUE(PumpUntil([this] { return !Upgrade().RunningJob(); }, kJobTimeoutMs));
   Pump();
   for (const auto& [name, enabled] : LinkActionsEnabled()) EXPECT_TRUE(enabled()) << name;
@@ -159,7 +159,7 @@ TEST_F(DownloadOwnsLink, ClicksDuringTheTransferReachNothingButTheBlocks) {
   Tests().OnStop();
   Tests().OnSend();
   EXPECT_EQ(messages, std::vector<std::string>(5, texts::kLinkInUse));
-  ASSERT_TRUE(IsDownloadRunning()) << "the transfer ended before the clicks; they prove nothing";
+  ASSERT_TRUE(IsDownloadRunning(ActiveLink())) << "the transfer ended before the clicks; they prove nothing";
   EXPECT_LT(Upgrade().FirmwareBar()->GetPos(), Upgrade().FirmwareBlocks());
 
   ASSERT_TRUE(PumpUntil([this] { return !Upgrade().RunningJob(); }, kJobTimeoutMs));
@@ -189,7 +189,7 @@ TEST_P(WindowEndsDuringTransfer, TheTransferStopsBeforeAnythingItUsesGoes) {
   OpenWithDemoPrinter(true);
   StartFirmware(Firmware(64 * 1024));
   ASSERT_TRUE(WaitForBlock(2));
-  ASSERT_TRUE(IsDownloadRunning());
+  ASSERT_TRUE(IsDownloadRunning(ActiveLink()));
 
   GetParam().end(dlg);
   // Nothing of the job is left: no worker, no claim on the link, no log box to write to.

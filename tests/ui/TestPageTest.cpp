@@ -45,7 +45,7 @@ class TestPage : public WindowTest {
   // Every command line the printer got, once a marker line sent after the page's actions
   // has arrived (so whatever the page sent is in), marker left out.
   Strings CommandsSoFar() {
-    printtest::SendConsoleText("+MARK", true, nullptr);
+    printtest::SendConsoleText(ActiveLink(), "+MARK", true, nullptr);
     sim::VirtualPrinter& printer = pty_->Printer();
     printer.WaitFor([](const sim::PrinterState& s) { return !s.commands.empty() && s.commands.back() == "+MARK"; },
                     3000);

@@ -61,9 +61,9 @@ class UpgradePage : public WindowTest {
 
   void TearDown() override {
     previewWatch.stop();
-    if (IsDownloadRunning()) RequestCancel();
+    if (IsDownloadRunning(ActiveLink())) RequestCancel(ActiveLink());
     // A worker may be waiting for a message box on this thread: keep events flowing.
-    EXPECT_TRUE(PumpUntil([] { return !IsDownloadRunning(); }, kJobTimeoutMs));
+    EXPECT_TRUE(PumpUntil([] { return !IsDownloadRunning(ActiveLink()); }, kJobTimeoutMs));
     EXPECT_TRUE(WaitForDownloadsToEnd(kJobTimeoutMs));
     Pump();
     WindowTest::TearDown();
@@ -302,7 +302,7 @@ TEST_P(UpgradePackGroup, PathFieldSwitchesTheStartButtonButTypingLoadsNothing) {
   StartButton()->click();
   EXPECT_EQ(messages, std::vector<std::string>{kSelectFile});
   EXPECT_FALSE(page->RunningJob());
-  EXPECT_FALSE(IsDownloadRunning());
+  EXPECT_FALSE(IsDownloadRunning(ActiveLink()));
   PathField()->clear();
   EXPECT_FALSE(StartButton()->isEnabled());
 }
@@ -386,7 +386,7 @@ TEST_F(UpgradePage, LanguagePackNamedWithAControlCharacterIsNotLoaded) {
 TEST_F(UpgradePage, LogoDownloadWithNothingLoadedIsRefused) {
   P().logoStart->click();
   EXPECT_EQ(messages, std::vector<std::string>{kSelectFile});
-  EXPECT_FALSE(IsDownloadRunning());
+  EXPECT_FALSE(IsDownloadRunning(ActiveLink()));
 }
 
 TEST_F(UpgradePage, AcceptedPreviewIsTheRasterSentToTheChosenLogoSlot) {
