@@ -1,7 +1,5 @@
 #include "base/IniFile.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -51,29 +49,6 @@ bool IsValidUtf8(const std::string& bytes) {
     i += extra + 1;
   }
   return true;
-}
-
-std::string GbkToUtf8(const std::string& bytes) {
-  iconv_t cd = iconv_open("UTF-8", "GBK");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return bytes;
-  std::string out;
-  std::string in = bytes;
-  char* inPtr = in.data();
-  size_t inLeft = in.size();
-  char buffer[1024];
-  while (inLeft > 0) {
-    char* outPtr = buffer;
-    size_t outLeft = sizeof buffer;
-    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, static_cast<size_t>(outPtr - buffer));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      out += "\xEF\xBF\xBD";  // U+FFFD for a byte GBK cannot decode
-      ++inPtr;
-      --inLeft;
-    }
-  }
-  iconv_close(cd);
-  return out;
 }
 
 std::optional<IniFile> IniFile::Load(const std::string& path, std::string* error) {

@@ -1,4 +1,4 @@
-#include "ports/bluetooth/WinBluetoothStack.h"
+#include "ports/bluetooth/BluetoothStackWin32.h"
 
 #include "ports/bluetooth/BtAddress.h"
 

@@ -1,0 +1,38 @@
+// quillon-cli usb rule: the udev rule for the configured printer, ready for
+//   quillon-cli usb rule | sudo tee /etc/udev/rules.d/60-quillon.rules
+#include <iostream>
+
+#include "base/AppConfig.h"
+#include "cli/CliContext.h"
+#include "cli/Commands.h"
+#include "ports/hid/UdevRule.h"
+
+namespace quillon::cli {
+
+void SetUpUsbCommand(CLI::App& app, CliContext& ctx) {
+  auto* usb = app.add_subcommand("usb", "USB access on Linux");
+  usb->require_subcommand(1);
+  auto* rule = usb->add_subcommand("rule", "Print the udev rule that gives you access to the configured printer");
+  rule->callback([&ctx] {
+    ctx.exitCode = 1;
+    if (!ctx.LoadConfiguration()) return;
+    const std::uint32_t vid = g_appConfig.nVid;
+    const std::uint32_t pid = g_appConfig.nPid;
+    const std::string from = g_appConfig.sourceFile.empty() ? std::string("no Tarnwell.ini found")
+                                                            : g_appConfig.sourceFile.string();
+    // 0 is what a missing key gives; above FFFF no device can match.
+    if (vid == 0 || pid == 0 || vid > 0xFFFF || pid > 0xFFFF) {
+      std::cerr << "No usable USB IDs (VID \"" << g_appConfig.szVidText << "\", PID \"" << g_appConfig.szPidText
+                << "\"; " << from << "): set VID and PID in the [USBSET] section of Tarnwell.ini, "
+                << "or name the file with --config." << std::endl;
+      return;
+    }
+    std::cout << "# Quillon: the printer with USB VID " << g_appConfig.szVidText << " and PID " << g_appConfig.szPidText
+              << " (" << from << ").\n"
+              << "# Then: sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw\n"
+              << HidrawUdevRule(static_cast<std::uint16_t>(vid), static_cast<std::uint16_t>(pid));
+    ctx.exitCode = 0;
+  });
+}
+
+}  // namespace quillon::cli
