@@ -3,8 +3,11 @@
 #include "ports/hid/HidDevice.h"
 
 #include <windows.h>
-// After windows.h: these need its types.
+// After windows.h: these need its types. MinGW's HID header declares C functions without
+// saying so.
+extern "C" {
 #include <hidsdi.h>
+}
 #include <setupapi.h>
 
 #include <algorithm>

@@ -1,5 +1,5 @@
-// The COM ports of a Windows machine: the serial device map lists every port the system
-// knows, Plug and Play adds a readable name for the ones it installed (USB adapters, say).
+// The COM ports of a Windows machine: the system's DOS device names and its serial device map
+// list the ports, Plug and Play adds a readable name for the ones it installed (USB adapters).
 #include "ports/serial/ComPortList.h"
 
 #include <windows.h>
@@ -8,8 +8,10 @@
 #include <setupapi.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <string>
 
 namespace quillon {
 namespace {
@@ -54,12 +56,27 @@ std::map<std::string, std::string> PlugAndPlayNames() {
   return names;
 }
 
-// Every COM port the system lists, in its order.
-std::vector<std::string> DeviceMapPorts() {
-  std::vector<std::string> ports;
+void AddPort(std::vector<std::string>& ports, const std::string& port) {
+  if (!port.empty() && std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
+}
+
+// The DOS device names that are COM ports (COM3, com10), in the system's order, as COMn.
+void AddDosDevicePorts(std::vector<std::string>& ports) {
+  std::vector<char> names(65535);
+  const DWORD n = ::QueryDosDeviceA(nullptr, names.data(), static_cast<DWORD>(names.size()));
+  if (n == 0) return;
+  for (const char* name = names.data(); *name && name < names.data() + n; name += std::strlen(name) + 1) {
+    if (std::strlen(name) <= 3 || ::_strnicmp(name, "COM", 3) != 0) continue;
+    const int number = std::atoi(name + 3);
+    if (number > 0) AddPort(ports, "COM" + std::to_string(number));
+  }
+}
+
+// The serial device map: every port a serial driver has announced.
+void AddDeviceMapPorts(std::vector<std::string>& ports) {
   HKEY key = nullptr;
   if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS)
-    return ports;
+    return;
   for (DWORD i = 0;; ++i) {
     char name[256];
     DWORD nameSize = sizeof name;
@@ -69,20 +86,20 @@ std::vector<std::string> DeviceMapPorts() {
     const LONG result =
         ::RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize);
     if (result == ERROR_NO_MORE_ITEMS) break;
-    if (result != ERROR_SUCCESS || type != REG_SZ) continue;
-    const std::string port(data, strnlen(data, dataSize));
-    if (!port.empty() && std::find(ports.begin(), ports.end(), port) == ports.end()) ports.push_back(port);
+    if (result == ERROR_SUCCESS && type == REG_SZ) AddPort(ports, std::string(data, strnlen(data, dataSize)));
   }
   ::RegCloseKey(key);
-  return ports;
 }
 
 }  // namespace
 
 bool EnumerateComPorts(std::vector<ComPortInfo>& ports) {
   ports.clear();
+  std::vector<std::string> found;
+  AddDosDevicePorts(found);
+  AddDeviceMapPorts(found);
   std::map<std::string, std::string> named = PlugAndPlayNames();
-  for (const std::string& port : DeviceMapPorts()) {
+  for (const std::string& port : found) {
     const auto it = named.find(port);
     ports.push_back({port, it != named.end() && !it->second.empty() ? it->second : "Serial port"});
     if (it != named.end()) named.erase(it);

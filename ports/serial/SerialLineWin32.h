@@ -4,6 +4,13 @@
 #include "ports/VirtualPort.h"
 // windows.h after our headers: its macros (WM_USER, PARITY_NONE, ...) reuse our names.
 #include <windows.h>
+// winbase.h names the parity bits of COMMPROP PARITY_NONE to PARITY_SPACE, with other values
+// than our codes; nothing here needs those bits, and our codes must keep their meaning.
+#undef PARITY_NONE
+#undef PARITY_ODD
+#undef PARITY_EVEN
+#undef PARITY_MARK
+#undef PARITY_SPACE
 
 namespace quillon::serial_line {
 

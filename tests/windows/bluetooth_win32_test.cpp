@@ -11,6 +11,18 @@
 #include "ports/PortTexts.h"
 #include "ports/bluetooth/BthPort.h"
 #include "tests/support/RecordingUi.h"
+
+namespace quillon {
+namespace {
+
+// Before windows.h, which makes PARITY_NONE a macro of its own. Bluetooth ignores the values.
+void OpenBluetooth(CBTHPort& port) {
+  port.Open(std::string(), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+}
+
+}  // namespace
+}  // namespace quillon
+
 // After our headers: windows.h defines macros with some of our names.
 #include <winsock2.h>
 #include <windows.h>
@@ -83,7 +95,7 @@ class BtOverWinsock : public ::testing::Test {
   void SetUp() override {
     g_appConfig = AppConfig{};
     g_appConfig.szPairPin = "9753";
-    port.Open(std::string(), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+    OpenBluetooth(port);
     ASSERT_TRUE(port.IsOpen());
     ui.Clear();
   }
@@ -111,7 +123,7 @@ TEST_F(BtOverWinsock, SilentPrinterClosesTheLinkAtTheReceiveTimeout) {
   port.Close();
   ui.Clear();
   clock::ScopedScale scale(0.1);  // 5000 ms becomes 500
-  port.Open(std::string(), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+  OpenBluetooth(port);
   ASSERT_TRUE(port.IsOpen());
   ui.Clear();
   char buffer[8];

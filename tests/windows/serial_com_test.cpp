@@ -1,6 +1,6 @@
 // The serial link on a COM port, under wine against pseudo-terminals: run_wine_tests.sh maps
 // two COM ports to two ptys joined like a null-modem cable, so what one port writes the other
-// reads. The read and write time-outs are the driver's own here.
+// reads, and a third to a pty nobody reads. The read and write time-outs are the driver's own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +13,8 @@
 #include "ports/serial/ComPortList.h"
 #include "ports/serial/SerialLink.h"
 #include "tests/support/RecordingUi.h"
+// windows.h, without the macros that would take our parity codes' names.
+#include "ports/serial/SerialLineWin32.h"
 
 namespace quillon {
 namespace {
@@ -109,10 +111,12 @@ TEST_F(ComPair, FullReadReturnsAsSoonAsTheBytesAreThere) {
 }
 
 TEST_F(ComPair, WriteThatCannotGoThroughEndsAtTheWriteTimeout) {
-  SerialLink link(hostSide_, 115200, ui);
+  const std::string stalled = Env("QUILLON_TEST_COM_STALLED");
+  if (stalled.empty()) GTEST_SKIP() << "needs QUILLON_TEST_COM_STALLED: a COM port nobody reads";
+  SerialLink link(stalled, 115200, ui);
   ASSERT_TRUE(link.Open());
-  // Nobody reads the other end: once the ptys' buffers are full, the write waits. The
-  // constant alone bounds it; the link's 100 ms a byte would make the wait hours long.
+  // Once the pty's buffer is full the write waits. The constant alone bounds it here: the
+  // link's 100 ms a byte would make the wait for a buffer-filling write hours long.
   link.SerialPort().SetTimeouts({kSerialReadInterval, kSerialReadMultiplier, kSerialReadConstant, 0, 500});
   const std::vector<char> block(8 << 20, 'x');
   const auto start = SteadyClock::now();
@@ -138,7 +142,13 @@ TEST_F(ComPair, WaitingBytesAreCountedAndPurged) {
   EXPECT_EQ(link.Port()->Read(buffer, 5, 0), 0);
 }
 
+// Wine leaves COM ports shareable: the refusal is Windows' own.
+bool UnderWine() {
+  return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 TEST_F(ComPair, PortInUseIsRefusedAndStaysClosed) {
+  if (UnderWine()) GTEST_SKIP() << "wine does not refuse a second open of a COM port";
   CSerialPort first;
   CSerialPort second;
   first.Open(hostSide_, 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
