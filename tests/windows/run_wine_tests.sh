@@ -37,6 +37,7 @@ failed=0
 check() {  # check NAME COMMAND...: one line per check, counted
   if "${@:2}" >"$tmp/check.log" 2>&1; then
     passed=$((passed + 1)); echo "ok      $1"
+    [ -z "${VERBOSE:-}" ] || sed 's/^/    /' "$tmp/check.log"
   else
     failed=$((failed + 1)); echo "FAILED  $1"; sed 's/^/    /' "$tmp/check.log"
   fi
@@ -61,7 +62,7 @@ printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n"COM7"="%s"\n"C
 
 run_tests() {
   QUILLON_TEST_COM_A=COM7 QUILLON_TEST_COM_B=COM8 QUILLON_TEST_COM_STALLED=COM9 \
-    "$wine" "$1" --gtest_brief=1
+    "$wine" "$1" --gtest_brief=${GTEST_BRIEF:-1}
 }
 check "test_core.exe (the core's tests)" run_tests "$win/tests/windows/test_core.exe"
 check "test_windows.exe (the Win32 links)" run_tests "$win/tests/windows/test_windows.exe"
