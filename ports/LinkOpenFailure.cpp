@@ -30,7 +30,9 @@ std::string SerialFailure(Link& link) {
   if (link.Name().empty()) return {};  // "Please set COM port first！" said it
   std::string text = std::string(texts::kSerialOpenFailed) + " " + link.Name();
   const std::uint32_t error = SerialOpenError(link);
-  if (error != 0) text += ": " + CSerialException(error).ErrorMessage() + SerialPermissionHint(error);
+  if (error == 0) return text;
+  text += ": " + CSerialException(error).ErrorMessage();
+  if (const std::string hint = SerialPermissionHint(error); !hint.empty()) text += "." + hint;
   return text;
 }
 

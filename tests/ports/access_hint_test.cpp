@@ -27,7 +27,8 @@ TEST(SerialAccessHint, UnreadablePortNamesTheDialoutGroup) {
   SerialLink link(pty.SlavePath(), 115200, ui);
   EXPECT_FALSE(link.Open());
   const std::string why = LinkOpenFailure(link);
-  EXPECT_NE(why.find("Open Serial Port Failed! " + pty.SlavePath() + ": Permission denied"), std::string::npos) << why;
+  const std::string expected = "Open Serial Port Failed! " + pty.SlavePath() + ": Permission denied. This account";
+  EXPECT_NE(why.find(expected), std::string::npos) << why;
   EXPECT_NE(why.find("group dialout (sudo usermod -aG dialout $USER)"), std::string::npos) << why;
   EXPECT_NE(LinkAccessHint(link).find("dialout"), std::string::npos);
 }
