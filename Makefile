@@ -11,14 +11,14 @@ PACKAGES := cmake ninja-build g++ clang pkg-config ccache \
             qt6-base-dev qt6-base-dev-tools libcli11-dev libhidapi-dev libudev-dev \
             libspng-dev libjpeg62-turbo-dev libgif-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev \
-            python3-dbusmock python3-dbus dbus xvfb xauth imagemagick
+            python3-dbusmock python3-dbus dbus xvfb xauth imagemagick clang-format
 
 # ccache shares objects between build folders; the launcher is used only when present.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 export CCACHE_NOHASHDIR := true
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps build run demo test sanitize tsan asan fuzz fuzz-smoke bench install clean
+.PHONY: all deps build run demo test sanitize tsan asan fuzz fuzz-smoke bench format install clean
 
 all: build
 
@@ -73,6 +73,10 @@ fuzz-smoke: fuzz
 
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
+
+# Lays out every C++ file of the tree as .clang-format says.
+format: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -84,7 +84,9 @@ class Loader {
       if (spec->kind != StepKind::Set && VariesPerPrinter(entry.value))
         return Fail(entry.line, "placeholders such as {n} belong in name and pin only");
     }
-    const bool ok = spec->kind == StepKind::Set ? ReadSet(section, step) : ReadFileStep(section, step);
+    const bool ok = spec->kind == StepKind::Set        ? ReadSet(section, step)
+                    : spec->kind == StepKind::SelfTest ? true
+                                                       : ReadFileStep(section, step);
     if (!ok) return false;
     plan_.steps.push_back(std::move(step));
     return true;

@@ -13,7 +13,7 @@
 
 #include "base/AppConfig.h"
 #include "app/ui/CommandValueValidator.h"
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 #include "ports/serial/SerialException.h"
 #include "protocol/Commands.h"
 #include "protocol/FactoryReset.h"

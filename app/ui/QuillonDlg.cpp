@@ -28,7 +28,7 @@
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DiagnosticLogWindow.h"
 #include "app/ui/LogoButton.h"
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 #include "app/ui/UiResources.h"
 #include "download/DownloadJob.h"
 #include "ports/bluetooth/BthPort.h"

@@ -17,7 +17,7 @@
 
 #include "base/UserInterface.h"
 #include "download/ui/TextProgressCtrl.h"
-#include "download/ui/UiThreadRelay.h"
+#include "base/ui/UiThreadRelay.h"
 #include "logo/LogoFileCheck.h"
 #include "logo/ui/DlgLogoPreView.h"
 #include "ports/PortRegistry.h"

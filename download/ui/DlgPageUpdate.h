@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ui/ToolPage.h"
+#include "base/ui/ToolPage.h"
 #include "download/DownloadJob.h"
 
 class QComboBox;

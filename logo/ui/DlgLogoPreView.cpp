@@ -14,7 +14,7 @@
 
 #include "base/Clock.h"
 #include "base/UserInterface.h"
-#include "download/ui/UiThreadRelay.h"
+#include "base/ui/UiThreadRelay.h"
 #include "logo/LogoRaster.h"
 #include "logo/ui/LogoPane.h"
 

@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "base/UserInterface.h"
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 #include "ports/serial/SerialException.h"
 #include "printtest/PrintTests.h"
 #include "ports/PortRegistry.h"

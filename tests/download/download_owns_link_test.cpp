@@ -137,6 +137,7 @@ TEST_F(DownloadOwnsLink, AnEndedJobLeavesTheSlotAndLinkOfTheJobItsEndStarted) {
   PtyResponder printer(pty.MasterFd(), true);
   std::promise<DownloadId> next;
   DownloadJob first;
+  first.link = &ActiveLink();
   first.image = Image(10);
   first.expectedBlocks = ExpectedBlockCount(10);
   // As the upgrade page may: the end of one download starts the next at once, from the

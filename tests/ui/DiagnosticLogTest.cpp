@@ -5,7 +5,7 @@
 #include <QPlainTextEdit>
 
 #include "app/ui/DiagnosticLogWindow.h"
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 #include "base/LogLine.h"
 #include "tests/ui/UiTestSupport.h"
 

@@ -12,7 +12,7 @@
 #include "base/AppConfig.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/LogoButton.h"
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 #include "ports/serial/ComPortList.h"
 #include "ports/serial/SerialPort.h"
 #include "base/LogLine.h"

@@ -15,7 +15,7 @@
 #include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "app/ui/DlgPageParamSet.h"
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 #include "ports/serial/SerialException.h"
 #include "protocol/Commands.h"
 #include "sim/VirtualPrinter.h"

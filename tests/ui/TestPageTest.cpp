@@ -9,7 +9,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 #include "printtest/HexInput.h"
 #include "printtest/PrintTests.h"
 #include "printtest/ui/DlgPageTest.h"

@@ -1,4 +1,4 @@
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

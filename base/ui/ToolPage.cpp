@@ -1,4 +1,4 @@
-#include "app/ui/ToolPage.h"
+#include "base/ui/ToolPage.h"
 
 namespace quillon {
 
