@@ -128,7 +128,7 @@ windows-test: windows build
 
 windows-zip: windows
 	rm -rf $(WIN_BUILD)/zip && mkdir -p $(WIN_BUILD)/zip/quillon
-	cp $(WIN_BUILD)/quillon-cli.exe $(WIN_BUILD)/zip/quillon/
+	x86_64-w64-mingw32-strip -o $(WIN_BUILD)/zip/quillon/quillon-cli.exe $(WIN_BUILD)/quillon-cli.exe
 	sed 's/$$/\r/' packaging/windows/README.txt > $(WIN_BUILD)/zip/quillon/README.txt
 	cd $(WIN_BUILD)/zip && rm -f ../quillon-windows.zip && zip -q -r ../quillon-windows.zip quillon
 	@echo "$(WIN_BUILD)/quillon-windows.zip"

@@ -84,7 +84,7 @@ int LoadAppConfig() {
 
 bool LoadAppConfigFile(const std::filesystem::path& file, std::string* error) {
   AppConfig config;
-  const auto ini = IniFile::Load(file.string(), error);
+  const auto ini = IniFile::Load(file, error);
   Fill(config, ini ? &*ini : nullptr);
   if (ini) config.sourceFile = file;
   FindLogo(config);

@@ -51,16 +51,18 @@ bool IsValidUtf8(const std::string& bytes) {
   return true;
 }
 
-std::optional<IniFile> IniFile::Load(const std::string& path, std::string* error) {
+std::optional<IniFile> IniFile::Load(const std::filesystem::path& path, std::string* error) {
+  const auto u8 = path.u8string();
+  const std::string shown(u8.begin(), u8.end());
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (error) *error = "cannot open " + path;
+    if (error) *error = "cannot open " + shown;
     return std::nullopt;
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
-    if (error) *error = "cannot read " + path;
+    if (error) *error = "cannot read " + shown;
     return std::nullopt;
   }
   return Parse(text.str());

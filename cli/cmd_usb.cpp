@@ -18,8 +18,9 @@ void SetUpUsbCommand(CLI::App& app, CliContext& ctx) {
     if (!ctx.LoadConfiguration()) return;
     const std::uint32_t vid = g_appConfig.nVid;
     const std::uint32_t pid = g_appConfig.nPid;
-    const std::string from = g_appConfig.sourceFile.empty() ? std::string("no Tarnwell.ini found")
-                                                            : g_appConfig.sourceFile.string();
+    // UTF-8 whatever the system's narrow code page: a folder may be named in Chinese.
+    const auto source = g_appConfig.sourceFile.u8string();
+    const std::string from = source.empty() ? std::string("no Tarnwell.ini found") : std::string(source.begin(), source.end());
     // 0 is what a missing key gives; above FFFF no device can match.
     if (vid == 0 || pid == 0 || vid > 0xFFFF || pid > 0xFFFF) {
       std::cerr << "No usable USB IDs (VID \"" << g_appConfig.szVidText << "\", PID \"" << g_appConfig.szPidText

@@ -6,11 +6,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Quillon developers <quillon@quillon.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "set up, upgrade and test mini thermal receipt printers")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "set up, upgrade and test mini thermal receipt printers\n\
-Quillon connects to one printer over a serial port, USB HID or Bluetooth SPP, writes its\n\
-settings, downloads language packs, firmware and logos, and prints test pages. It comes as\n\
-a desktop program (quillon), a command-line tool for scripts and production lines\n\
-(quillon-cli) and a virtual printer on a pseudo-terminal (quillon-vprinter).")
+    "Quillon connects to one printer over a serial port, USB HID or Bluetooth\n\
+SPP, writes its settings, downloads language packs, firmware and logos, and\n\
+prints test pages. It comes as a desktop program (quillon), a command-line\n\
+tool for scripts and production lines (quillon-cli) and a virtual printer on\n\
+a pseudo-terminal (quillon-vprinter).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
