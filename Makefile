@@ -11,7 +11,8 @@ PACKAGES := cmake ninja-build g++ clang pkg-config ccache \
             qt6-base-dev qt6-base-dev-tools libcli11-dev libhidapi-dev libudev-dev \
             libspng-dev libjpeg62-turbo-dev libgif-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev \
-            python3-dbusmock python3-dbus dbus xvfb xauth imagemagick clang-format
+            python3-dbusmock python3-dbus dbus xvfb xauth imagemagick libxcb1-dev openbox x11-utils \
+            clang-format
 
 # ccache shares objects between build folders; the launcher is used only when present.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)

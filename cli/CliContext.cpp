@@ -3,6 +3,8 @@
 #include <iostream>
 
 #include "base/AppConfig.h"
+#include "base/TextFormat.h"
+#include "cli/CliTexts.h"
 #include "cli/TerminalUi.h"
 #include "ports/bluetooth/BtAddress.h"
 #include "ports/bluetooth/BtLink.h"
@@ -18,7 +20,7 @@ bool CliContext::LoadConfiguration() {
   }
   std::string error;
   if (LoadAppConfigFile(configFile, &error)) return true;
-  std::cerr << "Configuration not read (" << error << ")" << std::endl;
+  std::cerr << FormatText(texts::kConfigNotReadFormat, error.c_str()) << std::endl;
   return false;
 }
 
@@ -30,7 +32,7 @@ Link* CliContext::PrepareLink() {
     if (!device.empty()) {
       address = ParseBtAddress(device);
       if (!address) {
-        std::cerr << "Not a Bluetooth address: \"" << device << "\" (e.g. 00:1b:35:0a:bc:de)" << std::endl;
+        std::cerr << FormatText(texts::kNotBtAddressFormat, device.c_str()) << std::endl;
         return nullptr;
       }
     }

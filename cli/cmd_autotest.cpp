@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/LinkOpen.h"
 #include "printtest/PrintTests.h"
 
@@ -25,7 +26,7 @@ void SetUpAutotestCommand(CLI::App& app, CliContext& ctx) {
   cmd->callback([&ctx, options, minutes] {
     ctx.exitCode = 1;
     if (minutes->count() == 0 && !options->stop) {
-      std::cerr << "Give --minutes N or --stop." << std::endl;
+      std::cerr << texts::kGiveMinutesOrStop << std::endl;
       return;
     }
     Link* link = ctx.PrepareLink();

@@ -2,12 +2,15 @@
 #include <iostream>
 
 #include "base/AppConfig.h"
+#include "base/TextFormat.h"
 #include "base/UserInterface.h"
 #include "cli/Commands.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "ports/bluetooth/BlueTooth.h"
 #include "ports/bluetooth/BthPort.h"
 #include "ports/bluetooth/BtAddress.h"
+#include "ports/PortTexts.h"
 
 namespace quillon::cli {
 
@@ -20,17 +23,17 @@ void SetUpBtCommand(CLI::App& app, CliContext& ctx) {
     if (!ctx.LoadConfiguration()) return;
     CBlueTooth discovery;
     if (discovery.FindRadios() == 0) {
-      Ui().ShowMessage("Local BlueTooth device is not found!");
+      Ui().ShowMessage(texts::kNoRadio);
       return;
     }
-    std::cerr << "Searching for \"" << g_appConfig.szBtDevName << "\" (up to "
-              << CBTHPort::kRefreshInquiryMultiplier * 128 / 100 << " s)..." << std::endl;
+    std::cerr << texts::kBtSearchingForLead << g_appConfig.szBtDevName
+              << FormatText(texts::kBtSearchTimeFormat, CBTHPort::kRefreshInquiryMultiplier * 128 / 100) << std::endl;
     CBTHPort::ShowWaitCursor(true);
     const int found =
         discovery.InquireDevices(discovery.Radios().front(), BtSearchFlags{}, CBTHPort::kRefreshInquiryMultiplier);
     CBTHPort::ShowWaitCursor(false);
     if (found < 1) {
-      Ui().ShowMessage("Not found any BlueTooth device!");
+      Ui().ShowMessage(texts::kNoDevice);
       return;
     }
     for (const RemoteDev& device : discovery.Devices())

@@ -14,7 +14,9 @@
 #include <mutex>
 
 #include "cli/Commands.h"
+#include "base/TextFormat.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/DownloadRun.h"
 #include "cli/ExitSignals.h"
 #include "cli/InterruptHandler.h"
@@ -22,6 +24,8 @@
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
 #include "download/SendResultText.h"
+#include "download/TransferPace.h"
+#include "ports/PortRegistry.h"
 
 namespace quillon::cli {
 namespace {
@@ -31,7 +35,7 @@ using SteadyClock = std::chrono::steady_clock;
 // A bar redrawn in place on a terminal; a line per tenth of the transfer elsewhere (logs, CI).
 class TerminalProgress : public ProgressBar {
  public:
-  explicit TerminalProgress(std::uint64_t totalBytes) : totalBytes_(totalBytes), tty_(::isatty(STDERR_FILENO)) {}
+  explicit TerminalProgress(std::uint64_t totalBytes) : pace_(totalBytes), tty_(::isatty(STDERR_FILENO)) {}
 
   void SetRange(int lo, int hi) override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -42,33 +46,24 @@ class TerminalProgress : public ProgressBar {
   void SetPos(int pos) override {
     std::lock_guard<std::mutex> lock(mutex_);
     if (pos <= lo_ || hi_ <= lo_) return;  // the reset after a failure: the outcome says it
-    const auto now = SteadyClock::now();
-    // The rate counts from the first accepted block: the wait for the printer is no transfer.
-    if (pos == 1 || firstBlock_ == SteadyClock::time_point{}) firstBlock_ = now, firstPos_ = pos;
-    const std::uint64_t bytes = std::min<std::uint64_t>(static_cast<std::uint64_t>(pos) * 1024, totalBytes_);
-    const double seconds = std::chrono::duration<double>(now - firstBlock_).count();
-    const double rate = seconds > 0 ? (pos - firstPos_) * 1024.0 / seconds : 0;
+    pace_.BlockAccepted(pos, SteadyClock::now());
     const int percent = static_cast<int>(100LL * (pos - lo_) / (hi_ - lo_));
+    const std::string rate = FormatRate(pace_.BytesPerSecond());
     char line[160];
     if (tty_) {
       const int width = 30;
       const int filled = width * percent / 100;
       std::string bar(static_cast<std::size_t>(filled), '#');
       bar.append(static_cast<std::size_t>(width - filled), '.');
-      char left[32] = "--:--";
-      if (rate > 0) {
-        const auto secs = static_cast<long long>((totalBytes_ - bytes) / rate);
-        std::snprintf(left, sizeof left, "%lld:%02lld", secs / 60, secs % 60);
-      }
-      std::snprintf(line, sizeof line, "\r[%s] %3d%%  %d/%d blocks  %.1f KiB/s  %s left ", bar.c_str(), percent, pos,
-                    hi_, rate / 1024, left);
+      std::snprintf(line, sizeof line, texts::kProgressBarFormat, bar.c_str(), percent, pos, hi_, rate.c_str(),
+                    FormatTimeLeft(pace_.TimeLeft()).c_str());
       std::cerr << line << std::flush;
       drawn_ = true;
     } else {
       const int tenth = percent / 10;
       if (tenth <= lastTenth_) return;
       lastTenth_ = tenth;
-      std::snprintf(line, sizeof line, "download: %3d%%  %d/%d blocks  %.1f KiB/s", percent, pos, hi_, rate / 1024);
+      std::snprintf(line, sizeof line, texts::kProgressLineFormat, percent, pos, hi_, rate.c_str());
       std::cerr << line << std::endl;
     }
   }
@@ -82,12 +77,10 @@ class TerminalProgress : public ProgressBar {
 
  private:
   std::mutex mutex_;
-  std::uint64_t totalBytes_;
+  TransferPace pace_;
   bool tty_;
   int lo_ = 0, hi_ = 0;
   int lastTenth_ = 0;
-  int firstPos_ = 0;
-  SteadyClock::time_point firstBlock_{};
   bool drawn_ = false;
 };
 
@@ -134,7 +127,7 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
   }
   if (result.linkOpened) {
     std::cerr << result.message;
-    if (const char* why = SendResultText(result.sendResult)) std::cerr << " (" << why << ")";
+    if (const char* why = SendResultText(result.sendResult)) std::cerr << FormatText(texts::kFailureReasonFormat, why);
     std::cerr << std::endl;
   } else if (!result.refused) {
     // The job has shown its own message; the link's says why.
@@ -150,13 +143,13 @@ int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
   if (!link) return 1;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    std::cerr << "Please select a file to send!" << std::endl;
+    std::cerr << texts::kSelectFileToSend << std::endl;
     return 1;
   }
   auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
                                                             std::istreambuf_iterator<char>());
   if (in.bad()) {
-    std::cerr << "Load file failed! Please try again!" << std::endl;
+    std::cerr << texts::kLoadFileFailed << std::endl;
     return 1;
   }
   // The upgrade page sends firmware at 115200 whatever the link was set to.

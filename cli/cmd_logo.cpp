@@ -8,13 +8,16 @@
 #include <map>
 #include <memory>
 
+#include "base/TextFormat.h"
 #include "base/UserInterface.h"
 #include "cli/Commands.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/DownloadRun.h"
 #include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
 #include "logo/LogoFileCheck.h"
+#include "logo/LogoTexts.h"
 #include "logo/RasterPng.h"
 
 namespace quillon::cli {
@@ -68,7 +71,7 @@ bool WriteRaster(const std::string& path, const std::vector<std::uint8_t>& raste
   if (file) file.write(reinterpret_cast<const char*>(raster.data()), static_cast<std::streamsize>(raster.size()));
   if (file) file.close();
   if (!file) {
-    Ui().ShowMessage("Can not write " + path + ": " + std::strerror(errno));
+    Ui().ShowMessage(FormatText(texts::kCanNotWriteFormat, path.c_str(), std::strerror(errno)));
     return false;
   }
   return true;
@@ -93,8 +96,9 @@ int Convert(const ConvertOptions& options) {
     Ui().ShowMessage(error);
     return 1;
   }
-  std::cout << logo.width << " x " << logo.height << ": " << logo.raster.size() << " bytes written to "
-            << options.raster << std::endl;
+  std::cout << FormatText(texts::kRasterWrittenFormat, logo.width, logo.height, logo.raster.size(),
+                          options.raster.c_str())
+            << std::endl;
   return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "ports/serial/ComPortList.h"
 
 namespace quillon::cli {
@@ -12,7 +13,7 @@ void SetUpPortsCommand(CLI::App& app, CliContext& ctx) {
   cmd->callback([&ctx] {
     std::vector<ComPortInfo> ports;
     if (!EnumerateComPorts(ports)) {
-      std::cerr << "Can not find any serialport devices!" << std::endl;
+      std::cerr << texts::kNoSerialPorts << std::endl;
       ctx.exitCode = 1;
       return;
     }

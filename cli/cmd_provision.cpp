@@ -10,13 +10,16 @@
 #include <mutex>
 #include <thread>
 
+#include "base/TextFormat.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/ExitSignals.h"
 #include "cli/InterruptHandler.h"
 #include "provision/PortArrivals.h"
 #include "provision/ProvisionPlan.h"
 #include "provision/ProvisionRun.h"
+#include "provision/ProvisionTexts.h"
 
 namespace quillon::cli {
 namespace {
@@ -61,16 +64,18 @@ class TerminalOutput : public ProvisionOutput {
   explicit TerminalOutput(bool verbose) : verbose_(verbose) {}
 
   void StepStarted(const std::string& port, const std::string& step) override {
-    if (verbose_) Print(std::cerr, port + ": " + step + " ...");
+    if (verbose_) Print(std::cerr, FormatText(quillon::texts::kStepStartedFormat, port.c_str(), step.c_str()));
   }
   void StepEnded(const std::string& port, const StepResult& step) override {
-    char seconds[32];
-    std::snprintf(seconds, sizeof seconds, "%.1f s", step.seconds);
-    Print(std::cout, port + ": " + step.step + " " + (step.ok ? "ok" : "FAILED") + " (" + seconds + ")" +
-                         (step.message.empty() || step.message == "ok" ? "" : ": " + step.message));
+    const char* outcome = step.ok ? quillon::texts::kStepOkWord : quillon::texts::kStepFailedWord;
+    std::string line =
+        FormatText(quillon::texts::kStepEndedFormat, port.c_str(), step.step.c_str(), outcome, step.seconds);
+    if (!step.message.empty() && step.message != provision::texts::kStepOk)
+      line += quillon::texts::kStepMessageLead + step.message;
+    Print(std::cout, line);
   }
   void Said(const std::string& port, const std::string& text) override {
-    if (verbose_) Print(std::cerr, port + ":   " + text);
+    if (verbose_) Print(std::cerr, FormatText(quillon::texts::kPrinterSaidFormat, port.c_str()) + text);
   }
   void Note(const std::string& text) { Print(std::cerr, text); }
 
@@ -89,7 +94,7 @@ bool WriteReport(const std::string& path, const ProvisionReport& report) {
   out << ReportJson(report);
   out.flush();
   if (out) return true;
-  std::cerr << "The report could not be written to " << path << std::endl;
+  std::cerr << FormatText(quillon::texts::kReportNotWrittenFormat, path.c_str()) << std::endl;
   return false;
 }
 
@@ -119,10 +124,10 @@ ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, 
   }
   PortArrivals arrivals;
   arrivals.Start();
-  out.Note("Watching for printers; Ctrl-C ends.");
+  out.Note(quillon::texts::kWatchingForPrinters);
   while (!g_interrupted) {
     for (const std::string& port : arrivals.Poll()) {
-      out.Note(port + ": arrived");
+      out.Note(FormatText(quillon::texts::kPrinterArrivedFormat, port.c_str()));
       run.Add({port, o.first + run.Added(), baud});
     }
     sleep();
@@ -147,7 +152,7 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
   cmd->callback([&ctx, o] {
     ctx.exitCode = 2;
     if (o->ports.empty() && !o->watch) {
-      std::cerr << "Give the printers with --port, or --watch." << std::endl;
+      std::cerr << quillon::texts::kGivePortsOrWatch << std::endl;
       return;
     }
     if (!ctx.LoadConfiguration()) return;
@@ -164,7 +169,9 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
         ParamValues values;
         if (step.kind == StepKind::Set &&
             !ValuesForPrinter(step, o->first + static_cast<int>(i), o->ports[i], values, error)) {
-          std::cerr << o->plan << ":" << step.line << ": for " << o->ports[i] << ": " << error << std::endl;
+          std::cerr << FormatText(quillon::texts::kPlanValueErrorFormat, o->plan.c_str(), step.line,
+                                  o->ports[i].c_str())
+                    << error << std::endl;
           return;
         }
       }

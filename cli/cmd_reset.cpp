@@ -2,7 +2,9 @@
 #include <iostream>
 
 #include "cli/Commands.h"
+#include "base/TextFormat.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/LinkOpen.h"
 #include "cli/TerminalUi.h"
 #include "protocol/FactoryReset.h"
@@ -17,9 +19,6 @@ constexpr const char* kFooter =
     "On the serial link the printer then runs at 115200 baud, and so does the link.\n"
     "Exit status: 0 done; 1 the reset was not done; 2 the printer was reset, but the serial\n"
     "link could not be opened again at 115200 (use --baud 115200 from now on).";
-constexpr const char* kNotDone = "The factory reset was not done.";
-constexpr const char* kNotReopened =
-    "The printer was reset and now runs at 115200 baud, but the link could not be opened again at that rate.";
 
 }  // namespace
 
@@ -33,10 +32,10 @@ void SetUpResetCommand(CLI::App& app, CliContext& ctx) {
     FixedParamSource source(ParamValues{}, CurrentTerminalUi()->PageLog());
     switch (FactoryReset(*link, source)) {
       case ResetResult::NotDone:
-        std::cerr << kNotDone << std::endl;
+        std::cerr << texts::kResetNotDone << std::endl;
         return;
       case ResetResult::ReopenFailed:
-        std::cerr << kNotReopened << std::endl;
+        std::cerr << texts::kResetNotReopened << std::endl;
         if (const std::string why = LinkOpenFailure(*link); !why.empty()) std::cerr << why << std::endl;
         ctx.exitCode = kExitReopenFailed;
         return;
@@ -44,8 +43,8 @@ void SetUpResetCommand(CLI::App& app, CliContext& ctx) {
         break;
     }
     // The device links show nothing after the printer's reply; a terminal wants a word.
-    if (link->Kind() != PORT_COMM) std::cout << "The printer answered the reset." << std::endl;
-    else std::cout << "The printer is now at " << kFactoryBaudRate << " baud." << std::endl;
+    if (link->Kind() != PORT_COMM) std::cout << texts::kResetAnswered << std::endl;
+    else std::cout << FormatText(texts::kPrinterNowAtBaudFormat, kFactoryBaudRate) << std::endl;
     ctx.exitCode = 0;
   });
 }

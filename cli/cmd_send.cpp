@@ -3,6 +3,7 @@
 
 #include "cli/Commands.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/LinkOpen.h"
 #include "printtest/PrintTests.h"
 
@@ -27,7 +28,7 @@ void SetUpSendCommand(CLI::App& app, CliContext& ctx) {
   cmd->callback([&ctx, options, text, hex] {
     ctx.exitCode = 1;
     if (text->count() == 0 && hex->count() == 0) {
-      std::cerr << "Give --text or --hex." << std::endl;
+      std::cerr << texts::kGiveTextOrHex << std::endl;
       return;
     }
     Link* link = ctx.PrepareLink();

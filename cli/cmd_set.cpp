@@ -9,7 +9,9 @@
 #include <string>
 
 #include "cli/Commands.h"
+#include "base/TextFormat.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/LinkOpen.h"
 #include "cli/SecretInput.h"
 #include "cli/TerminalUi.h"
@@ -22,7 +24,6 @@ namespace quillon::cli {
 namespace {
 
 constexpr std::size_t kLongestPin = 16;  // what the page's PIN box takes
-constexpr const char* kPinPrompt = "PIN: ";
 constexpr const char* kFooter =
     "Always sent, in this order: the new baud rate (--new-baud, default 115200; the link\n"
     "follows it), the PC's clock, the binding (--autobind, default off), then the print\n"
@@ -54,7 +55,7 @@ struct SetOptions {
 // First line of the file, or of stdin for "-", so the PIN need not appear in a process list.
 // Typed at a terminal it is not echoed.
 bool ReadPinFile(const std::string& path, std::string& pin) {
-  if (path == "-" && ::isatty(STDIN_FILENO)) return ReadSecretLine(kPinPrompt, pin);
+  if (path == "-" && ::isatty(STDIN_FILENO)) return ReadSecretLine(texts::kPinPrompt, pin);
   std::ifstream file;
   std::istream* in = &std::cin;
   if (path != "-") {
@@ -92,15 +93,16 @@ void SetUpSetCommand(CLI::App& app, CliContext& ctx) {
     ctx.exitCode = 1;
     ParamValues values = o->values;
     if (!ParseLanguage(o->language, values.languageIndex)) {
-      std::cerr << "Unknown print language \"" << o->language << "\"; one of: " << LanguageChoices() << std::endl;
+      std::cerr << FormatText(texts::kUnknownLanguageFormat, o->language.c_str(), LanguageChoices().c_str())
+                << std::endl;
       return;
     }
     if (!o->pinFile.empty() && !ReadPinFile(o->pinFile, values.pin)) {
-      std::cerr << "Could not read the PIN from " << o->pinFile << std::endl;
+      std::cerr << FormatText(texts::kPinFileUnreadableFormat, o->pinFile.c_str()) << std::endl;
       return;
     }
     if (values.pin.size() > kLongestPin) {
-      std::cerr << "The PIN has more than " << kLongestPin << " characters." << std::endl;
+      std::cerr << FormatText(texts::kPinTooLongFormat, kLongestPin) << std::endl;
       return;
     }
     // Refused before the link is even opened: nothing reaches the printer.
@@ -117,7 +119,7 @@ void SetUpSetCommand(CLI::App& app, CliContext& ctx) {
     if (!link || !OpenLinkOrSay(*link)) return;
     FixedParamSource source(values, CurrentTerminalUi()->PageLog());
     if (!OnSetClicked(*link, source)) {
-      std::cerr << "The parameters were not all set: the transaction stopped early." << std::endl;
+      std::cerr << texts::kSetStoppedEarly << std::endl;
       return;
     }
     ctx.exitCode = 0;

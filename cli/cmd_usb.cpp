@@ -3,7 +3,9 @@
 #include <iostream>
 
 #include "base/AppConfig.h"
+#include "base/TextFormat.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "ports/hid/UdevRule.h"
 
@@ -20,17 +22,16 @@ void SetUpUsbCommand(CLI::App& app, CliContext& ctx) {
     const std::uint32_t pid = g_appConfig.nPid;
     // UTF-8 whatever the system's narrow code page: a folder may be named in Chinese.
     const auto source = g_appConfig.sourceFile.u8string();
-    const std::string from = source.empty() ? std::string("no Tarnwell.ini found") : std::string(source.begin(), source.end());
+    const std::string from = source.empty() ? std::string(texts::kNoConfigFileFound)
+                                            : std::string(source.begin(), source.end());
+    const char* vidText = g_appConfig.szVidText.c_str();
+    const char* pidText = g_appConfig.szPidText.c_str();
     // 0 is what a missing key gives; above FFFF no device can match.
     if (vid == 0 || pid == 0 || vid > 0xFFFF || pid > 0xFFFF) {
-      std::cerr << "No usable USB IDs (VID \"" << g_appConfig.szVidText << "\", PID \"" << g_appConfig.szPidText
-                << "\"; " << from << "): set VID and PID in the [USBSET] section of Tarnwell.ini, "
-                << "or name the file with --config." << std::endl;
+      std::cerr << FormatText(texts::kNoUsableUsbIdsFormat, vidText, pidText, from.c_str()) << std::endl;
       return;
     }
-    std::cout << "# Quillon: the printer with USB VID " << g_appConfig.szVidText << " and PID " << g_appConfig.szPidText
-              << " (" << from << ").\n"
-              << "# Then: sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw\n"
+    std::cout << FormatText(texts::kUdevRuleHeaderFormat, vidText, pidText, from.c_str())
               << HidrawUdevRule(static_cast<std::uint16_t>(vid), static_cast<std::uint16_t>(pid));
     ctx.exitCode = 0;
   });

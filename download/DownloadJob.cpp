@@ -56,6 +56,13 @@ constexpr JobKind kFirmware{texts::kOpenFailedUpgrade, texts::kFirmwareDownloade
                             LinkAtUpgradeRate};
 constexpr JobKind kLogo{texts::kOpenFailedLogo, texts::kPackDownloaded, true, nullptr};
 
+// A transfer that failed and left the link closed lost it: the sender closes a serial link
+// whose read or write failed, and the other links mark themselves closed when they drop.
+bool LinkClosed(const Link& link) {
+  CVirtualPort* port = link.Port();
+  return !port || !port->IsOpen();
+}
+
 std::string Format(const char* format, int a, int b = 0) {
   char text[128];
   std::snprintf(text, sizeof text, format, a, b);
@@ -100,6 +107,7 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
     outcome.success = false;
     fail();
   }
+  if (!outcome.success) outcome.linkLost = LinkClosed(link);
   if (job.onDone) job.onDone(outcome);
   return 0;
 }

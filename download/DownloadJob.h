@@ -23,6 +23,7 @@ struct DownloadOutcome {
   bool refused = false;     // the job's own values were refused before the link was touched
   int sendResult = 0;       // SendBlocks' result (0 when it never ran)
   bool success = false;     // the printer accepted every expected block and the end
+  bool linkLost = false;    // a failed transfer left the link closed (USB, Bluetooth: also on a time-out)
   std::string message;      // the job's last line: its success line or "Download Error!"
 };
 

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "base/TextFormat.h"
 #include "logo/FileBytes.h"
+#include "logo/LogoTexts.h"
 
 namespace quillon {
 namespace {
@@ -38,7 +40,7 @@ PictureRead Collect(Decode decode) {
   try {
     out.error = decode(collector);
   } catch (const std::bad_alloc&) {
-    out.error = "Not enough memory to read the picture.";
+    out.error = texts::kNoMemoryToRead;
   }
   if (!out.ok()) out.picture = Picture{};
   return out;
@@ -58,10 +60,10 @@ void PictureRows::RowRgb(const std::uint8_t* rgb) {
 
 std::string CheckPictureSize(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0)
-    return "The picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ").";
+    return FormatText(texts::kPictureEmptyFormat, static_cast<long long>(width), static_cast<long long>(height));
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPicturePixels)
-    return "The picture (" + std::to_string(width) + " x " + std::to_string(height) + ") is larger than " +
-           std::to_string(kMaxPicturePixels / 1'000'000) + " million pixels; make it smaller first.";
+    return FormatText(texts::kPictureTooManyPixelsFormat, static_cast<long long>(width), static_cast<long long>(height),
+                      static_cast<unsigned long long>(kMaxPicturePixels / 1'000'000));
   return {};
 }
 
@@ -91,7 +93,7 @@ PictureRead BlankPicture(std::int64_t width, std::int64_t height) {
   try {
     out.picture.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   } catch (const std::bad_alloc&) {
-    out.error = "Not enough memory to read the picture.";
+    out.error = texts::kNoMemoryToRead;
     return out;
   }
   out.picture.width = static_cast<int>(width);
@@ -129,7 +131,7 @@ std::string DecodePictureRows(std::span<const std::uint8_t> file, PictureRows& r
     case PictureFormat::kGif: return DecodeGifRows(file, rows);
     case PictureFormat::kUnknown: break;
   }
-  return "The file is not a BMP, PNG, JPEG or GIF picture.";
+  return texts::kNotAnyPicture;
 }
 
 std::string ReadPictureRows(const std::string& path, PictureRows& rows) {

@@ -5,6 +5,8 @@
 
 #include "base/UserInterface.h"
 #include "ports/Link.h"
+#include "ports/PortTexts.h"
+#include "printtest/PrintTestTexts.h"
 
 namespace quillon::printtest {
 
@@ -20,9 +22,9 @@ enum class SendResult {
   ShortWrite,   // a hex send wrote fewer bytes than it had ("Send Error!" in the history)
 };
 
-inline constexpr const char* kBusyMessage = "Serial port is busy!";
-inline constexpr const char* kIntervalMessage = "Test timespace must be 1~60 minutes,Please reset!";
-inline constexpr const char* kSendErrorLine = "Send Error!";
+inline constexpr const char* kBusyMessage = texts::kLinkBusy;
+inline constexpr const char* kIntervalMessage = texts::kTestIntervalRange;
+inline constexpr const char* kSendErrorLine = texts::kConsoleSendError;
 inline constexpr int kLongestInterval = 60;
 
 // Start: the self-test page, or the aging test every intervalIndex + 1 minutes

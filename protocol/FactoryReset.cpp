@@ -10,6 +10,7 @@
 #include "ports/VirtualPort.h"
 #include "protocol/Acks.h"
 #include "protocol/Commands.h"
+#include "protocol/ProtocolTexts.h"
 
 namespace quillon {
 
@@ -24,7 +25,7 @@ ResetResult FactoryReset(Link& link, ParamSource& source) {
     // A link that is down answers -1: nothing was written either.
     if (port->Write(line.data(), static_cast<int>(line.size())) <= 0) {
       lock.Release();
-      ui.ShowMessage("Write Device failed! Can't to reset dafault.");
+      ui.ShowMessage(texts::kResetWriteFailed);
       return ResetResult::NotDone;
     }
     std::array<char, 512> reply{};
@@ -33,16 +34,16 @@ ResetResult FactoryReset(Link& link, ParamSource& source) {
     port->ClearErrors(errors);
     if (port->Read(reply.data(), 100, 0) <= 0) {
       lock.Release();
-      ui.ShowMessage("Read Device ACK failed!");
+      ui.ShowMessage(texts::kResetReadAckFailed);
       return ResetResult::NotDone;
     }
     if (link.Kind() != PORT_COMM) return ResetResult::Done;  // the device links report nothing after a reply
     if (!ReplyHasOk(std::string(reply.data(), ::strnlen(reply.data(), reply.size())))) {
       lock.Release();
-      ui.ShowMessage("RESET failed!");
+      ui.ShowMessage(texts::kResetFailed);
       return ResetResult::NotDone;
     }
-    ui.ShowMessage("RESET success");
+    ui.ShowMessage(texts::kResetSuccess);
     source.SelectBaudText(std::to_string(kFactoryBaudRate));
     link.SetBaud(kFactoryBaudRate);
     ui.PostMainMessage(WM_BAUD_CHANGED, kFactoryBaudRate);
@@ -56,7 +57,7 @@ ResetResult FactoryReset(Link& link, ParamSource& source) {
     return ResetResult::Done;
   } catch (const std::exception&) {
     lock.Release();
-    ui.ShowMessage("Serial port operates got exception!");
+    ui.ShowMessage(texts::kPortException);
     ui.PostMainMessage(WM_PORT_ERROR);
     return ResetResult::NotDone;
   }

@@ -75,9 +75,7 @@ void CDemoPrinter::Restart(CQuillonDlg& window, bool upgradeMode) {
     Ui().ShowMessage("The demo printer could not be started: " + error);
     return;
   }
-  Ui().ShowMessage(upgradeMode ? "The demo printer now waits for a firmware upgrade, as a printer does when it is "
-                                 "switched on with Feed held. Press Open, then use the Upgrade tab."
-                               : "The demo printer was restarted. Press Open to connect to it.");
+  Ui().ShowMessage(upgradeMode ? kUpgradeModeText : kRestartedText);
 }
 
 }  // namespace quillon

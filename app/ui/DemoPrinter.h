@@ -18,6 +18,11 @@ class CDemoPrinter : public QObject {
 
  public:
   static constexpr const char* kPortLabel = "Virtual printer (demo)";
+  static constexpr const char* kUpgradeModeText =
+      "The demo printer now waits for a firmware upgrade, as a printer does when it is switched on with Feed "
+      "held. Press Open, then on the Upgrade tab load a firmware file (*.bin) and press Upgrade. Firmware is "
+      "always sent at 115200 baud, whatever rate the link was opened at.";
+  static constexpr const char* kRestartedText = "The demo printer was restarted. Press Open to connect to it.";
 
   explicit CDemoPrinter(QObject* parent = nullptr);
   ~CDemoPrinter() override;

@@ -14,10 +14,12 @@ bool CDlgPageHelp::OnInitPage() {
   if (!text) return false;
   m_helpView = new QPlainTextEdit(this);
   m_helpView->setReadOnly(true);
-  // Unwrapped, so that the guide's tables keep their columns; hence both scroll bars.
-  m_helpView->setLineWrapMode(QPlainTextEdit::NoWrap);
+  // Wrapped to the page, so that no line needs sideways scrolling; the guide's lines are
+  // short enough that its lists keep their columns at any usual width.
+  m_helpView->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  m_helpView->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
   m_helpView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  m_helpView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  m_helpView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   QFont mono(QStringLiteral("Monospace"));
   mono.setStyleHint(QFont::TypeWriter);
   m_helpView->setFont(mono);

@@ -52,7 +52,11 @@ void CLogoButton::LoadPicture(const QString& bitmapPath) {
 }
 
 void CLogoButton::SetPicture(const QImage& picture) {
-  m_picture = QPixmap::fromImage(WithTransparentKey(picture));
+  QImage shown = WithTransparentKey(picture);
+  // A logo.bmp of any size must leave the window on the screen: a larger one is shown smaller.
+  if (shown.width() > kMaxSize.width() || shown.height() > kMaxSize.height())
+    shown = shown.scaled(kMaxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  m_picture = QPixmap::fromImage(shown);
   updateGeometry();
   update();
 }

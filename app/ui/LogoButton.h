@@ -25,6 +25,9 @@ class CLogoButton : public QAbstractButton {
   void SetPicture(const QImage& picture);
   const QPixmap& Picture() const { return m_picture; }
 
+  // The most room the picture takes; a larger one is scaled down to fit, shape kept.
+  static constexpr QSize kMaxSize{400, 64};
+
   QSize sizeHint() const override;
 
  protected:

@@ -52,7 +52,7 @@ void QtUserInterface::ShowMessage(const std::string& text) {
       messageSink_(text);
       return;
     }
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), QString::fromStdString(text),
+    QMessageBox box(QMessageBox::NoIcon, QString::fromLatin1(kMessageBoxTitle), QString::fromStdString(text),
                     QMessageBox::Ok, dialogParent_.data());
     box.exec();
   });

@@ -18,6 +18,9 @@ class MainMessageHandler {
   virtual void OnMainMessage(int message, std::uint32_t wParam) = 0;
 };
 
+// Message boxes carry the program's name, as the platform's do.
+inline constexpr const char* kMessageBoxTitle = "Quillon";
+
 class QtUserInterface final : public QObject, public IUserInterface {
   Q_OBJECT
 

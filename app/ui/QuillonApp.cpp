@@ -16,7 +16,8 @@ namespace quillon {
 
 CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("quillon"));
-  setApplicationDisplayName(QStringLiteral("Quillon"));
+  // No display name: the window system would append it to every window title, and the
+  // titles are given exactly.
   setApplicationVersion(QStringLiteral("1.0"));
   setDesktopFileName(QStringLiteral("quillon"));
   InitUiResources();

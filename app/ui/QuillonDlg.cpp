@@ -16,17 +16,20 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QThread>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <iostream>
 
 #include "base/AppConfig.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DiagnosticLogWindow.h"
+#include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
 #include "base/ui/QtLogBox.h"
 #include "app/ui/UiResources.h"
@@ -112,6 +115,7 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
     else QMetaObject::invokeMethod(this, [this] { ApplyLinkClaim(); }, Qt::QueuedConnection);
   });
   ApplyLinkClaim();
+  FitOnScreen();
 }
 
 CQuillonDlg::~CQuillonDlg() {
@@ -158,7 +162,7 @@ void CQuillonDlg::BuildControls() {
 
   c.logo = new CLogoButton(central);
   c.logo->hide();
-  c.homePage = new QLabel(central);
+  c.homePage = new CElidedLinkLabel(central);
   c.homePage->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
   c.english = new QPushButton(central);
   c.english->setText(QStringLiteral("English"));
@@ -185,10 +189,17 @@ void CQuillonDlg::BuildControls() {
   c.baudList = new QComboBox(c.portGroup);
   c.vidLabel = new QLabel(QStringLiteral("Vendor ID (hex)"), c.portGroup);
   c.vidBox = new QLineEdit(c.portGroup);
-  c.vidBox->setReadOnly(true);
   c.pidLabel = new QLabel(QStringLiteral("Product ID (hex)"), c.portGroup);
   c.pidBox = new QLineEdit(c.portGroup);
-  c.pidBox->setReadOnly(true);
+  // The IDs come from the configuration file: shown on the window's own background, like
+  // text that cannot be edited, but still selectable to copy.
+  for (QLineEdit* box : {c.vidBox, c.pidBox}) {
+    box->setReadOnly(true);
+    QPalette look = box->palette();
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive})
+      look.setColor(group, QPalette::Base, look.color(group, QPalette::Window));
+    box->setPalette(look);
+  }
   // Each serial control shares its place with a USB one; the link decides which is shown.
   auto* portLayout = new QGridLayout(c.portGroup);
   portLayout->addWidget(c.comLabel, 0, 0);
@@ -220,8 +231,8 @@ void CQuillonDlg::BuildControls() {
   auto* top = new QHBoxLayout;
   top->addWidget(c.logo);
   top->addSpacing(12);
-  top->addWidget(c.homePage);
-  top->addStretch(1);
+  // The link takes the free room and elides within it.
+  top->addWidget(c.homePage, 1);
   top->addWidget(c.english);
   m_connectionArea = new QWidget(central);
   auto* middle = new QHBoxLayout(m_connectionArea);
@@ -246,6 +257,14 @@ void CQuillonDlg::BuildControls() {
   connect(c.homePage, &QLabel::linkActivated, this, [this] { QDesktopServices::openUrl(QUrl(m_homePageUrl)); });
 
   resize(720, 600);
+}
+
+void CQuillonDlg::FitOnScreen() {
+  // Whatever the configuration holds, the window starts within the screen it opens on.
+  const QScreen* where = screen();
+  if (!where) return;
+  const QSize room = where->availableGeometry().size();
+  resize(std::min(width(), room.width()), std::min(height(), room.height()));
 }
 
 void CQuillonDlg::BuildMenus() {
@@ -275,15 +294,13 @@ void CQuillonDlg::LoadConfiguration(const std::string& configFile) {
 void CQuillonDlg::SetUpHomePage() {
   const QString url = QString::fromStdString(g_appConfig.szHomePage);
   if (url.size() < 2) {
-    m_ctl.homePage->clear();
+    m_ctl.homePage->ClearLink();
     m_ctl.homePage->setEnabled(false);
     return;
   }
   m_homePageUrl = url;
-  m_ctl.homePage->setToolTip(QStringLiteral("home page"));
-  // The link opens m_homePageUrl itself; the label only shows it (escaped, as it is the
-  // configuration file's text).
-  m_ctl.homePage->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(url.toHtmlEscaped()));
+  // The link opens m_homePageUrl itself; the label only shows it, as text.
+  m_ctl.homePage->SetLink(url, QStringLiteral("home page"));
 }
 
 void CQuillonDlg::SetTabTitles(bool english) {

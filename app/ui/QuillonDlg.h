@@ -23,6 +23,7 @@ namespace quillon {
 
 class CComPortCombo;
 class CDiagnosticLogWindow;
+class CElidedLinkLabel;
 class CLogoButton;
 class QtLogBox;
 
@@ -54,7 +55,7 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
 
   struct Controls {
     CLogoButton* logo;
-    QLabel* homePage;
+    CElidedLinkLabel* homePage;
     QPushButton* english;
     QGroupBox* linkGroup;
     QRadioButton* bt;
@@ -97,6 +98,7 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   void BuildMenus();
   void LoadConfiguration(const std::string& configFile);
   void SetUpHomePage();
+  void FitOnScreen();
   void WatchDeviceChanges();
 
   void SelectLink(int kind);

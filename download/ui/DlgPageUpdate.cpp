@@ -11,13 +11,16 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <chrono>
 #include <fstream>
 #include <new>
 #include <vector>
 
 #include "base/UserInterface.h"
-#include "download/ui/TextProgressCtrl.h"
 #include "base/ui/UiThreadRelay.h"
+#include "download/ui/DownloadStatus.h"
+#include "download/ui/TextProgressCtrl.h"
+#include "download/ui/WrappedLabel.h"
 #include "logo/LogoFileCheck.h"
 #include "logo/ui/DlgLogoPreView.h"
 #include "ports/PortRegistry.h"
@@ -72,6 +75,24 @@ const FileDialogRequest kLogoRequest{
                    "BMP Image(*.bmp) (*.bmp *.BMP)"),
     QStringLiteral("Image")};
 
+// The bar a job moves, with the time of each accepted block taken on the worker, where the
+// block was accepted, rather than whenever the UI thread gets to it.
+class TimedProgress final : public ProgressBar {
+ public:
+  using BlockHandler = std::function<void(int blocks, TransferPace::TimePoint when)>;
+  TimedProgress(std::shared_ptr<ProgressBar> bar, BlockHandler onBlock)
+      : bar_(std::move(bar)), onBlock_(std::move(onBlock)) {}
+  void SetRange(int lo, int hi) override { bar_->SetRange(lo, hi); }
+  void SetPos(int pos) override {
+    bar_->SetPos(pos);
+    onBlock_(pos, std::chrono::steady_clock::now());
+  }
+
+ private:
+  std::shared_ptr<ProgressBar> bar_;
+  BlockHandler onBlock_;
+};
+
 }  // namespace
 
 CDlgPageUpdate::CDlgPageUpdate(QWidget* parent)
@@ -89,14 +110,18 @@ void CDlgPageUpdate::SetFileChooser(FileChooser chooser) { m_chooser = std::move
 bool CDlgPageUpdate::OnInitPage() {
   auto* layout = new QVBoxLayout(this);
 
-  auto makeGroup = [&](QGroupBox*& group, QLineEdit*& path, QPushButton*& load, QPushButton*& start,
-                       CTextProgressCtrl*& bar) {
+  auto makeGroup = [&](QGroupBox*& group, QLineEdit*& path, QPushButton*& load, QPushButton*& start, JobGroup& job) {
     group = new QGroupBox(this);
     auto* grid = new QGridLayout(group);
     path = new QLineEdit(group);
     load = new QPushButton(group);
     start = new QPushButton(group);
-    bar = new CTextProgressCtrl(group);
+    job.bar = new CTextProgressCtrl(group);
+    job.cancel = new QPushButton(QString::fromLatin1(kCancelCaption), group);
+    job.cancel->setEnabled(false);
+    // Two lines kept free, so that the page does not jump when a job ends with a long cause.
+    job.status = new WrappedLabel(2, group);
+    job.status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     grid->addWidget(path, 0, 0, 1, 3);
     grid->addWidget(load, 0, 3);
     grid->addWidget(start, 0, 4);
@@ -104,20 +129,41 @@ bool CDlgPageUpdate::OnInitPage() {
     layout->addWidget(group);
     return grid;
   };
-  QGridLayout* grid = makeGroup(m_ctl.langGroup, m_ctl.langPath, m_ctl.langLoad, m_ctl.langStart, m_progLang);
-  grid->addWidget(m_progLang, 1, 0, 1, 5);
-  grid = makeGroup(m_ctl.firmwareGroup, m_ctl.firmwarePath, m_ctl.firmwareLoad, m_ctl.firmwareStart, m_progFirmware);
-  grid->addWidget(m_progFirmware, 1, 0, 1, 5);
-  grid = makeGroup(m_ctl.logoGroup, m_ctl.logoPath, m_ctl.logoLoad, m_ctl.logoStart, m_progLogo);
+  QGridLayout* grid = makeGroup(m_ctl.langGroup, m_ctl.langPath, m_ctl.langLoad, m_ctl.langStart, m_langJob);
+  grid->addWidget(m_langJob.bar, 1, 0, 1, 4);
+  grid->addWidget(m_langJob.cancel, 1, 4);
+  grid->addWidget(m_langJob.status, 2, 0, 1, 5);
+
+  grid = makeGroup(m_ctl.firmwareGroup, m_ctl.firmwarePath, m_ctl.firmwareLoad, m_ctl.firmwareStart, m_firmwareJob);
+  m_ctl.firmwareHint = new WrappedLabel(1, m_ctl.firmwareGroup);
+  m_ctl.firmwareHint->setText(QString::fromLatin1(kFirmwareHintText));
+  grid->addWidget(m_ctl.firmwareHint, 1, 0, 1, 5);
+  grid->addWidget(m_firmwareJob.bar, 2, 0, 1, 4);
+  grid->addWidget(m_firmwareJob.cancel, 2, 4);
+  grid->addWidget(m_firmwareJob.status, 3, 0, 1, 5);
+
+  grid = makeGroup(m_ctl.logoGroup, m_ctl.logoPath, m_ctl.logoLoad, m_ctl.logoStart, m_logoJob);
   m_ctl.logoNoLabel = new QLabel(m_ctl.logoGroup);
   m_cbLogoNo = new QComboBox(m_ctl.logoGroup);
   m_cbLogoNo->addItems({QStringLiteral("1"), QStringLiteral("2")});
   grid->addWidget(m_ctl.logoNoLabel, 1, 0);
   grid->addWidget(m_cbLogoNo, 1, 1);
-  grid->addWidget(m_progLogo, 1, 2, 1, 3);
+  grid->addWidget(m_logoJob.bar, 1, 2, 1, 2);
+  grid->addWidget(m_logoJob.cancel, 1, 4);
+  grid->addWidget(m_logoJob.status, 2, 0, 1, 5);
   layout->addStretch(1);
   // The logo path only ever shows what the preview produced; typing cannot load a logo.
   m_ctl.logoPath->setReadOnly(true);
+
+  m_progLang = m_langJob.bar;
+  m_progFirmware = m_firmwareJob.bar;
+  m_progLogo = m_logoJob.bar;
+  m_ctl.langCancel = m_langJob.cancel;
+  m_ctl.firmwareCancel = m_firmwareJob.cancel;
+  m_ctl.logoCancel = m_logoJob.cancel;
+  m_ctl.langStatus = m_langJob.status;
+  m_ctl.firmwareStatus = m_firmwareJob.status;
+  m_ctl.logoStatus = m_logoJob.status;
 
   connect(m_ctl.langLoad, &QPushButton::clicked, this, &CDlgPageUpdate::OnLoadLang);
   connect(m_ctl.langStart, &QPushButton::clicked, this, &CDlgPageUpdate::OnStartLang);
@@ -127,6 +173,8 @@ bool CDlgPageUpdate::OnInitPage() {
   connect(m_ctl.logoStart, &QPushButton::clicked, this, &CDlgPageUpdate::OnStartLogo);
   connect(m_ctl.langPath, &QLineEdit::textChanged, this, &CDlgPageUpdate::UpdateButtons);
   connect(m_ctl.firmwarePath, &QLineEdit::textChanged, this, &CDlgPageUpdate::UpdateButtons);
+  for (DownloadKind kind : {DownloadKind::LangPack, DownloadKind::Firmware, DownloadKind::Logo})
+    connect(Group(kind).cancel, &QPushButton::clicked, this, [this, kind] { OnCancel(kind); });
 
   m_progLang->SetPos(0);
   m_progFirmware->SetPos(0);
@@ -134,6 +182,19 @@ bool CDlgPageUpdate::OnInitPage() {
   m_cbLogoNo->setCurrentIndex(0);
   UpdateButtons();
   return true;
+}
+
+CDlgPageUpdate::JobGroup& CDlgPageUpdate::Group(DownloadKind kind) {
+  switch (kind) {
+    case DownloadKind::LangPack: return m_langJob;
+    case DownloadKind::Firmware: return m_firmwareJob;
+    case DownloadKind::Logo: break;
+  }
+  return m_logoJob;
+}
+
+const CDlgPageUpdate::JobGroup& CDlgPageUpdate::Group(DownloadKind kind) const {
+  return const_cast<CDlgPageUpdate*>(this)->Group(kind);
 }
 
 void CDlgPageUpdate::RefreshLanguage() {
@@ -153,7 +214,7 @@ void CDlgPageUpdate::RefreshLanguage() {
 void CDlgPageUpdate::OnMainMessage(int message, std::uint32_t) {
   // Our own jobs report through their done callback; a stray message while one of them
   // still runs must not unlock the buttons under it.
-  if (message == WM_DOWNLOAD_DONE && m_running && !IsDownloadRunning(ActiveLink())) OnDownloadDone();
+  if (message == WM_DOWNLOAD_DONE && m_running && !IsDownloadRunning(ActiveLink())) OnDownloadDone(nullptr);
 }
 
 QString CDlgPageUpdate::ChooseFile(const FileDialogRequest& request) {
@@ -177,6 +238,9 @@ void CDlgPageUpdate::UpdateButtons() {
   m_ctl.langLoad->setEnabled(m_running != DownloadKind::LangPack);
   m_ctl.firmwareLoad->setEnabled(m_running != DownloadKind::Firmware);
   m_ctl.logoLoad->setEnabled(m_running != DownloadKind::Logo);
+  // Only the running job can be stopped, and only once.
+  for (DownloadKind kind : {DownloadKind::LangPack, DownloadKind::Firmware, DownloadKind::Logo})
+    Group(kind).cancel->setEnabled(m_running == kind && !m_cancelling);
 }
 
 QString CDlgPageUpdate::LoadPack(const FileDialogRequest& request, PackGroup group) {
@@ -200,21 +264,23 @@ QString CDlgPageUpdate::LoadPack(const FileDialogRequest& request, PackGroup gro
   *group.length = (*group.data)->size();
   *group.blocks = ExpectedBlockCount(*group.length);
   ResetBar(group.bar, *group.blocks);
+  // The last run's end was about the file that is no longer loaded.
+  group.status->clear();
   group.path->setText(path);
   UpdateButtons();
   return path;
 }
 
 void CDlgPageUpdate::OnLoadLang() {
-  const QString path =
-      LoadPack(kLangRequest,
-               {&m_pLangData, &m_nLangLen, &m_nLangBlocks, m_progLang, m_ctl.langPath, LangFileNameProblem});
+  const QString path = LoadPack(kLangRequest, {&m_pLangData, &m_nLangLen, &m_nLangBlocks, m_progLang, m_ctl.langStatus,
+                                                m_ctl.langPath, LangFileNameProblem});
   if (!path.isEmpty()) m_strLangFileName = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
 }
 
 void CDlgPageUpdate::OnLoadFirmware() {
   LoadPack(kFirmwareRequest,
-           {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware, m_ctl.firmwarePath, nullptr});
+           {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware, m_ctl.firmwareStatus,
+            m_ctl.firmwarePath, nullptr});
 }
 
 void CDlgPageUpdate::OnLoadLogo() {
@@ -238,9 +304,10 @@ void CDlgPageUpdate::OnLoadLogo() {
   m_ctl.logoPath->setText(path);
   m_nLogoBlocks = ExpectedBlockCount(static_cast<std::uint64_t>(m_nLogoLen));
   ResetBar(m_progLogo, m_nLogoBlocks);
+  m_ctl.logoStatus->clear();
 }
 
-void CDlgPageUpdate::OnStartLang() { Start(DownloadKind::LangPack, m_pLangData, m_nLangBlocks, m_progLang); }
+void CDlgPageUpdate::OnStartLang() { Start(DownloadKind::LangPack, m_pLangData, m_nLangBlocks); }
 
 void CDlgPageUpdate::OnStartFirmware() {
   if (!m_pFirmwareData) {
@@ -249,18 +316,18 @@ void CDlgPageUpdate::OnStartFirmware() {
   }
   // Printers in upgrade mode listen at this rate, whatever they were set to before.
   ActiveLink().SetBaud(115200);
-  Start(DownloadKind::Firmware, m_pFirmwareData, m_nFirmwareBlocks, m_progFirmware);
+  Start(DownloadKind::Firmware, m_pFirmwareData, m_nFirmwareBlocks);
 }
 
-void CDlgPageUpdate::OnStartLogo() { Start(DownloadKind::Logo, m_pLogoData, m_nLogoBlocks, m_progLogo); }
+void CDlgPageUpdate::OnStartLogo() { Start(DownloadKind::Logo, m_pLogoData, m_nLogoBlocks); }
 
-QWidget* CDlgPageUpdate::TabSheet() const {
+QTabWidget* CDlgPageUpdate::TabSheet() const {
   for (QWidget* w = parentWidget(); w; w = w->parentWidget())
-    if (qobject_cast<QTabWidget*>(w)) return w;
-  return parentWidget();
+    if (auto* sheet = qobject_cast<QTabWidget*>(w)) return sheet;
+  return nullptr;
 }
 
-void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int blocks, CTextProgressCtrl* bar) {
+void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int blocks) {
   // A path typed by hand loads nothing: there has to be an image behind the button.
   if (!image) {
     Ui().ShowMessage(kSelectFileText);
@@ -268,35 +335,83 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
   }
   if (m_running) return;  // a click queued before the buttons were disabled
 
+  JobGroup& group = Group(kind);
   DownloadJob job;
   job.link = &ActiveLink();
   job.image = image;
   job.expectedBlocks = blocks;
-  job.progress = bar->WorkerHandle();
+  job.progress = std::make_shared<TimedProgress>(
+      group.bar->WorkerHandle(), [relay = m_relay, this, kind](int done, TransferPace::TimePoint when) {
+        relay->Post([this, kind, done, when] { OnBlockAccepted(kind, done, when); });
+      });
   job.langFileName = m_strLangFileName;
   job.logoIndex = m_cbLogoNo->currentIndex();
-  job.onDone = [relay = m_relay, this](const DownloadOutcome&) { relay->Post([this] { OnDownloadDone(); }); };
+  job.onDone = [relay = m_relay, this](const DownloadOutcome& outcome) {
+    relay->Post([this, outcome] { OnDownloadDone(&outcome); });
+  };
 
   // A repeated send starts from an empty bar, not from the last run's end.
-  bar->SetPos(0);
+  group.bar->SetPos(0);
+  group.pace = TransferPace(image->size());
+  group.blocks = blocks;
+  group.status->setText(QString::fromStdString(DownloadWaitingText(kind)));
   m_running = kind;
+  m_cancelling = false;
   UpdateButtons();
   if (!StartDownload(kind, std::move(job))) {
     m_running.reset();
+    group.status->clear();
     UpdateButtons();
     return;
   }
-  // Nothing on any page may touch the link or the loaded images while a pack goes out.
-  if (kind == DownloadKind::LangPack) {
-    m_disabledSheet = TabSheet();
-    if (m_disabledSheet) m_disabledSheet->setEnabled(false);
+  if (kind == DownloadKind::LangPack) LockAllButTheLangPackJob();
+}
+
+void CDlgPageUpdate::LockAllButTheLangPackJob() {
+  std::vector<QWidget*> parts{m_ctl.langPath, m_ctl.firmwareGroup, m_ctl.logoGroup};
+  if (QTabWidget* sheet = TabSheet()) {
+    parts.push_back(sheet->tabBar());
+    for (int i = 0; i < sheet->count(); ++i)
+      if (sheet->widget(i) != this) parts.push_back(sheet->widget(i));
+  }
+  for (QWidget* w : parts) {
+    // What someone else has disabled stays theirs to enable.
+    if (w->testAttribute(Qt::WA_ForceDisabled)) continue;
+    w->setEnabled(false);
+    m_locked.emplace_back(w);
   }
 }
 
-void CDlgPageUpdate::OnDownloadDone() {
+void CDlgPageUpdate::Unlock() {
+  for (const QPointer<QWidget>& w : m_locked)
+    if (w) w->setEnabled(true);
+  m_locked.clear();
+}
+
+void CDlgPageUpdate::OnCancel(DownloadKind kind) {
+  if (m_running != kind || m_cancelling) return;
+  m_cancelling = true;
+  RequestCancel(ActiveLink());
+  Group(kind).status->setText(QString::fromLatin1(kCancellingText));
+  UpdateButtons();
+}
+
+void CDlgPageUpdate::OnBlockAccepted(DownloadKind kind, int blocks, TransferPace::TimePoint when) {
+  JobGroup& group = Group(kind);
+  group.pace.BlockAccepted(blocks, when);
+  // A bar set back after a failure is no progress; the end's own line follows.
+  if (m_running != kind || m_cancelling || blocks <= 0) return;
+  group.status->setText(QString::fromStdString(DownloadRunningText(group.blocks, group.pace)));
+}
+
+void CDlgPageUpdate::OnDownloadDone(const DownloadOutcome* outcome) {
+  if (m_running && outcome) {
+    const JobGroup& group = Group(*m_running);
+    group.status->setText(QString::fromStdString(DownloadEndText(*m_running, *outcome, group.blocks)));
+  }
   m_running.reset();
-  if (m_disabledSheet) m_disabledSheet->setEnabled(true);
-  m_disabledSheet = nullptr;
+  m_cancelling = false;
+  Unlock();
   UpdateButtons();
 }
 

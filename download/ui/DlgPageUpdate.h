@@ -9,15 +9,18 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/ui/ToolPage.h"
 #include "download/DownloadJob.h"
+#include "download/TransferPace.h"
 
 class QComboBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QTabWidget;
 
 namespace quillon {
 
@@ -60,6 +63,16 @@ class CDlgPageUpdate : public CToolPage {
     QPushButton* logoLoad;
     QPushButton* logoStart;
     QLabel* logoNoLabel;
+    // Beside each bar: stops that group's running job at the next block.
+    QPushButton* langCancel;
+    QPushButton* firmwareCancel;
+    QPushButton* logoCancel;
+    // Under each bar: what the job waits for, how far it got, how it ended.
+    QLabel* langStatus;
+    QLabel* firmwareStatus;
+    QLabel* logoStatus;
+    // How to bring a printer into upgrade mode.
+    QLabel* firmwareHint;
   };
   // All null until the page has been shown once.
   const Controls& Ctl() const { return m_ctl; }
@@ -67,6 +80,9 @@ class CDlgPageUpdate : public CToolPage {
   CTextProgressCtrl* FirmwareBar() const { return m_progFirmware; }
   CTextProgressCtrl* LogoBar() const { return m_progLogo; }
   QComboBox* LogoNoList() const { return m_cbLogoNo; }
+  CTextProgressCtrl* Bar(DownloadKind kind) const { return Group(kind).bar; }
+  QPushButton* CancelButton(DownloadKind kind) const { return Group(kind).cancel; }
+  QLabel* StatusLine(DownloadKind kind) const { return Group(kind).status; }
 
   // The loaded images (null when none) and their expected block counts.
   const ImageBytes& LangData() const { return m_pLangData; }
@@ -90,7 +106,10 @@ class CDlgPageUpdate : public CToolPage {
   void OnStartFirmware();
   void OnLoadLogo();
   void OnStartLogo();
-  void OnDownloadDone();
+  void OnCancel(DownloadKind kind);
+  void OnBlockAccepted(DownloadKind kind, int blocks, TransferPace::TimePoint when);
+  // The end of our job; without an outcome (a bare done message) the status line stays.
+  void OnDownloadDone(const DownloadOutcome* outcome);
 
   QString ChooseFile(const FileDialogRequest& request);
   // Where one of the two pack groups keeps its file.
@@ -99,16 +118,33 @@ class CDlgPageUpdate : public CToolPage {
     std::uint64_t* length;
     int* blocks;
     CTextProgressCtrl* bar;
+    QLabel* status;
     QLineEdit* path;
     // The file name goes to the printer in a command line: refused (a message) before loading.
     std::string (*nameCheck)(const std::string& fileName);
   };
   // Reads the chosen file into the group; returns its path, or nothing when nothing changed.
   QString LoadPack(const FileDialogRequest& request, PackGroup group);
-  void Start(DownloadKind kind, const ImageBytes& image, int blocks, CTextProgressCtrl* bar);
+  void Start(DownloadKind kind, const ImageBytes& image, int blocks);
   void UpdateButtons();
   static void ResetBar(CTextProgressCtrl* bar, int blocks);
-  QWidget* TabSheet() const;
+  QTabWidget* TabSheet() const;
+  // While a language pack goes out nothing else on any page may be used, but the job's own
+  // bar, status line and Cancel stay live: everything around them is disabled instead of
+  // the sheet that holds them.
+  void LockAllButTheLangPackJob();
+  void Unlock();
+
+  // What each group shows of its job.
+  struct JobGroup {
+    CTextProgressCtrl* bar = nullptr;
+    QPushButton* cancel = nullptr;
+    QLabel* status = nullptr;
+    TransferPace pace;
+    int blocks = 0;  // the running job's expected count
+  };
+  JobGroup& Group(DownloadKind kind);
+  const JobGroup& Group(DownloadKind kind) const;
 
   ImageBytes m_pLangData;
   std::uint64_t m_nLangLen = 0;
@@ -128,8 +164,12 @@ class CDlgPageUpdate : public CToolPage {
   Controls m_ctl{};
 
   FileChooser m_chooser;
+  JobGroup m_langJob;
+  JobGroup m_firmwareJob;
+  JobGroup m_logoJob;
   std::optional<DownloadKind> m_running;
-  QPointer<QWidget> m_disabledSheet;
+  bool m_cancelling = false;
+  std::vector<QPointer<QWidget>> m_locked;
   std::shared_ptr<UiThreadRelay> m_relay;
 };
 

@@ -86,19 +86,22 @@ void CTextProgressCtrl::paintEvent(QPaintEvent*) {
   const QRect filled(inner.left(), inner.top(), filledWidth, inner.height());
   const QRect empty(inner.left() + filledWidth, inner.top(), inner.width() - filledWidth, inner.height());
 
+  // Always the active colours: the bar only shows, so a disabled window around a running
+  // job must not turn it grey on grey.
   const QPalette& pal = palette();
-  painter.fillRect(inner, pal.color(QPalette::Base));
-  painter.fillRect(filled, pal.color(QPalette::Highlight));
-  painter.setPen(pal.color(QPalette::Mid));
+  const auto colour = [&pal](QPalette::ColorRole role) { return pal.color(QPalette::Active, role); };
+  painter.fillRect(inner, colour(QPalette::Base));
+  painter.fillRect(filled, colour(QPalette::Highlight));
+  painter.setPen(colour(QPalette::Mid));
   painter.drawRect(frame);
 
   // The same text twice, each clipped to its half, so the colours swap where the fill ends.
   const QString text = Text();
   painter.setClipRect(filled);
-  painter.setPen(pal.color(QPalette::HighlightedText));
+  painter.setPen(colour(QPalette::HighlightedText));
   painter.drawText(inner, Qt::AlignCenter, text);
   painter.setClipRect(empty);
-  painter.setPen(pal.color(QPalette::Text));
+  painter.setPen(colour(QPalette::Text));
   painter.drawText(inner, Qt::AlignCenter, text);
 }
 

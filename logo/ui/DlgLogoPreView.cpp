@@ -8,8 +8,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
+#include <algorithm>
 #include <system_error>
 
 #include "base/Clock.h"
@@ -122,7 +125,9 @@ CDlgLogoPreView::CDlgLogoPreView(QWidget* parent)
   grid->addWidget(m_panePrint, 1, 2);
   grid->addLayout(settings, 2, 0, 1, 3);
   grid->addWidget(m_buttons, 3, 0, 1, 3);
-  grid->setSizeConstraint(QLayout::SetFixedSize);
+  grid->setRowStretch(1, 1);
+  for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
+  LinkScrolling();
 
   connect(m_cbWidth, &QComboBox::currentIndexChanged, this, [this] {
     m_options.width = m_cbWidth->currentData().toInt();
@@ -149,10 +154,54 @@ CDlgLogoPreView::~CDlgLogoPreView() {
   if (m_worker.joinable()) m_worker.join();
 }
 
+void CDlgLogoPreView::LinkScrolling() {
+  // The three stages of one picture: scrolling one pane scrolls the others to the same place.
+  const CLogoPane* panes[] = {m_paneSource, m_paneProcessed, m_panePrint};
+  for (const CLogoPane* from : panes)
+    for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+      const QScrollBar* bar = orientation == Qt::Horizontal ? from->horizontalScrollBar() : from->verticalScrollBar();
+      connect(bar, &QScrollBar::valueChanged, this, [this, bar, orientation, panes] {
+        if (m_syncingScroll) return;
+        m_syncingScroll = true;
+        for (const CLogoPane* to : panes) {
+          QScrollBar* other = orientation == Qt::Horizontal ? to->horizontalScrollBar() : to->verticalScrollBar();
+          if (other == bar) continue;
+          // The source may be larger than the result: the same share of the way.
+          other->setValue(bar->maximum() == other->maximum() || bar->maximum() == 0
+                              ? bar->value()
+                              : static_cast<int>(static_cast<long long>(bar->value()) * other->maximum() / bar->maximum()));
+        }
+        m_syncingScroll = false;
+      });
+    }
+}
+
+void CDlgLogoPreView::OfferOk() {
+  m_btnOk->setEnabled(true);
+  m_btnOk->setDefault(true);
+  // Enter now accepts. After a change of the settings, the one being chosen keeps the focus
+  // (Enter there accepts too); the first time, OK takes it wherever it was.
+  const bool first = !m_okOffered;
+  m_okOffered = true;
+  const QWidget* settings[] = {m_cbWidth, m_cbDither, m_spinLevel};
+  const QWidget* focus = focusWidget();
+  for (const QWidget* setting : settings)
+    if (!first && focus && (focus == setting || setting->isAncestorOf(focus))) return;
+  m_btnOk->setFocus(Qt::OtherFocusReason);
+}
+
 void CDlgLogoPreView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (m_initDone) return;
   m_initDone = true;
+  // Three panes of a 384-dot logo side by side, as far as the screen allows: a window's
+  // first size is held to two thirds of the screen otherwise. The panes scroll, so the
+  // dialog may be as small as the screen needs.
+  if (const QScreen* where = screen()) {
+    const QRect room = where->availableGeometry();
+    const QSize wanted = sizeHint();
+    resize(std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
+  }
   m_lblSource->setText(QStringLiteral("Original Logo "));
   m_lblProcessed->setText(QStringLiteral("Processed Preview"));
   m_lblPrint->setText(QStringLiteral("Print PreView"));
@@ -265,7 +314,7 @@ void CDlgLogoPreView::Launch(std::shared_ptr<const Picture> known) {
         m_nHeight = height;
         m_nLogoLen = static_cast<int>(raster.size());
         m_logoRaster = std::move(raster);
-        m_btnOk->setEnabled(true);
+        OfferOk();
       });
     });
     m_workerBusy = true;

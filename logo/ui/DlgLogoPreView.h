@@ -74,6 +74,9 @@ class CDlgLogoPreView : public QDialog {
 
  private:
   void StartWorker();
+  void LinkScrolling();
+  // OK with the focus and the default, once the raster for the settings shown is complete.
+  void OfferOk();
   void OnSettingsChanged();
   void StartRender();
   // Runs the stages on a new worker: from reading the file when no picture is given.
@@ -102,6 +105,8 @@ class CDlgLogoPreView : public QDialog {
   QPushButton* m_btnCancel;
   QTimer* m_startTimer;
   bool m_initDone = false;
+  bool m_syncingScroll = false;
+  bool m_okOffered = false;
 
   // The picture as read, kept for redrawing with other settings; the worker shares it.
   std::shared_ptr<const Picture> m_picture;

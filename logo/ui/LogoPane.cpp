@@ -1,28 +1,55 @@
 #include "logo/ui/LogoPane.h"
 
 #include <QPainter>
+#include <QScrollBar>
 
 namespace quillon {
+namespace {
 
-CLogoPane::CLogoPane(QWidget* parent) : QFrame(parent) {
+// The picture itself, as large as it is; the scroll area around it shows what fits.
+class PictureView final : public QWidget {
+ public:
+  PictureView(const QImage& image, QWidget* parent) : QWidget(parent), image_(image) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    if (image_.isNull()) return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, image_);
+  }
+
+ private:
+  const QImage& image_;
+};
+
+}  // namespace
+
+CLogoPane::CLogoPane(QWidget* parent) : QScrollArea(parent) {
   setFrameStyle(QFrame::Box | QFrame::Plain);
   setLineWidth(1);
-  const int frame = 2 * frameWidth();
-  setFixedSize(kWidth + frame, kHeight + frame);
+  setBackgroundRole(QPalette::Window);
+  setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  setWidgetResizable(false);
+  auto* view = new PictureView(m_image, this);
+  view->resize(0, 0);
+  setWidget(view);
+  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 void CLogoPane::SetImage(QImage image) {
   m_image = std::move(image);
-  update();
+  widget()->resize(m_image.isNull() ? QSize(0, 0) : m_image.size());
+  widget()->update();
 }
 
-void CLogoPane::paintEvent(QPaintEvent* event) {
-  QFrame::paintEvent(event);
-  if (m_image.isNull()) return;
-  QPainter painter(this);
-  const QRect area = contentsRect();
-  painter.setClipRect(area);
-  painter.drawImage(area.topLeft(), m_image);
+QSize CLogoPane::sizeHint() const {
+  const int frame = 2 * frameWidth();
+  return {kWidth + frame, kHeight + frame + horizontalScrollBar()->sizeHint().height()};
+}
+
+QSize CLogoPane::minimumSizeHint() const {
+  const int frame = 2 * frameWidth();
+  return {kWidth / 4 + frame, kHeight / 4 + frame};
 }
 
 }  // namespace quillon

@@ -1,12 +1,13 @@
 #pragma once
-// A framed picture area that shows an image at 1:1 from its top-left corner, clipped at its
-// edge. It keeps the image, so the picture survives being covered or moved.
-#include <QFrame>
+// A framed picture area that shows an image at 1:1, one screen pixel per dot, from its
+// top-left corner; a picture larger than the area scrolls. It keeps the image, so the
+// picture survives being covered or moved.
 #include <QImage>
+#include <QScrollArea>
 
 namespace quillon {
 
-class CLogoPane : public QFrame {
+class CLogoPane : public QScrollArea {
   Q_OBJECT
 
  public:
@@ -15,12 +16,12 @@ class CLogoPane : public QFrame {
   void SetImage(QImage image);
   const QImage& Image() const { return m_image; }
 
-  // The visible area: wide enough for a 384-dot logo, which is the common size.
+  // The area it asks for: a 384-dot logo, the common size, shown whole.
   static constexpr int kWidth = 384;
   static constexpr int kHeight = 240;
 
- protected:
-  void paintEvent(QPaintEvent* event) override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
 
  private:
   QImage m_image;

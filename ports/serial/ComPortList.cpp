@@ -1,7 +1,10 @@
 #include "ports/serial/ComPortList.h"
 
+#include <fcntl.h>
 #include <libudev.h>
+#include <linux/serial.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +20,25 @@ namespace {
 
 std::mutex g_virtualMutex;
 std::vector<ComPortInfo> g_virtualPorts;
+
+std::mutex g_readerMutex;
+UartTypeReader g_uartTypeReader;
+
+int AskUartType(const std::string& sysPath, const std::string& devNode) {
+  UartTypeReader reader;
+  {
+    std::lock_guard<std::mutex> lock(g_readerMutex);
+    reader = g_uartTypeReader;
+  }
+  return reader ? reader(sysPath, devNode) : ReadUartType(sysPath, devNode);
+}
+
+// The names the 8250 family registers its ports under: ttyS0, ttyS1, ...
+bool IsBuiltInUartName(const std::string& devNode) {
+  const std::string name = std::filesystem::path(devNode).filename().string();
+  return name.size() > 4 && name.compare(0, 4, "ttyS") == 0 &&
+         std::all_of(name.begin() + 4, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 std::string Attr(udev_device* dev, const char* name) {
   const char* value = udev_device_get_property_value(dev, name);
@@ -55,7 +77,9 @@ void AddHardwarePorts(std::vector<ComPortInfo>& ports) {
     if (!dev) continue;
     // Virtual consoles and pseudo-terminals have no parent device; real ports do.
     const char* node = udev_device_get_devnode(dev);
-    if (node && udev_device_get_parent(dev)) ports.push_back({node, Describe(dev)});
+    if (node && udev_device_get_parent(dev) &&
+        !(IsBuiltInUartName(node) && IsPhantomUart(node, AskUartType(udev_device_get_syspath(dev), node))))
+      ports.push_back({node, Describe(dev)});
     udev_device_unref(dev);
   }
   udev_enumerate_unref(e);
@@ -76,6 +100,27 @@ void AddAnnouncedPrinters(std::vector<ComPortInfo>& ports) {
 }
 
 }  // namespace
+
+bool IsPhantomUart(const std::string& devNode, int uartType) {
+  return IsBuiltInUartName(devNode) && uartType == PORT_UNKNOWN;
+}
+
+int ReadUartType(const std::string& sysPath, const std::string& devNode) {
+  std::ifstream attribute(sysPath + "/type");
+  int type = -1;
+  if (attribute >> type) return type;
+  const int fd = ::open(devNode.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  serial_struct info{};
+  const bool asked = ::ioctl(fd, TIOCGSERIAL, &info) == 0;
+  ::close(fd);
+  return asked ? info.type : -1;
+}
+
+void SetUartTypeReader(UartTypeReader reader) {
+  std::lock_guard<std::mutex> lock(g_readerMutex);
+  g_uartTypeReader = std::move(reader);
+}
 
 std::string VirtualPrinterAnnounceDir() {
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");

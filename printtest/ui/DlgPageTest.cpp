@@ -40,6 +40,17 @@ bool WholeHexTextAllowed(const std::string& text) {
                      [](char ch) { return printtest::HexInputAllowed(std::string(1, ch)); });
 }
 
+// The printer's command lines end in CR LF, which is what a line break in a Windows edit box
+// is; ours holds bare line feeds (and a pasted CR, or a Shift+Enter, is a break too).
+std::string WithCrLfBreaks(const std::string& typed) {
+  QString text = QString::fromStdString(typed);
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  for (const QChar brk : {QChar(u'\r'), QChar(QChar::LineSeparator), QChar(QChar::ParagraphSeparator)})
+    text.replace(brk, QLatin1Char('\n'));
+  text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+  return text.toStdString();
+}
+
 }  // namespace
 
 CDlgPageTest::CDlgPageTest(QWidget* parent) : CToolPage(parent) {}
@@ -186,7 +197,8 @@ void CDlgPageTest::OnSend() {
   if (!m_bInitDone) return;
   if (!m_ctl.hex->isChecked()) {
     const bool newLine = m_ctl.newLine->isChecked();
-    ReportingPortErrors([&] { printtest::SendConsoleText(ActiveLink(), m_input.plainText, newLine, m_ctl.history); });
+    const std::string text = WithCrLfBreaks(m_input.plainText);
+    ReportingPortErrors([&] { printtest::SendConsoleText(ActiveLink(), text, newLine, m_ctl.history); });
     return;
   }
   if (!WholeHexTextAllowed(m_input.hexText)) {

@@ -70,7 +70,9 @@ TEST_F(DemoMode, RestartingInUpgradeModeClosesTheLinkAndSelectsTheNewPrinter) {
   EXPECT_TRUE(C().connect->isEnabled());
   EXPECT_FALSE(C().disconnect->isEnabled());
   ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], CDemoPrinter::kUpgradeModeText);
   EXPECT_NE(messages[0].find("Feed held"), std::string::npos);
+  EXPECT_NE(messages[0].find("115200"), std::string::npos);
 
   // Only the new printer is listed, and it is the one chosen.
   std::vector<ComPortInfo> ports;

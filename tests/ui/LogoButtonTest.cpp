@@ -72,5 +72,21 @@ TEST(LogoButton, AMissingOrUnreadableFileFallsBackToTheBuiltInPicture) {
   }
 }
 
+TEST(LogoButton, ALargePictureIsShownSmallerWithItsShapeAndTransparencyKept) {
+  struct Case {
+    QSize picture;
+    QSize shown;
+  };
+  for (const Case& c : {Case{{3000, 300}, {400, 40}}, Case{{200, 400}, {32, 64}}, Case{{400, 64}, {400, 64}}}) {
+    QImage picture(c.picture, QImage::Format_RGB888);
+    picture.fill(kKey);
+    CLogoButton logo;
+    logo.SetPicture(picture);
+    EXPECT_EQ(logo.Picture().size(), c.shown) << c.picture.width() << "x" << c.picture.height();
+    EXPECT_EQ(logo.sizeHint(), c.shown);
+    EXPECT_EQ(qAlpha(logo.Picture().toImage().pixel(c.shown.width() / 2, c.shown.height() / 2)), 0);
+  }
+}
+
 }  // namespace
 }  // namespace quillon::test

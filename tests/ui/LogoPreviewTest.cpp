@@ -3,6 +3,9 @@
 // and level while it shows.
 #include <QComboBox>
 #include <QImage>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -157,31 +160,84 @@ TEST_F(LogoPreview, OkComesOnlyAfterAllThreePanesAreDrawnAndOffersTheCoreRaster)
     }
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(dlg->PrintPane()->Image(), processed);
+  // On a 1280-px screen the common 384-dot logo shows whole in every pane, no scrolling.
+  Pump();
+  for (CLogoPane* pane : {dlg->SourcePane(), dlg->ProcessedPane(), dlg->PrintPane()})
+    EXPECT_EQ(pane->horizontalScrollBar()->maximum(), 0) << pane->viewport()->width();
 
   dlg->OkButton()->click();
   EXPECT_EQ(dlg->result(), QDialog::Accepted);
 }
 
-TEST_F(LogoPreview, PanesShowThePictureOneToOneClippedAtTheirEdge) {
-  // Wider and taller than a pane: a scaled picture would not match pixel for pixel.
-  const std::string path = Picture("wide.bmp", 640, 300);
+// White, with an 8-dot black band at the right edge: the part a 384-wide view misses.
+Bgr RightEdgeMark(int x, int) { return x >= 632 ? Bgr{0, 0, 0} : Bgr{255, 255, 255}; }
+
+TEST_F(LogoPreview, EveryPaneReachesTheWholePictureDotForDotAndTheyScrollTogether) {
+  const std::string path = dir.filePath(QStringLiteral("wide.bmp")).toStdString();
+  WriteFile(path, MakeBmp(640, 200, 24, RightEdgeMark));
   WorkerGate gate;
   auto dlg = Open(path, gate);
   ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
-  EXPECT_EQ(dlg->LogoLen(), 640 * 300 / 8);
+  EXPECT_EQ(dlg->LogoLen(), 640 * 200 / 8);
+  // The dialog fits the screen it is on (a 1280 x 800 one included).
+  const QRect screen = dlg->screen()->availableGeometry();
+  EXPECT_LE(dlg->frameGeometry().width(), screen.width());
+  EXPECT_LE(dlg->frameGeometry().height(), screen.height());
+  EXPECT_LE(dlg->minimumSizeHint().width(), 1280);
+  EXPECT_LE(dlg->minimumSizeHint().height(), 800);
 
-  CLogoPane* pane = dlg->SourcePane();
-  const QImage shown = pane->grab().toImage();
-  const QRect area = pane->contentsRect();
-  ASSERT_EQ(area.size(), QSize(CLogoPane::kWidth, CLogoPane::kHeight));
-  int mismatches = 0;
-  for (int y = 0; y < area.height(); ++y)
-    for (int x = 0; x < area.width(); ++x) mismatches += shown.pixel(area.left() + x, area.top() + y) != Seen(Stripes(x, y));
-  EXPECT_EQ(mismatches, 0);
+  CLogoPane* panes[] = {dlg->SourcePane(), dlg->ProcessedPane(), dlg->PrintPane()};
+  // Scrolled to its right end by the user in one pane, all three show the same place.
+  QScrollBar* scroll = dlg->ProcessedPane()->horizontalScrollBar();
+  ASSERT_GT(scroll->maximum(), 0) << "the pane shows all 640 dots at once; nothing here to prove";
+  scroll->setValue(scroll->maximum());
+  Pump();
+  for (CLogoPane* pane : panes) {
+    SCOPED_TRACE(pane == panes[0] ? "source" : pane == panes[1] ? "processed" : "print");
+    // Panes may differ by a pixel in width; each is at its own right end.
+    const int offset = pane->horizontalScrollBar()->value();
+    EXPECT_EQ(offset, pane->horizontalScrollBar()->maximum());
+    const QImage shown = pane->viewport()->grab().toImage();
+    ASSERT_GE(shown.width() + offset, 640) << "the right edge is still out of sight";
+    // One screen pixel per dot: the band is 8 pixels wide, white before it.
+    for (int y : {0, 100, 199}) {
+      EXPECT_EQ(shown.pixel(631 - offset, y), qRgb(255, 255, 255)) << y;
+      for (int x = 632; x < 640; ++x) EXPECT_EQ(shown.pixel(x - offset, y), qRgb(0, 0, 0)) << x << "," << y;
+    }
+  }
   // Repainted from what the pane keeps, as after being covered and uncovered.
+  const QImage shown = panes[2]->viewport()->grab().toImage();
   dlg->hide();
   dlg->show();
-  EXPECT_EQ(pane->grab().toImage(), shown);
+  EXPECT_EQ(panes[2]->viewport()->grab().toImage(), shown);
+}
+
+TEST_F(LogoPreview, EnterAcceptsOnceTheConversionIsDoneAndNeverCancelsBefore) {
+  const std::string path = Picture("logo.bmp", 384, 40);
+  WorkerGate gate(CDlgLogoPreView::kPackStep);
+  auto dlg = Open(path, gate);
+  dlg->activateWindow();
+  QApplication::setActiveWindow(dlg.get());
+  auto pressEnter = [&] {
+    QWidget* target = dlg->focusWidget() ? dlg->focusWidget() : dlg.get();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    Pump();
+  };
+  ASSERT_TRUE(PumpUntil([&] { return gate.Reached(CDlgLogoPreView::kPackStep); }));
+  pressEnter();
+  EXPECT_TRUE(dlg->isVisible()) << "Enter while converting ended the dialog";
+
+  gate.Release();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+  EXPECT_EQ(dlg->focusWidget(), dlg->OkButton());
+  EXPECT_TRUE(dlg->OkButton()->isDefault());
+  pressEnter();
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+  EXPECT_EQ(dlg->LogoRaster(), ConvertLogoFile(path).raster);
 }
 
 struct CancelCase {

@@ -5,12 +5,15 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/AppConfig.h"
 #include "app/ui/ComPortCombo.h"
+#include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
 #include "base/ui/QtLogBox.h"
 #include "ports/serial/ComPortList.h"
@@ -330,6 +333,68 @@ TEST_F(MainWindow, HomePageLinkNeedsTwoCharactersAndShowsTheConfiguredValuesAsWr
     }
     EXPECT_EQ(C().vidBox->text(), "1a2bZ");
     EXPECT_EQ(C().pidBox->text(), "0x0C");
+  }
+}
+
+TEST_F(MainWindow, ALongHomePageIsCutToItsRoomAndTheWindowStillFitsTheScreen) {
+  std::string url = "https://quillon.example.org/support/";
+  while (url.size() < 300) url += "downloads/";
+  url.resize(300);
+  MainWindowOptions options;
+  options.configFile = WriteConfig("[TITLE]\nHOMEPAGE=" + url + "\n");
+  OpenWindow(options);
+  CElidedLinkLabel* link = C().homePage;
+  // The configuration keeps what its 256-character field holds.
+  const QString full = QString::fromStdString(g_appConfig.szHomePage);
+  ASSERT_EQ(full.toStdString(), url.substr(0, 255));
+  EXPECT_EQ(link->FullText(), full);
+
+  // However long the value, the window asks for no more than a 1280 x 800 screen holds,
+  // and opens within the screen it is on.
+  EXPECT_LE(dlg->minimumSizeHint().width(), 1280);
+  EXPECT_LE(dlg->minimumSizeHint().height(), 800);
+  const QRect screen = dlg->screen()->availableGeometry();
+  EXPECT_LE(dlg->width(), screen.width());
+  EXPECT_LE(dlg->height(), screen.height());
+
+  dlg->resize(900, dlg->height());
+  Pump();
+  ASSERT_TRUE(link->IsElided());
+  EXPECT_LE(link->width(), 900);
+  QTextDocument shown;
+  shown.setHtml(link->text());
+  const QString cut = shown.toPlainText();
+  EXPECT_TRUE(cut.endsWith(QChar(0x2026))) << cut.toStdString();
+  EXPECT_TRUE(full.startsWith(cut.chopped(1))) << cut.toStdString();
+  EXPECT_LE(link->fontMetrics().horizontalAdvance(cut), link->width());
+  // Cut, the tooltip carries the whole address, in lines a screen can show.
+  QTextDocument tip;
+  tip.setHtml(link->toolTip());
+  QStringList lines = tip.toPlainText().split(QLatin1Char('\n'));
+  ASSERT_GE(lines.size(), 2);
+  EXPECT_EQ(lines.takeFirst(), "home page");
+  for (const QString& line : lines) EXPECT_LE(line.size(), CElidedLinkLabel::kToolTipLineLength);
+  EXPECT_EQ(lines.join(QString()), full);
+
+  // Given the room, the whole address shows again, with the usual tooltip.
+  dlg->resize(link->fontMetrics().horizontalAdvance(full) + 600, dlg->height());
+  Pump();
+  EXPECT_FALSE(link->IsElided());
+  shown.setHtml(link->text());
+  EXPECT_EQ(shown.toPlainText(), full);
+  EXPECT_EQ(link->toolTip(), "home page");
+}
+
+TEST_F(MainWindow, TheIdBoxesLookLikeTextThatCannotBeEdited) {
+  OpenWindow();
+  C().usb->click();
+  QLineEdit editable;
+  for (QLineEdit* box : {C().vidBox, C().pidBox}) {
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(box->isReadOnly());
+    EXPECT_TRUE(box->isEnabled()) << "the text stays selectable";
+    EXPECT_EQ(box->palette().color(QPalette::Base), box->palette().color(QPalette::Window));
+    EXPECT_NE(box->palette().color(QPalette::Base), editable.palette().color(QPalette::Base));
   }
 }
 

@@ -140,8 +140,14 @@ TEST_F(TabPages, TheHelpTabShowsTheGuideReadOnlyAndWithoutSelection) {
   EXPECT_TRUE(view->isVisible());
   EXPECT_TRUE(view->isReadOnly());
   EXPECT_EQ(view->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-  EXPECT_EQ(view->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
   EXPECT_EQ(view->toPlainText(), *LoadHelpText());
+  // The text wraps to the page: at the window's usual size and at a narrow one, nothing
+  // needs scrolling sideways.
+  for (int width : {720, 560}) {
+    dlg->resize(width, dlg->height());
+    Pump();
+    EXPECT_EQ(view->horizontalScrollBar()->maximum(), 0) << width;
+  }
 
   // A selection made by the user is gone when the tab is chosen again.
   view->selectAll();

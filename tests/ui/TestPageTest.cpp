@@ -2,12 +2,14 @@
 // where the exact bytes on the line matter).
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <functional>
 
 #include "base/ui/QtLogBox.h"
 #include "printtest/HexInput.h"
@@ -137,6 +139,50 @@ TEST_F(TestPage, ConsoleTextGoesOutWithOrWithoutTheLineEnd) {
     EXPECT_EQ(Text(T().input), "+TIME?") << "the box keeps the text for another send";
     T().clear->click();
     EXPECT_EQ(Text(T().history), "");
+    EXPECT_TRUE(messages.empty());
+    ResetPortRegistryForTests();
+  }
+}
+
+// A line break typed in the box goes out as CR LF, the end of the printer's command lines.
+TEST_F(TestPage, LineBreaksInTheTextGoOutAsCrLf) {
+  const auto enter = [](QWidget* box, Qt::KeyboardModifiers modifiers) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, modifiers, QStringLiteral("\r"));
+    QApplication::sendEvent(box, &press);
+  };
+  const struct {
+    const char* name;
+    std::function<void(QPlainTextEdit*)> type;
+    bool newLine;
+    std::string onTheLine;
+  } cases[] = {
+      {"Enter",
+       [&](QPlainTextEdit* box) {
+         TypeText(box, "+TIME?");
+         enter(box, Qt::NoModifier);
+         TypeText(box, "+SELFTEST");
+       },
+       false, "+TIME?\r\n+SELFTEST"},
+      {"Shift+Enter, line end added",
+       [&](QPlainTextEdit* box) {
+         TypeText(box, "+TIME?");
+         enter(box, Qt::ShiftModifier);
+         TypeText(box, "+SELFTEST");
+       },
+       true, "+TIME?\r\n+SELFTEST\r\n"},
+      {"pasted with CR LF and a bare CR", [](QPlainTextEdit* box) { box->insertPlainText("a\r\nb\rc\n"); }, false,
+       "a\r\nb\r\nc\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtyPair line;
+    OpenOn(line.SlavePath());
+    c.type(T().input);
+    T().newLine->setChecked(c.newLine);
+    T().send->click();
+    const auto bytes = line.ReadAvailable();
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.onTheLine);
+    EXPECT_FALSE(Text(T().history).find('\r') != std::string::npos);
     EXPECT_TRUE(messages.empty());
     ResetPortRegistryForTests();
   }

@@ -7,20 +7,29 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <tuple>
 
+#include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "download/ui/DlgPageUpdate.h"
+#include "download/ui/DownloadStatus.h"
 #include "download/ui/TextProgressCtrl.h"
 #include "logo/LogoConversion.h"
 #include "logo/ui/DlgLogoPreView.h"
+#include "ports/serial/ComPortList.h"
+#include "ports/serial/SerialPort.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/protocol/ControlChars.h"
+#include "tests/support/FakeHid.h"
 #include "tests/ui/TestBmp.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -222,17 +231,19 @@ TEST_P(UpgradePackGroup, FinishedDownloadEndsAtFullBarWithThePrinterHoldingTheFi
 
   StartButton()->click();
   EXPECT_EQ(page->RunningJob(), G().kind);
-  EXPECT_EQ(C().sheet->isEnabled(), !G().disablesSheet);
+  EXPECT_EQ(C().sheet->tabBar()->isEnabled(), !G().disablesSheet);
+  EXPECT_TRUE(page->CancelButton(G().kind)->isEnabled());
   EXPECT_FALSE(P().langStart->isEnabled());
   EXPECT_FALSE(P().firmwareStart->isEnabled());
   EXPECT_FALSE(P().logoStart->isEnabled());
   EXPECT_FALSE(LoadButton()->isEnabled());
 
   ASSERT_TRUE(WaitForJobEnd());
-  EXPECT_TRUE(C().sheet->isEnabled());
+  EXPECT_TRUE(C().sheet->tabBar()->isEnabled());
   EXPECT_TRUE(StartButton()->isEnabled());
   EXPECT_TRUE(P().logoStart->isEnabled());
   EXPECT_TRUE(LoadButton()->isEnabled());
+  EXPECT_FALSE(page->CancelButton(G().kind)->isEnabled());
   EXPECT_EQ(Bar()->GetPos(), G().expectedBlocks);
   EXPECT_EQ(Bar()->Percent(), 100);
   EXPECT_EQ(Bar()->Text(), "100%");
@@ -316,7 +327,7 @@ TEST_P(UpgradePackGroup, RefusedTransferLeavesTheBarWhereTheJobPutsIt) {
   ASSERT_TRUE(WaitForJobEnd());
   EXPECT_EQ(Bar()->GetPos(), G().barAfterCancelAtBlock2);
   EXPECT_TRUE(printer.State().images.empty());
-  EXPECT_TRUE(C().sheet->isEnabled());
+  EXPECT_TRUE(C().sheet->tabBar()->isEnabled());
   EXPECT_TRUE(StartButton()->isEnabled());
 }
 
@@ -329,7 +340,7 @@ TEST_F(UpgradePage, WhileAJobRunsNoOtherCanStartAndItsOwnFileStaysPut) {
   Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), Pattern(100)));
   P().firmwareStart->click();
   ASSERT_EQ(page->RunningJob(), DownloadKind::Firmware);
-  EXPECT_TRUE(C().sheet->isEnabled());
+  EXPECT_TRUE(C().sheet->tabBar()->isEnabled());
   EXPECT_FALSE(P().firmwareLoad->isEnabled());
 
   // Another group may load meanwhile, but nothing may start.
@@ -360,7 +371,8 @@ TEST_F(UpgradePage, LinkThatCannotOpenIsReportedAndThePageIsUsableAgain) {
   ASSERT_TRUE(WaitForJobEnd());
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back(), "Can not open IO Port\xEF\xBC\x8C" "failed to upgrade!");
-  EXPECT_TRUE(C().sheet->isEnabled());
+  EXPECT_EQ(P().langStatus->text().toStdString(), messages.back());
+  EXPECT_TRUE(C().sheet->tabBar()->isEnabled());
   EXPECT_TRUE(P().langStart->isEnabled());
 }
 
@@ -417,7 +429,7 @@ TEST_F(UpgradePage, AcceptedPreviewIsTheRasterSentToTheChosenLogoSlot) {
   P().logoStart->click();
   EXPECT_FALSE(P().logoLoad->isEnabled());
   EXPECT_FALSE(P().langStart->isEnabled());
-  EXPECT_TRUE(C().sheet->isEnabled());
+  EXPECT_TRUE(C().sheet->tabBar()->isEnabled());
   ASSERT_TRUE(WaitForJobEnd());
   EXPECT_EQ(page->LogoBar()->Percent(), 100);
   EXPECT_EQ(messages, std::vector<std::string>{});
@@ -524,6 +536,288 @@ TEST_F(UpgradePage, CaptionsAndStartState) {
   EXPECT_EQ(page->LogoNoList()->currentIndex(), 0);
   EXPECT_FALSE(page->LogoNoList()->isEditable());
   EXPECT_EQ(page->LangBar()->Text(), "0%");
+}
+
+// How each job ends, as its status line tells it. The table holds what a user meets: the
+// file arrives, the printer refuses it, the printer goes away in the middle.
+enum class Ending { Success, PrinterCancels, BlockRefused, LinkLost, NoStart };
+
+struct EndCase {
+  const char* name;
+  DownloadKind kind;
+  Ending ending;
+  std::string status;  // the whole line; empty: the job's success line
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kError = "Download Error! ";
+
+class UpgradeJobEnd : public UpgradePage, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(UpgradeJobEnd, TheStatusLineTellsHowTheJobEnded) {
+  const EndCase& c = GetParam();
+  sim::Options options;
+  options.upgradeMode = c.kind == DownloadKind::Firmware && c.ending != Ending::NoStart;
+  if (c.ending == Ending::PrinterCancels) options.faults.cancelAtBlock = 2;
+  if (c.ending == Ending::BlockRefused) options.faults.nakBlock = 2, options.faults.nakTimes = 1000;
+  // It stops answering at block 2, and the test takes it away while the sender retries.
+  if (c.ending == Ending::LinkLost) options.faults.stopAtBlock = 2;
+  sim::VirtualPrinter& printer = AttachPrinter(options);
+
+  std::size_t length = 3000;
+  switch (c.kind) {
+    case DownloadKind::LangPack: Load(P().langLoad, File(QStringLiteral("lang.fnt"), Pattern(length))); break;
+    case DownloadKind::Firmware: Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), Pattern(length))); break;
+    case DownloadKind::Logo:
+      Load(P().logoLoad, File(QStringLiteral("logo.bmp"), MakeBmp(384, 64, 24, Stripes)));
+      ASSERT_TRUE(page->LogoData());
+      length = page->LogoData()->size();
+      break;
+  }
+  QLabel* status = page->StatusLine(c.kind);
+  EXPECT_TRUE(status->text().isEmpty());
+  QPushButton* start = c.kind == DownloadKind::LangPack ? P().langStart
+                       : c.kind == DownloadKind::Firmware ? P().firmwareStart
+                                                          : P().logoStart;
+  start->click();
+  ASSERT_EQ(page->RunningJob(), c.kind);
+  EXPECT_EQ(status->text().toStdString(), DownloadWaitingText(c.kind));
+  if (c.ending == Ending::LinkLost) {
+    ASSERT_TRUE(PumpUntil([&] { return page->Bar(c.kind)->GetPos() >= 1; }, kJobTimeoutMs));
+    pty.reset();
+  }
+  ASSERT_TRUE(WaitForJobEnd());
+
+  std::string expected = c.status;
+  if (expected.empty()) {
+    const char* line = c.kind == DownloadKind::Firmware ? "Bin file download OK! Transmit %zu bytes."
+                                                        : "download OK! Transmit %zu bytes.";
+    char text[80];
+    std::snprintf(text, sizeof text, line, length);
+    expected = text;
+  }
+  EXPECT_EQ(status->text().toStdString(), expected);
+  if (c.ending == Ending::LinkLost) {
+    // The serial port says what failed in its own box, as it does for any user of the link.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].rfind("CSerialPort::Read", 0), 0u) << messages[0];
+  } else {
+    EXPECT_EQ(messages, std::vector<std::string>{});
+  }
+  EXPECT_FALSE(page->CancelButton(c.kind)->isEnabled());
+  EXPECT_TRUE(start->isEnabled());
+  if (c.ending == Ending::Success) {
+    EXPECT_EQ(printer.State().images.size(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jobs, UpgradeJobEnd,
+    ::testing::Values(
+        EndCase{"LangSuccess", DownloadKind::LangPack, Ending::Success, ""},
+        EndCase{"FirmwareSuccess", DownloadKind::Firmware, Ending::Success, ""},
+        EndCase{"LogoSuccess", DownloadKind::Logo, Ending::Success, ""},
+        EndCase{"LangPrinterCancels", DownloadKind::LangPack, Ending::PrinterCancels, kError + kCausePrinterCancelled},
+        EndCase{"FirmwarePrinterCancels", DownloadKind::Firmware, Ending::PrinterCancels,
+                kError + kCausePrinterCancelled},
+        EndCase{"LogoPrinterCancels", DownloadKind::Logo, Ending::PrinterCancels, kError + kCausePrinterCancelled},
+        EndCase{"LangBlockRefused", DownloadKind::LangPack, Ending::BlockRefused, kError + kCauseBlockRefused},
+        EndCase{"LangLinkLost", DownloadKind::LangPack, Ending::LinkLost, kError + kCauseLinkLost},
+        EndCase{"FirmwareLinkLost", DownloadKind::Firmware, Ending::LinkLost, kError + kCauseLinkLost},
+        EndCase{"LogoLinkLost", DownloadKind::Logo, Ending::LinkLost, kError + kCauseLinkLost},
+        EndCase{"FirmwareNoUpgradeMode", DownloadKind::Firmware, Ending::NoStart, kError + kCauseNoStartFirmware}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpgradePage, OverUsbAPrinterThatNeverStartsIsNoAnswerNotALostLink) {
+  // A USB (or Bluetooth) link closes itself when a read times out; the printer's silence is
+  // still what the user has to hear about.
+  test::FakeHidBus bus;
+  const AppConfig saved = g_appConfig;
+  g_appConfig.nVid = 0x0483;
+  g_appConfig.nPid = 0x5750;
+  bus.Add(0x0483, 0x5750);  // nobody answers at the printer's end
+  C().usb->click();
+  Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), Pattern(3000)));
+  P().firmwareStart->click();
+  ASSERT_EQ(page->RunningJob(), DownloadKind::Firmware);
+  ASSERT_TRUE(WaitForJobEnd());
+  g_appConfig = saved;
+  EXPECT_EQ(P().firmwareStatus->text().toStdString(), kError + kCauseNoStartFirmware);
+  EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
+TEST_F(UpgradePage, CancelStopsAFirmwareJobWhosePrinterNeverAnswers) {
+  // Real time: the start phase would wait 20 x 2 s for a printer that never asks.
+  clock::ScopedScale realTime{1.0};
+  sim::Options options;
+  options.faults.silent = true;
+  sim::VirtualPrinter& printer = AttachPrinter(options);
+  Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), Pattern(5000)));
+  for (QPushButton* cancel : {P().langCancel, P().firmwareCancel, P().logoCancel}) EXPECT_FALSE(cancel->isEnabled());
+  EXPECT_EQ(P().firmwareCancel->text(), "Cancel");
+  EXPECT_EQ(P().firmwareHint->text(), kFirmwareHintText);
+
+  P().firmwareStart->click();
+  ASSERT_EQ(page->RunningJob(), DownloadKind::Firmware);
+  EXPECT_TRUE(P().firmwareCancel->isEnabled());
+  EXPECT_FALSE(P().langCancel->isEnabled());
+  EXPECT_FALSE(P().logoCancel->isEnabled());
+  EXPECT_EQ(P().firmwareStatus->text(), kWaitingFirmwareText);
+  // The greying-out for the link's owner has come and left Cancel alone.
+  ASSERT_TRUE(PumpUntil([this] { return page->LinkBusy(); }));
+  EXPECT_TRUE(P().firmwareCancel->isEnabled());
+  EXPECT_FALSE(PumpUntil([this] { return !page->RunningJob(); }, 300)) << "ended before Cancel";
+
+  QElapsedTimer sinceCancel;
+  sinceCancel.start();
+  P().firmwareCancel->click();
+  EXPECT_FALSE(P().firmwareCancel->isEnabled()) << "a second press has nothing left to do";
+  EXPECT_EQ(P().firmwareStatus->text(), kCancellingText);
+  ASSERT_TRUE(WaitForJobEnd());
+  // The sender looks at the request before every read of the start phase; one read of the
+  // serial link lasts up to twice its 2 s time-out. Without Cancel the phase lasts 40 s.
+  const qint64 stoppedAfter = sinceCancel.elapsed();
+  EXPECT_LT(stoppedAfter, 4000 + 2000);
+  RecordProperty("CancelToEndMs", static_cast<int>(stoppedAfter));
+
+  const QString status = P().firmwareStatus->text();
+  EXPECT_TRUE(status.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive)) << status.toStdString();
+  EXPECT_EQ(status.toStdString(), kError + kCauseCancelled);
+  EXPECT_TRUE(P().firmwareStart->isEnabled());
+  EXPECT_TRUE(P().firmwareLoad->isEnabled());
+  EXPECT_TRUE(P().logoStart->isEnabled());
+  EXPECT_FALSE(P().firmwareCancel->isEnabled());
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  // The printer was told to stop: three CANs.
+  ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.console.size() >= 3; }, 3000));
+  EXPECT_EQ(printer.State().console, std::vector<std::uint8_t>(3, 0x18));
+}
+
+TEST_F(UpgradePage, TheRunningJobShowsBlocksRateAndTimeLeft) {
+  // Real time: every block waits 100 ms for its answer, so the figures are the sender's own.
+  clock::ScopedScale realTime{1.0};
+  sim::Options options;
+  options.upgradeMode = true;
+  AttachPrinter(options);
+  const std::size_t length = 12 * 1024;
+  Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), Pattern(length)));
+  P().firmwareStart->click();
+
+  const QRegularExpression running(QStringLiteral("^Block (\\d+) of 13, (\\d+\\.\\d) KiB/s, (\\d+):(\\d\\d) left$"));
+  QRegularExpressionMatch seen;
+  ASSERT_TRUE(PumpUntil(
+      [&] {
+        seen = running.match(P().firmwareStatus->text());
+        return seen.hasMatch() && seen.captured(1).toInt() >= 3;
+      },
+      kJobTimeoutMs))
+      << P().firmwareStatus->text().toStdString();
+  const int blocks = seen.captured(1).toInt();
+  const double kibPerSecond = seen.captured(2).toDouble();
+  const int secondsLeft = seen.captured(3).toInt() * 60 + seen.captured(4).toInt();
+  // No block is answered in less than 100 ms.
+  EXPECT_GT(kibPerSecond, 0);
+  EXPECT_LE(kibPerSecond, 10.0);
+  // What is left at that rate, give or take the rounding of the rate shown.
+  const double left = static_cast<double>(length - static_cast<std::size_t>(blocks) * 1024) / (kibPerSecond * 1024);
+  EXPECT_NEAR(secondsLeft, left, 1.0 + left * 0.05) << P().firmwareStatus->text().toStdString();
+  EXPECT_EQ(page->FirmwareBar()->GetPos(), blocks);
+
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_EQ(P().firmwareStatus->text(), "Bin file download OK! Transmit 12288 bytes.");
+}
+
+TEST_F(UpgradePage, GuidanceAndStatusLinesAreShownWholeAtAnyWindowSize) {
+  dlg->resize(720, 600);
+  Pump();
+  const auto where = [this](QWidget* w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+  const QRect logoBarBefore = where(page->LogoBar());
+  // The longest line a job ends with, in every group at once.
+  const QString longest = QString::fromStdString(kError + kCauseNoStartFirmware);
+  for (DownloadKind kind : {DownloadKind::LangPack, DownloadKind::Firmware, DownloadKind::Logo})
+    page->StatusLine(kind)->setText(longest);
+  Pump();
+  // Room for it was kept: nothing moves under the mouse when a job ends.
+  EXPECT_EQ(where(page->LogoBar()), logoBarBefore);
+  for (const QSize size : {QSize(720, 600), QSize(560, 400), QSize(1280, 800)}) {
+    dlg->resize(size);
+    Pump();
+    for (QLabel* label : {P().firmwareHint, P().langStatus, P().firmwareStatus, P().logoStatus}) {
+      SCOPED_TRACE(label->text().left(20).toStdString() + " at " + std::to_string(dlg->width()));
+      EXPECT_GE(label->height(), label->heightForWidth(label->width())) << "the text is cut";
+      EXPECT_TRUE(page->rect().contains(QRect(label->mapTo(page, QPoint(0, 0)), label->size())));
+    }
+  }
+}
+
+TEST_F(UpgradePage, DuringALanguagePackOnlyItsBarStatusAndCancelStayLive) {
+  sim::Options options;
+  options.faults.silent = true;  // the job waits in its start phase until cancelled
+  AttachPrinter(options);
+  Load(P().langLoad, File(QStringLiteral("lang.fnt"), Pattern(3000)));
+  CTextProgressCtrl* bar = page->LangBar();
+  bar->SetPos(1);
+  const QImage drawnIdle = bar->grab().toImage();
+  bar->SetPos(0);
+
+  P().langStart->click();
+  ASSERT_EQ(page->RunningJob(), DownloadKind::LangPack);
+  // Nothing else on any page can be reached...
+  EXPECT_FALSE(C().sheet->tabBar()->isEnabled());
+  for (int i = 0; i < C().sheet->count(); ++i) {
+    if (C().sheet->widget(i) == page) continue;
+    EXPECT_FALSE(C().sheet->widget(i)->isEnabled()) << i;
+  }
+  for (QWidget* w : std::initializer_list<QWidget*>{P().firmwareGroup, P().logoGroup, P().langPath, P().langLoad,
+                                                     P().langStart})
+    EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+  // ...but the job's own controls are, and its bar is drawn as on an idle page.
+  EXPECT_TRUE(P().langCancel->isEnabled());
+  EXPECT_TRUE(P().langStatus->isEnabled());
+  EXPECT_TRUE(bar->isEnabled());
+  bar->SetPos(1);
+  EXPECT_EQ(bar->grab().toImage(), drawnIdle);
+  // Readable even where a window around it is disabled.
+  P().langGroup->setEnabled(false);
+  EXPECT_EQ(bar->grab().toImage(), drawnIdle);
+  P().langGroup->setEnabled(true);
+
+  P().langCancel->click();
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_EQ(P().langStatus->text().toStdString(), kError + kCauseCancelled);
+  EXPECT_TRUE(C().sheet->tabBar()->isEnabled());
+  for (int i = 0; i < C().sheet->count(); ++i) EXPECT_TRUE(C().sheet->widget(i)->isEnabled()) << i;
+  for (QWidget* w : std::initializer_list<QWidget*>{P().firmwareGroup, P().logoGroup, P().langPath, P().langLoad,
+                                                     P().langStart})
+    EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
+  EXPECT_EQ(messages, std::vector<std::string>{});
+}
+
+TEST_F(UpgradePage, FirmwareGoesAt115200WhateverRateTheWindowOpenedTheLinkAt) {
+  sim::Options options;
+  options.upgradeMode = true;
+  sim::VirtualPrinter& printer = AttachPrinter(options);
+  RegisterVirtualPrinterPort(pty->SlavePath(), "Test printer");
+  dlg->SelectSerialPort(pty->SlavePath());
+  C().baudList->setCurrentIndex(C().baudList->findText(QStringLiteral("9600")));
+  C().connect->click();
+  UnregisterVirtualPrinterPort(pty->SlavePath());
+  ASSERT_EQ(messages, std::vector<std::string>{"Open Serial Port OK!"});
+  ASSERT_EQ(g_pSerialPort->CurrentBaud(), 9600u);
+  messages.clear();
+
+  const auto firmware = Pattern(4000);
+  Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), firmware));
+  P().firmwareStart->click();
+  ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_EQ(P().firmwareStatus->text(), "Bin file download OK! Transmit 4000 bytes.");
+  EXPECT_EQ(g_pSerialPort->CurrentBaud(), 115200u);
+  EXPECT_EQ(C().baudList->currentText(), "115200") << "the window follows the link";
+  const sim::PrinterState s = printer.State();
+  ASSERT_EQ(s.images.size(), 1u);
+  EXPECT_EQ(s.images[0].data, firmware);
+  EXPECT_EQ(messages, std::vector<std::string>{});
 }
 
 }  // namespace
