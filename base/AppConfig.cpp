@@ -1,24 +1,17 @@
 #include "base/AppConfig.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <climits>
 #include <cstdlib>
 
 #include "base/IniFile.h"
+#include "base/PlatformPaths.h"
 
 namespace quillon {
 
 AppConfig g_appConfig;
 
 namespace {
-
-std::filesystem::path ExecutableDir() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::filesystem::path() : exe.parent_path();
-}
 
 // Cuts a value to a field's capacity (the terminating zero takes one place), never inside a
 // UTF-8 sequence.
@@ -73,9 +66,7 @@ std::filesystem::path DefaultConfigPath() {
   std::error_code ec;
   const auto beside = ExecutableDir() / kConfigFileName;
   if (std::filesystem::is_regular_file(beside, ec)) return beside;
-  std::filesystem::path base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) base = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) base = std::filesystem::path(home) / ".config";
+  const std::filesystem::path base = UserConfigDir();
   if (base.empty()) return {};
   const auto user = base / "quillon" / kConfigFileName;
   return std::filesystem::is_regular_file(user, ec) ? user : std::filesystem::path();
@@ -93,7 +84,7 @@ int LoadAppConfig() {
 
 bool LoadAppConfigFile(const std::filesystem::path& file, std::string* error) {
   AppConfig config;
-  const auto ini = IniFile::Load(file.string(), error);
+  const auto ini = IniFile::Load(file, error);
   Fill(config, ini ? &*ini : nullptr);
   if (ini) config.sourceFile = file;
   FindLogo(config);

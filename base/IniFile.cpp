@@ -1,7 +1,5 @@
 #include "base/IniFile.h"
 
-#include <iconv.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -53,39 +51,18 @@ bool IsValidUtf8(const std::string& bytes) {
   return true;
 }
 
-std::string GbkToUtf8(const std::string& bytes) {
-  iconv_t cd = iconv_open("UTF-8", "GBK");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return bytes;
-  std::string out;
-  std::string in = bytes;
-  char* inPtr = in.data();
-  size_t inLeft = in.size();
-  char buffer[1024];
-  while (inLeft > 0) {
-    char* outPtr = buffer;
-    size_t outLeft = sizeof buffer;
-    const size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
-    out.append(buffer, static_cast<size_t>(outPtr - buffer));
-    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-      out += "\xEF\xBF\xBD";  // U+FFFD for a byte GBK cannot decode
-      ++inPtr;
-      --inLeft;
-    }
-  }
-  iconv_close(cd);
-  return out;
-}
-
-std::optional<IniFile> IniFile::Load(const std::string& path, std::string* error) {
+std::optional<IniFile> IniFile::Load(const std::filesystem::path& path, std::string* error) {
+  const auto u8 = path.u8string();
+  const std::string shown(u8.begin(), u8.end());
   std::ifstream in(path, std::ios::binary);
   if (!in) {
-    if (error) *error = "cannot open " + path;
+    if (error) *error = "cannot open " + shown;
     return std::nullopt;
   }
   std::ostringstream text;
   text << in.rdbuf();
   if (in.bad()) {
-    if (error) *error = "cannot read " + path;
+    if (error) *error = "cannot read " + shown;
     return std::nullopt;
   }
   return Parse(text.str());

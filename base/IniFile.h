@@ -1,6 +1,7 @@
 #pragma once
 // A small INI reader: sections in brackets, key=value entries, names matched without regard
 // to letter case, values trimmed. Text is UTF-8, or GBK when the bytes are not valid UTF-8.
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,8 +10,9 @@ namespace quillon {
 
 class IniFile {
  public:
-  // Reads the file; nothing (and the reason in *error) when it cannot be read.
-  static std::optional<IniFile> Load(const std::string& path, std::string* error = nullptr);
+  // Reads the file; nothing (and the reason in *error) when it cannot be read. A path, not a
+  // string: on Windows a folder named in Chinese survives only in the path's wide form.
+  static std::optional<IniFile> Load(const std::filesystem::path& path, std::string* error = nullptr);
   static IniFile Parse(const std::string& bytes);
 
   std::optional<std::string> Get(const std::string& section, const std::string& key) const;

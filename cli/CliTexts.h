@@ -68,4 +68,13 @@ inline constexpr const char* kWatchingForPrinters = "Watching for printers; Ctrl
 inline constexpr const char* kPrinterArrivedFormat = "%s: arrived";
 inline constexpr const char* kReportNotWrittenFormat = "The report could not be written to %s";
 
+// usb rule.
+inline constexpr const char* kNoConfigFileFound = "no Tarnwell.ini found";
+inline constexpr const char* kNoUsableUsbIdsFormat =
+    "No usable USB IDs (VID \"%s\", PID \"%s\"; %s): set VID and PID in the [USBSET] section of Tarnwell.ini, or "
+    "name the file with --config.";
+inline constexpr const char* kUdevRuleHeaderFormat =
+    "# Quillon: the printer with USB VID %s and PID %s (%s).\n"
+    "# Then: sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw\n";
+
 }  // namespace quillon::texts

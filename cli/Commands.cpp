@@ -13,6 +13,7 @@ void SetUpCommands(CLI::App& app, CliContext& ctx) {
   SetUpLogoCommand(app, ctx);
   SetUpBtCommand(app, ctx);
   SetUpProvisionCommand(app, ctx);
+  SetUpUsbCommand(app, ctx);
 }
 
 }  // namespace quillon::cli

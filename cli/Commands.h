@@ -19,6 +19,7 @@ void SetUpDownloadCommand(CLI::App& app, CliContext& ctx);
 void SetUpLogoCommand(CLI::App& app, CliContext& ctx);
 void SetUpBtCommand(CLI::App& app, CliContext& ctx);
 void SetUpProvisionCommand(CLI::App& app, CliContext& ctx);
+void SetUpUsbCommand(CLI::App& app, CliContext& ctx);
 
 void SetUpCommands(CLI::App& app, CliContext& ctx);
 

@@ -19,6 +19,7 @@
 #include "cli/CliTexts.h"
 #include "cli/DownloadRun.h"
 #include "cli/ExitSignals.h"
+#include "cli/InterruptHandler.h"
 #include "cli/LinkOpen.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
@@ -105,21 +106,18 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
   job.onDone = [&ended](const DownloadOutcome& outcome) { ended.set_value(outcome); };
   auto outcome = ended.get_future();
 
-  struct sigaction previous {};
-  struct sigaction onInterrupt {};
-  onInterrupt.sa_handler = OnInterrupt;
-  sigemptyset(&onInterrupt.sa_mask);
   g_interruptCancels = &link.Cancel();
-  ::sigaction(SIGINT, &onInterrupt, &previous);
-  const DownloadId id = StartDownload(kind, std::move(job));
-  if (!id) {
-    ::sigaction(SIGINT, &previous, nullptr);
-    g_interruptCancels = nullptr;
-    return 1;
+  DownloadOutcome result;
+  {
+    ScopedInterruptHandler interrupt(OnInterrupt);
+    const DownloadId id = StartDownload(kind, std::move(job));
+    if (!id) {
+      g_interruptCancels = nullptr;
+      return 1;
+    }
+    result = outcome.get();
+    WaitForDownloadToEnd(id, 5000);
   }
-  const DownloadOutcome result = outcome.get();
-  WaitForDownloadToEnd(id, 5000);
-  ::sigaction(SIGINT, &previous, nullptr);
   g_interruptCancels = nullptr;
   progress->Finish();
 

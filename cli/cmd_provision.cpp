@@ -15,6 +15,7 @@
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/ExitSignals.h"
+#include "cli/InterruptHandler.h"
 #include "provision/PortArrivals.h"
 #include "provision/ProvisionPlan.h"
 #include "provision/ProvisionRun.h"
@@ -176,14 +177,12 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       }
     }
     g_interrupted = false;
-    struct sigaction previous {};
-    struct sigaction onInterrupt {};
-    onInterrupt.sa_handler = OnInterrupt;
-    sigemptyset(&onInterrupt.sa_mask);
-    ::sigaction(SIGINT, &onInterrupt, &previous);
     TerminalOutput out(ctx.verbose);
-    const ProvisionReport report = Provision(plan, *o, ctx.baud, out);
-    ::sigaction(SIGINT, &previous, nullptr);
+    ProvisionReport report;
+    {
+      ScopedInterruptHandler interrupt(OnInterrupt);
+      report = Provision(plan, *o, ctx.baud, out);
+    }
     std::cout << "\n" << SummaryTable(report);
     const bool written = o->report.empty() || WriteReport(o->report, report);
     ctx.exitCode = report.Ok() && written ? 0 : 1;

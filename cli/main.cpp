@@ -1,20 +1,18 @@
 // quillon-cli: every action of the desktop program, from a shell.
 #include <CLI/CLI.hpp>
 
-#include <QCoreApplication>
-
 #include <iostream>
 
 #include "cli/Commands.h"
 #include "cli/CliContext.h"
 #include "cli/ExitSignals.h"
+#include "cli/PlatformApp.h"
 #include "cli/TerminalUi.h"
 #include "ports/serial/SerialException.h"
 
 int main(int argc, char** argv) {
   using namespace quillon::cli;
-  // The Bluetooth link talks to BlueZ through Qt DBus, whose callbacks need the application object.
-  QCoreApplication qtApp(argc, argv);
+  PlatformApp platform(argc, argv);
   InstallExitSignalHandlers();
   CliContext ctx;
   CLI::App app{"quillon-cli: configure, test and update mini thermal receipt printers"};

@@ -1,16 +1,11 @@
 #include "logo/Picture.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
 
 #include "base/TextFormat.h"
+#include "logo/FileBytes.h"
 #include "logo/LogoTexts.h"
 
 namespace quillon {
@@ -50,57 +45,6 @@ PictureRead Collect(Decode decode) {
   if (!out.ok()) out.picture = Picture{};
   return out;
 }
-
-// The file's bytes, mapped: the page cache serves them without a copy. Pipes and other files
-// that cannot be mapped are read.
-class FileBytes {
- public:
-  std::string Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return FormatText(texts::kPictureOpenFailedFormat, path.c_str(), std::strerror(errno));
-    std::string error = Load(fd, path);
-    ::close(fd);
-    return error;
-  }
-  ~FileBytes() {
-    if (map_) ::munmap(map_, size_);
-  }
-  std::span<const std::uint8_t> Bytes() const {
-    return map_ ? std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(map_), size_) : copy_;
-  }
-
- private:
-  std::string Load(int fd, const std::string& path) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      if (static_cast<std::uint64_t>(st.st_size) > kMaxPictureFileBytes) return TooLarge(path);
-      size_ = static_cast<std::size_t>(st.st_size);
-      if (size_ == 0) return {};
-      void* map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (map != MAP_FAILED) {
-        map_ = map;
-        return {};
-      }
-    }
-    std::uint8_t chunk[64 * 1024];
-    for (;;) {
-      const ssize_t got = ::read(fd, chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return FormatText(texts::kPictureReadFailedFormat, path.c_str(), std::strerror(errno));
-      if (got == 0) return {};
-      if (copy_.size() + static_cast<std::size_t>(got) > kMaxPictureFileBytes) return TooLarge(path);
-      copy_.insert(copy_.end(), chunk, chunk + got);
-    }
-  }
-  static std::string TooLarge(const std::string& path) {
-    return FormatText(texts::kPictureFileTooLargeFormat, path.c_str(),
-                      static_cast<unsigned long long>(kMaxPictureFileBytes >> 20));
-  }
-
-  void* map_ = nullptr;
-  std::size_t size_ = 0;
-  std::vector<std::uint8_t> copy_;
-};
 
 }  // namespace
 

@@ -12,4 +12,9 @@ namespace quillon {
 // there is (a serial link with no port given).
 std::string LinkOpenFailure(Link& link);
 
+// After a failed opening: what to do when the system refused the device to this account (the
+// dialout group for a serial port, the udev rule for a USB printer), starting with a space;
+// empty for any other failure.
+std::string LinkAccessHint(Link& link);
+
 }  // namespace quillon

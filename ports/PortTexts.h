@@ -13,7 +13,13 @@ inline constexpr const char* kUsbOpenFailed = "Open USB Port Failed!";
 inline constexpr const char* kBluetoothOpenFailed = "Connect to bluetooth device failed!";
 // Why a USB printer could not be opened.
 inline constexpr const char* kUsbNoAccessFormat =
-    " The printer at %s could not be opened: no access to it (see the udev rule in the README).";
+    " The printer at %s is there, but this account has no permission to open it. Install the udev rule:"
+    " quillon-cli usb rule | sudo tee /etc/udev/rules.d/60-quillon.rules, then"
+    " sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw.";
+// Why a serial port could not be opened, when the system refused it to this account.
+inline constexpr const char* kSerialNoAccess =
+    " This account has no permission to use the port: add it to the group dialout"
+    " (sudo usermod -aG dialout $USER), then log out and in again.";
 inline constexpr const char* kUsbNotFoundFormat = " No USB printer with VID %04X and PID %04X is connected.";
 
 // Serial.

@@ -38,6 +38,7 @@
 #include "ports/serial/ComPortList.h"
 #include "ports/hid/DeviceChange.h"
 #include "ports/hid/HidHotplugMonitor.h"
+#include "ports/LinkOpenFailure.h"
 #include "ports/PortRegistry.h"
 #include "ports/serial/SerialPort.h"
 #include "ports/hid/UsbPort.h"
@@ -381,7 +382,8 @@ void CQuillonDlg::OnConnect() {
       } else {
         c.connect->setEnabled(true);
         c.disconnect->setEnabled(false);
-        m_ui.ShowMessage("Open Serial Port Failed!");
+        // A port the system refuses to this account says how to get access.
+        m_ui.ShowMessage("Open Serial Port Failed!" + LinkAccessHint(ActiveLink()));
       }
       return;
     }
@@ -395,7 +397,7 @@ void CQuillonDlg::OnConnect() {
       }
       c.connect->setEnabled(!open);
       c.disconnect->setEnabled(open);
-      if (usb) m_ui.ShowMessage(open ? "Open USB Port OK!" : "Open USB Port Failed!");
+      if (usb) m_ui.ShowMessage(open ? "Open USB Port OK!" : "Open USB Port Failed!" + LinkAccessHint(ActiveLink()));
       else m_ui.ShowMessage(open ? "Connect to bluetooth device ok!" : "Connect to bluetooth device failed!");
       return;
     }

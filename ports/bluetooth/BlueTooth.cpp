@@ -1,16 +1,6 @@
 #include "ports/bluetooth/BlueTooth.h"
 
-#include <QString>
-
-#include "base/AppConfig.h"
-
 namespace quillon {
-
-bool IsPrinterName(const std::string& name) {
-  // Names are UTF-8 here; Qt folds case beyond ASCII, as the multi-byte aware compare did.
-  return QString::fromStdString(name).compare(QString::fromStdString(g_appConfig.szBtDevName), Qt::CaseInsensitive) ==
-         0;
-}
 
 int CBlueTooth::FindRadios() {
   m_radios = BluetoothStack().FindRadios();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/RemoteDev.h"
+#include "ports/bluetooth/BtSocket.h"
 
 namespace quillon {
 
@@ -53,8 +54,9 @@ class IBluetoothStack {
   virtual BtServiceResult EnableSerialService(std::uint64_t address) = 0;
   // The device's service classes; nothing when they cannot be read or more than room exist.
   virtual std::optional<std::vector<std::string>> InstalledServices(std::uint64_t address, std::size_t room) = 0;
-  // Connects a stream to the service; 0 with *fd set (the caller owns it), else an errno value.
-  virtual int Connect(std::uint64_t address, const std::string& serviceClass, int* fd) = 0;
+  // Connects a stream to the service; 0 with *socket set (the caller owns it), else the
+  // system's error code.
+  virtual int Connect(std::uint64_t address, const std::string& serviceClass, BtSocket* socket) = 0;
 };
 
 // The stack in use: BlueZ on the system bus unless a test installed another.

@@ -1,56 +1,14 @@
 #include "ports/bluetooth/BthPort.h"
 
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "base/UserInterface.h"
 #include "ports/PortTexts.h"
 
 namespace quillon {
-namespace {
-
-
-// The socket errors after which the link is gone. A receive time-out reads as EAGAIN here,
-// and an orderly shutdown by the printer as a zero-length receive.
-bool LinkLost(int error) {
-  switch (error) {
-    case ENOTSOCK:
-    case EBADF:
-    case ENETDOWN:
-    case ENOTCONN:
-    case ESHUTDOWN:
-    case EPIPE:
-    case ECONNRESET:
-    case ETIMEDOUT:
-    case EAGAIN:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// BlueZ hands the RFCOMM socket over non-blocking: a receive before the printer's answer
-// would fail at once, and the time-outs below would never apply.
-bool MakeBlocking(int fd) {
-  const int flags = ::fcntl(fd, F_GETFL);
-  return flags >= 0 && ((flags & O_NONBLOCK) == 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0);
-}
-
-bool SetTimeout(int fd, int option, int ms) {
-  timeval tv{ms / 1000, (ms % 1000) * 1000};
-  return ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv) == 0;
-}
-
-}  // namespace
 
 CBTHPort::~CBTHPort() {
-  if (m_socket >= 0) ::close(m_socket);
+  if (m_socket != kNoBtSocket) bt_socket::ShutdownAndClose(m_socket);
 }
 
 void CBTHPort::ShowWaitCursor(bool on) { quillon::Ui().SetWaitCursor(on); }
@@ -95,7 +53,7 @@ void CBTHPort::Fail(const char* message) {
   bool linkHeld;
   {
     std::lock_guard<std::mutex> lock(m_socketMutex);
-    linkHeld = m_socket >= 0;
+    linkHeld = m_socket != kNoBtSocket;
   }
   if (!linkHeld) RestoreRadio();
 }
@@ -170,57 +128,48 @@ void CBTHPort::Open(const std::string&, std::uint32_t, Parity, std::uint8_t, Sto
 
 int CBTHPort::ConnectSocket(std::uint64_t address, const std::string& serviceClass) {
   std::lock_guard<std::mutex> lock(m_socketMutex);
-  if (m_socket >= 0) return 0;
-  int fd = -1;
-  const int error = BluetoothStack().Connect(address, serviceClass, &fd);
-  if (error != 0 || fd < 0) return error != 0 ? error : ECONNREFUSED;
-  m_socket = fd;
-  const int ms = clock::ScaledMs(kSocketTimeoutMs);
-  if (!MakeBlocking(fd) || !SetTimeout(fd, SO_RCVTIMEO, ms) || !SetTimeout(fd, SO_SNDTIMEO, ms)) return -3;
+  if (m_socket != kNoBtSocket) return 0;
+  BtSocket socket = kNoBtSocket;
+  const int error = BluetoothStack().Connect(address, serviceClass, &socket);
+  if (error != 0 || socket == kNoBtSocket) return error != 0 ? error : -1;
+  m_socket = socket;
+  if (!bt_socket::SetBlockingTimeouts(socket, clock::ScaledMs(kSocketTimeoutMs))) return -3;
   return 0;
 }
 
 int CBTHPort::Read(void* buffer, int size, int) {
-  int fd;
+  BtSocket socket;
   {
     std::lock_guard<std::mutex> lock(m_socketMutex);
-    fd = m_socket;
+    socket = m_socket;
   }
-  if (fd < 0 || !buffer) return -1;
+  if (socket == kNoBtSocket || !buffer) return -1;
   if (size <= 0) return 0;
-  ssize_t n;
-  do n = ::recv(fd, buffer, static_cast<std::size_t>(size), 0);
-  while (n < 0 && errno == EINTR);
-  if (n > 0) return static_cast<int>(n);
-  if (LinkLost(n == 0 ? ESHUTDOWN : errno)) Close();
-  return 0;
+  bool lost = false;
+  const int n = bt_socket::Receive(socket, buffer, size, &lost);
+  if (lost) Close();
+  return n;
 }
 
 int CBTHPort::Write(const void* data, int length) {
-  int fd;
+  BtSocket socket;
   {
     std::lock_guard<std::mutex> lock(m_socketMutex);
-    fd = m_socket;
+    socket = m_socket;
   }
-  if (fd < 0 || !data) return -1;
+  if (socket == kNoBtSocket || !data) return -1;
   if (length <= 0) return 0;
-  ssize_t n;
-  do n = ::send(fd, data, static_cast<std::size_t>(length), MSG_NOSIGNAL);
-  while (n < 0 && errno == EINTR);
-  if (n > 0) return static_cast<int>(n);
-  if (LinkLost(n == 0 ? ESHUTDOWN : errno)) Close();
-  return 0;
+  bool lost = false;
+  const int n = bt_socket::Send(socket, data, length, &lost);
+  if (lost) Close();
+  return n;
 }
 
 void CBTHPort::Close() {
   {
     std::lock_guard<std::mutex> lock(m_socketMutex);
-    if (m_socket >= 0) {
-      // Wakes a receive still waiting on another thread before the descriptor goes.
-      ::shutdown(m_socket, SHUT_RDWR);
-      ::close(m_socket);
-    }
-    m_socket = -1;
+    if (m_socket != kNoBtSocket) bt_socket::ShutdownAndClose(m_socket);
+    m_socket = kNoBtSocket;
   }
   openFlag_.store(0);
   m_nSelectedDev = -1;

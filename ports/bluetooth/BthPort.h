@@ -6,6 +6,7 @@
 #include <string>
 
 #include "ports/bluetooth/BlueTooth.h"
+#include "ports/bluetooth/BtSocket.h"
 #include "ports/PortContext.h"
 #include "ports/VirtualPort.h"
 
@@ -63,7 +64,7 @@ class CBTHPort : public CVirtualPort, public PortContext {
   CBlueTooth m_discovery;
   std::string hRadio;
   std::mutex m_socketMutex;
-  int m_socket = -1;
+  BtSocket m_socket = kNoBtSocket;
   std::string m_serviceClass;
   std::atomic<int> openFlag_{0};
   int m_nSelectedDev = -1;

@@ -1,17 +1,13 @@
 #include "ports/serial/SerialException.h"
 
-#include <cerrno>
 #include <cstring>
+
+#include "base/SystemError.h"
 
 namespace quillon {
 namespace {
 
-std::string SystemText(std::uint32_t error) {
-  char buffer[256] = {};
-  // The GNU variant returns a pointer that may or may not be the buffer.
-  const char* text = strerror_r(static_cast<int>(error), buffer, sizeof buffer);
-  return text ? std::string(text) : std::string();
-}
+std::string SystemText(std::uint32_t error) { return SystemErrorText(error); }
 
 }  // namespace
 
@@ -34,7 +30,7 @@ bool CSerialException::GetErrorMessage(char* buffer, std::size_t bufferSize, uns
 std::string CSerialException::ErrorMessage() const { return SystemText(m_dwError); }
 
 void ThrowSerialException(std::uint32_t error) {
-  if (error == 0) error = static_cast<std::uint32_t>(errno);
+  if (error == 0) error = LastSystemError();
   throw CSerialException(error);
 }
 

@@ -7,6 +7,21 @@
 extern "C" int ioctl(int fd, unsigned long request, ...);
 
 namespace quillon::serial_line {
+namespace {
+
+tcflag_t StandardSpeed(std::uint32_t baud) {
+  static const struct {
+    std::uint32_t baud;
+    tcflag_t speed;
+  } kSpeeds[] = {{1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
+                 {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+                 {230400, B230400}, {460800, B460800}, {921600, B921600}};
+  for (const auto& s : kSpeeds)
+    if (s.baud == baud) return s.speed;
+  return BOTHER;
+}
+
+}  // namespace
 
 int Get(int fd, LineSettings& s) {
   struct termios2 t {};
@@ -40,10 +55,13 @@ int Set(int fd, const LineSettings& s) {
   t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
   t.c_cflag |= CREAD | CLOCAL;
   t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | CBAUD | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
-  t.c_cflag |= BOTHER;
+  // A rate with its own constant is set by it, so that programs reading the line with the
+  // classic calls (stty, wine's COM ports) understand it; any other rate through BOTHER.
+  const tcflag_t speed = StandardSpeed(s.BaudRate);
+  t.c_cflag |= speed;
   t.c_ispeed = t.c_ospeed = s.BaudRate;
   t.c_cflag &= ~static_cast<tcflag_t>(CIBAUD);
-  t.c_cflag |= BOTHER << IBSHIFT;
+  t.c_cflag |= speed << IBSHIFT;
   switch (s.ByteSize) {
     case 5: t.c_cflag |= CS5; break;
     case 6: t.c_cflag |= CS6; break;

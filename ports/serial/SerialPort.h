@@ -1,6 +1,7 @@
 #pragma once
-// The serial link on POSIX: exclusive open, any baud rate, and blocking reads governed by
-// the same interval and total time-outs as the serial driver's record.
+// The serial link: exclusive open, any baud rate, and blocking reads governed by the interval
+// and total time-outs of the serial driver's record. POSIX and Win32 each define the
+// operations in a file of their own.
 #include <string>
 
 #include "ports/PortContext.h"
@@ -8,6 +9,14 @@
 #include "ports/serial/SerialException.h"
 
 namespace quillon {
+
+#ifdef _WIN32
+using SerialHandle = void*;  // a HANDLE
+inline void* const kNoSerialHandle = reinterpret_cast<void*>(-1);  // INVALID_HANDLE_VALUE
+#else
+using SerialHandle = int;
+inline constexpr int kNoSerialHandle = -1;
+#endif
 
 class CSerialPort : public CVirtualPort, public PortContext {
  public:
@@ -30,7 +39,7 @@ class CSerialPort : public CVirtualPort, public PortContext {
             FlowControl flow, bool overlapped) override;
   void Open(const std::string& port, std::uint32_t baud, Parity parity, std::uint8_t dataBits, StopBits stopBits,
             FlowControl flow, bool overlapped) override;
-  bool IsOpen() const override { return m_hComm >= 0; }
+  bool IsOpen() const override { return m_hComm != kNoSerialHandle; }
   int Read(void* buffer, int count, int delayMs) override;
   int Write(const void* data, int count) override;
   void PurgeReceive() override { Purge(kPurgeRxClear); }
@@ -55,7 +64,7 @@ class CSerialPort : public CVirtualPort, public PortContext {
   [[noreturn]] void FailOpen(std::uint32_t error);
   void ApplyLine(std::uint32_t baud, Parity parity, std::uint8_t dataBits, StopBits stopBits, FlowControl flow);
 
-  int m_hComm = -1;
+  SerialHandle m_hComm = kNoSerialHandle;
   std::uint32_t m_lastOpenError = 0;
   std::string m_path;
   CommTimeouts m_timeouts{};
