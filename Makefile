@@ -11,14 +11,15 @@ PACKAGES := cmake ninja-build g++ clang pkg-config ccache \
             qt6-base-dev qt6-base-dev-tools libcli11-dev libhidapi-dev libudev-dev \
             libspng-dev libjpeg62-turbo-dev libgif-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev \
-            python3-dbusmock python3-dbus dbus xvfb xauth imagemagick libxcb1-dev openbox x11-utils
+            python3-dbusmock python3-dbus dbus xvfb xauth imagemagick libxcb1-dev openbox x11-utils \
+            clang-format
 
 # ccache shares objects between build folders; the launcher is used only when present.
 LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 export CCACHE_NOHASHDIR := true
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps build run demo test sanitize tsan asan fuzz fuzz-smoke bench install clean
+.PHONY: all deps build run demo test sanitize tsan asan fuzz fuzz-smoke bench format install clean
 
 all: build
 
@@ -74,8 +75,69 @@ fuzz-smoke: fuzz
 bench: build
 	@for b in $(BUILD)/bench/bench_*; do echo "== $$b"; $$b; done
 
+# Lays out every C++ file of the tree as .clang-format says.
+format: deps
+	git ls-files '*.cpp' '*.h' | xargs clang-format -i
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+
+# ---------------------------------------------------------------------------------------------
+# Windows (MinGW-w64, tested under wine) and the packages users install from.
+WIN_BUILD    ?= build-windows
+WIN_SOURCES  ?= build-windows-src
+WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest libcli11-dev dpkg-dev wine64 zip
+DEB_PACKAGES := dpkg-dev lintian
+# The Debian source packages of the picture libraries, built for Windows with our code.
+WIN_SOURCE_PACKAGES := libspng giflib libjpeg-turbo
+# apt with lists of its own, so the system's sources stay as they are.
+WIN_APT = apt-get -qq -o Dir::Etc::SourceList=$(CURDIR)/$(WIN_SOURCES)/apt/sources.list \
+  -o Dir::Etc::SourceParts=/nonexistent -o Dir::State::Lists=$(CURDIR)/$(WIN_SOURCES)/apt/lists \
+  -o Dir::Cache=$(CURDIR)/$(WIN_SOURCES)/apt/cache -o Debug::NoLocking=1
+
+.PHONY: windows-deps windows-sources windows windows-test windows-zip deb deb-deps
+
+windows-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(WIN_PACKAGES)"
+
+# Fetched once into $(WIN_SOURCES) from Debian's archive; `make windows` itself downloads nothing.
+windows-sources: $(WIN_SOURCES)/.unpacked
+
+$(WIN_SOURCES)/.unpacked: | windows-deps
+	mkdir -p $(WIN_SOURCES)/apt/lists/partial $(WIN_SOURCES)/apt/cache/archives/partial
+	echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
+	  > $(WIN_SOURCES)/apt/sources.list
+	$(WIN_APT) update
+	cd $(WIN_SOURCES) && $(WIN_APT) source --download-only $(WIN_SOURCE_PACKAGES)
+	# apt checked every file against the archive's signed index; the maintainers' keys are not here.
+	cd $(WIN_SOURCES) && for dsc in *.dsc; do dpkg-source -q --no-check -x "$$dsc" >/dev/null || exit 1; done
+	touch $@
+
+$(WIN_BUILD)/build.ninja: | windows-sources
+	cmake -S . -B $(WIN_BUILD) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUILLON_WIN_SOURCES=$(CURDIR)/$(WIN_SOURCES)
+
+windows: windows-deps $(WIN_BUILD)/build.ninja
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The Windows tests under wine, then quillon-cli.exe against the Linux virtual printer.
+windows-test: windows build
+	tests/windows/run_wine_tests.sh $(WIN_BUILD) $(BUILD)
+
+windows-zip: windows
+	rm -rf $(WIN_BUILD)/zip && mkdir -p $(WIN_BUILD)/zip/quillon
+	x86_64-w64-mingw32-strip -o $(WIN_BUILD)/zip/quillon/quillon-cli.exe $(WIN_BUILD)/quillon-cli.exe
+	sed 's/$$/\r/' packaging/windows/README.txt > $(WIN_BUILD)/zip/quillon/README.txt
+	cd $(WIN_BUILD)/zip && rm -f ../quillon-windows.zip && zip -q -r ../quillon-windows.zip quillon
+	@echo "$(WIN_BUILD)/quillon-windows.zip"
+
+deb-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
+
+# The Debian package, checked by lintian (errors fail the target).
+deb: build deb-deps
+	cd $(BUILD) && cpack -G DEB
+	lintian --fail-on error $(BUILD)/quillon_*.deb

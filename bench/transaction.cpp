@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     FixedParamSource source(values, &log);
 
     const auto start = std::chrono::steady_clock::now();
-    const bool done = ApplySerialSettings(source);
+    const bool done = ApplySerialSettings(ActiveLink(), source);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!done || printer.Printer().State().garbled_bytes != 0) {
       std::fprintf(stderr, "run %d did not complete cleanly\n", i + 1);

@@ -132,6 +132,7 @@ int main(int argc, char** argv) {
 
     std::promise<DownloadOutcome> ended;
     DownloadJob job;
+    job.link = &ActiveLink();
     job.image = pack;
     job.expectedBlocks = blocks;
     job.langFileName = kPackName;

@@ -2,27 +2,54 @@
 
 #include <iostream>
 
-#include "app/AppConfig.h"
-#include "ports/PortRegistry.h"
+#include "base/AppConfig.h"
+#include "base/TextFormat.h"
+#include "cli/CliTexts.h"
+#include "cli/TerminalUi.h"
+#include "ports/bluetooth/BtAddress.h"
+#include "ports/bluetooth/BtLink.h"
+#include "ports/hid/UsbLink.h"
+#include "ports/serial/SerialLink.h"
 
 namespace quillon::cli {
 
-bool CliContext::PrepareLink() {
-  if (!configFile.empty()) {
-    std::string error;
-    if (!LoadAppConfigFile(configFile, &error)) {
-      std::cerr << "Configuration not read (" << error << ")" << std::endl;
-      return false;
-    }
-  } else {
+bool CliContext::LoadConfiguration() {
+  if (configFile.empty()) {
     LoadAppConfig();
+    return true;
   }
-  g_nBaudRate = baud;
-  g_nComPort = port;
-  if (link == "bt") g_nPortKind = PORT_BT;
-  else if (link == "usb") g_nPortKind = PORT_USB;
-  else g_nPortKind = PORT_COMM;
-  return true;
+  std::string error;
+  if (LoadAppConfigFile(configFile, &error)) return true;
+  std::cerr << FormatText(texts::kConfigNotReadFormat, error.c_str()) << std::endl;
+  return false;
+}
+
+Link* CliContext::PrepareLink() {
+  if (!LoadConfiguration()) return nullptr;
+  IUserInterface& ui = *CurrentTerminalUi();
+  if (link == "bt") {
+    std::optional<std::uint64_t> address;
+    if (!device.empty()) {
+      address = ParseBtAddress(device);
+      if (!address) {
+        std::cerr << FormatText(texts::kNotBtAddressFormat, device.c_str()) << std::endl;
+        return nullptr;
+      }
+    }
+    link_ = std::make_unique<BtLink>(address, ui);
+  } else if (link == "usb") {
+    link_ = std::make_unique<UsbLink>(std::string(), ui);
+  } else {
+    link_ = std::make_unique<SerialLink>(port, baud, ui);
+  }
+  return link_.get();
+}
+
+void CliContext::CloseLink() {
+  // A Bluetooth link ends with the program, as it does when the desktop's window closes: the
+  // printer sees it go and the radio is put back as the link found it.
+  if (link_ && link_->Kind() == PORT_BT && link_->Port() && link_->Port()->IsOpen()) link_->Close();
+  link_.reset();
 }
 
 }  // namespace quillon::cli

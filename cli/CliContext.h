@@ -1,7 +1,10 @@
 #pragma once
-// The global options of quillon-cli and what every command needs before it talks to a printer.
+// The global options of quillon-cli and the link every command talks to a printer through.
 #include <cstdint>
+#include <memory>
 #include <string>
+
+#include "ports/Link.h"
 
 namespace quillon::cli {
 
@@ -14,9 +17,16 @@ struct CliContext {
   bool verbose = false;         // show the diagnostic log on stderr
   int exitCode = 0;
 
-  // Loads the configuration and sets the link globals from the options. Returns false (and
-  // says why on stderr) when an option is unusable.
-  bool PrepareLink();
+  // Loads the configuration file; false (and why on stderr) when it cannot be read.
+  bool LoadConfiguration();
+  // Loads the configuration and makes the link the options name, with the terminal as its
+  // seam. Null (and why on stderr) when an option is unusable.
+  Link* PrepareLink();
+  // Ends the link, closing it if it is open; call before the terminal seam goes.
+  void CloseLink();
+
+ private:
+  std::unique_ptr<Link> link_;
 };
 
 }  // namespace quillon::cli

@@ -5,7 +5,7 @@
 
 namespace quillon::cli {
 
-// Fills in the expected block count and the progress bar; the caller sets the image and
+// Fills in the expected block count and the progress bar; the caller sets the link, the image and
 // what the kind needs (file name, logo index). Returns the exit status.
 int RunDownloadJob(DownloadKind kind, DownloadJob job);
 

@@ -2,7 +2,7 @@
 
 #include <signal.h>
 
-#include "ports/SerialPort.h"
+#include "ports/serial/SerialPort.h"
 
 namespace quillon::cli {
 

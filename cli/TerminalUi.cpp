@@ -7,8 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "ports/BtAddress.h"
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
+#include "base/TextFormat.h"
+#include "cli/CliTexts.h"
+#include "ports/bluetooth/BtAddress.h"
 
 namespace quillon::cli {
 namespace {
@@ -68,17 +70,19 @@ int TerminalUi::ChooseRemoteDevice(const std::vector<RemoteDev>& devices) {
     const auto wanted = ParseBtAddress(ctx_.device);
     for (std::size_t i = 0; wanted && i < devices.size(); ++i)
       if (devices[i].address == *wanted) return static_cast<int>(i);
-    std::cerr << "No printer with the address " << ctx_.device << " was found." << std::endl;
+    std::cerr << FormatText(texts::kNoPrinterAtAddressFormat, ctx_.device.c_str()) << std::endl;
     return -1;
   }
-  std::cerr << "Several printers answer:" << std::endl;
+  std::cerr << texts::kSeveralPrinters << std::endl;
   for (std::size_t i = 0; i < devices.size(); ++i)
-    std::cerr << "  " << (i + 1) << ") " << devices[i].name << "  " << FormatBtAddress(devices[i].address) << std::endl;
+    std::cerr << FormatText(texts::kPrinterChoiceFormat, i + 1, devices[i].name.c_str(),
+                            FormatBtAddress(devices[i].address).c_str())
+              << std::endl;
   if (!::isatty(STDIN_FILENO)) {
-    std::cerr << "Choose one with --device ADDRESS." << std::endl;
+    std::cerr << texts::kChooseWithDevice << std::endl;
     return -1;
   }
-  std::cerr << "Number of the printer to use (empty to cancel): " << std::flush;
+  std::cerr << texts::kPrinterNumberPrompt << std::flush;
   std::string answer;
   if (!std::getline(std::cin, answer)) return -1;
   try {
@@ -91,13 +95,13 @@ int TerminalUi::ChooseRemoteDevice(const std::vector<RemoteDev>& devices) {
 
 void TerminalUi::SendMainMessage(int message, std::uint32_t wParam) {
   if (!ctx_.verbose) return;
-  const char* name = message == WM_PORT_OPENED ? "link opened"
-                     : message == WM_PORT_CLOSED ? "link closed"
-                     : message == WM_PORT_ERROR  ? "link failed"
+  const char* name = message == WM_PORT_OPENED ? texts::kLinkOpenedEvent
+                     : message == WM_PORT_CLOSED ? texts::kLinkClosedEvent
+                     : message == WM_PORT_ERROR  ? texts::kLinkFailedEvent
                                                  : nullptr;
   std::lock_guard<std::mutex> lock(g_outputMutex);
-  if (name) std::cerr << "[" << name << "]" << std::endl;
-  else if (message == WM_BAUD_CHANGED) std::cerr << "[printer now at " << wParam << " baud]" << std::endl;
+  if (name) std::cerr << FormatText(texts::kLinkEventFormat, name) << std::endl;
+  else if (message == WM_BAUD_CHANGED) std::cerr << FormatText(texts::kPrinterBaudEventFormat, wParam) << std::endl;
 }
 
 void TerminalUi::PostMainMessage(int message, std::uint32_t wParam) { SendMainMessage(message, wParam); }

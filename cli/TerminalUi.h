@@ -1,7 +1,7 @@
 #pragma once
 // The user-interface seam for a terminal: message boxes become lines on stderr, the page
 // log goes to stdout, the diagnostic log to stderr with --verbose.
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "cli/CliContext.h"
 
 namespace quillon::cli {

@@ -1,8 +1,9 @@
 // quillon-cli autotest: start the printer's aging test every N minutes, or stop it.
 #include <iostream>
 
-#include "cli/CliCommand.h"
+#include "cli/Commands.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/LinkOpen.h"
 #include "printtest/PrintTests.h"
 
@@ -14,7 +15,9 @@ struct AutotestOptions {
   bool stop = false;
 };
 
-const int registered = RegisterCommand("autotest", [](CLI::App& app, CliContext& ctx) {
+}  // namespace
+
+void SetUpAutotestCommand(CLI::App& app, CliContext& ctx) {
   auto options = std::make_shared<AutotestOptions>();
   auto* cmd = app.add_subcommand("autotest", "Start or stop the printer's aging (production) test");
   auto* minutes = cmd->add_option("--minutes", options->minutes, "Print a self-test page every N minutes (1 to 60)");
@@ -23,20 +26,20 @@ const int registered = RegisterCommand("autotest", [](CLI::App& app, CliContext&
   cmd->callback([&ctx, options, minutes] {
     ctx.exitCode = 1;
     if (minutes->count() == 0 && !options->stop) {
-      std::cerr << "Give --minutes N or --stop." << std::endl;
+      std::cerr << texts::kGiveMinutesOrStop << std::endl;
       return;
     }
-    if (!ctx.PrepareLink()) return;
+    Link* link = ctx.PrepareLink();
+    if (!link) return;
     // Minutes outside 1..60 get the page's own refusal.
     const int index = options->minutes >= 1 ? options->minutes - 1 : -1;
-    const auto result = options->stop ? printtest::StopTest(printtest::TestKind::Production)
-                                      : printtest::StartTest(printtest::TestKind::Production, index);
+    const auto result = options->stop ? printtest::StopTest(*link, printtest::TestKind::Production)
+                                      : printtest::StartTest(*link, printtest::TestKind::Production, index);
     if (result == printtest::SendResult::NotOpened) {
-      if (const std::string why = LinkOpenFailure(); !why.empty()) std::cerr << why << std::endl;
+      if (const std::string why = LinkOpenFailure(*link); !why.empty()) std::cerr << why << std::endl;
     }
     ctx.exitCode = result == printtest::SendResult::Sent ? 0 : 1;
   });
-});
+}
 
-}  // namespace
 }  // namespace quillon::cli

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -12,13 +13,17 @@
 #include <iterator>
 #include <mutex>
 
-#include "cli/CliCommand.h"
+#include "cli/Commands.h"
+#include "base/TextFormat.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/DownloadRun.h"
 #include "cli/ExitSignals.h"
+#include "cli/InterruptHandler.h"
 #include "cli/LinkOpen.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
+#include "download/SendResultText.h"
 #include "download/TransferPace.h"
 #include "ports/PortRegistry.h"
 
@@ -50,15 +55,15 @@ class TerminalProgress : public ProgressBar {
       const int filled = width * percent / 100;
       std::string bar(static_cast<std::size_t>(filled), '#');
       bar.append(static_cast<std::size_t>(width - filled), '.');
-      std::snprintf(line, sizeof line, "\r[%s] %3d%%  %d/%d blocks  %s  %s left ", bar.c_str(), percent, pos, hi_,
-                    rate.c_str(), FormatTimeLeft(pace_.TimeLeft()).c_str());
+      std::snprintf(line, sizeof line, texts::kProgressBarFormat, bar.c_str(), percent, pos, hi_, rate.c_str(),
+                    FormatTimeLeft(pace_.TimeLeft()).c_str());
       std::cerr << line << std::flush;
       drawn_ = true;
     } else {
       const int tenth = percent / 10;
       if (tenth <= lastTenth_) return;
       lastTenth_ = tenth;
-      std::snprintf(line, sizeof line, "download: %3d%%  %d/%d blocks  %s", percent, pos, hi_, rate.c_str());
+      std::snprintf(line, sizeof line, texts::kProgressLineFormat, percent, pos, hi_, rate.c_str());
       std::cerr << line << std::endl;
     }
   }
@@ -79,26 +84,19 @@ class TerminalProgress : public ProgressBar {
   bool drawn_ = false;
 };
 
+// The cancel flag of the link the running transfer uses, for the signal handler.
+std::atomic<std::atomic<bool>*> g_interruptCancels{nullptr};
+
 // Ctrl-C asks the transfer to stop; a second one ends the program the usual way.
 void OnInterrupt(int) {
-  RequestCancel();
+  if (std::atomic<bool>* cancel = g_interruptCancels.load()) cancel->store(true, std::memory_order_relaxed);
   ::signal(SIGINT, ReleasePortsAndDie);
-}
-
-const char* Reason(int sendResult) {
-  switch (sendResult) {
-    case kSendAborted: return "cancelled by the printer, or the link failed";
-    case kSendNoStart: return "the printer never asked for the transfer to start";
-    case kSendBlockRefused: return "the printer refused a block 25 times";
-    case kSendNoEotAck: return "the printer did not acknowledge the end of the transfer";
-    case kSendCancelled: return "cancelled";
-    default: return nullptr;
-  }
 }
 
 }  // namespace
 
 int RunDownloadJob(DownloadKind kind, DownloadJob job) {
+  Link& link = *job.link;
   const std::uint64_t size = job.image ? job.image->size() : 0;
   auto progress = std::make_shared<TerminalProgress>(size);
   job.expectedBlocks = ExpectedBlockCount(size);
@@ -108,18 +106,19 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
   job.onDone = [&ended](const DownloadOutcome& outcome) { ended.set_value(outcome); };
   auto outcome = ended.get_future();
 
-  struct sigaction previous {};
-  struct sigaction onInterrupt {};
-  onInterrupt.sa_handler = OnInterrupt;
-  sigemptyset(&onInterrupt.sa_mask);
-  ::sigaction(SIGINT, &onInterrupt, &previous);
-  if (!StartDownload(kind, std::move(job))) {
-    ::sigaction(SIGINT, &previous, nullptr);
-    return 1;
+  g_interruptCancels = &link.Cancel();
+  DownloadOutcome result;
+  {
+    ScopedInterruptHandler interrupt(OnInterrupt);
+    const DownloadId id = StartDownload(kind, std::move(job));
+    if (!id) {
+      g_interruptCancels = nullptr;
+      return 1;
+    }
+    result = outcome.get();
+    WaitForDownloadToEnd(id, 5000);
   }
-  const DownloadOutcome result = outcome.get();
-  WaitForDownloadsToEnd(5000);
-  ::sigaction(SIGINT, &previous, nullptr);
+  g_interruptCancels = nullptr;
   progress->Finish();
 
   if (result.success) {
@@ -128,11 +127,11 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
   }
   if (result.linkOpened) {
     std::cerr << result.message;
-    if (const char* why = Reason(result.sendResult)) std::cerr << " (" << why << ")";
+    if (const char* why = SendResultText(result.sendResult)) std::cerr << FormatText(texts::kFailureReasonFormat, why);
     std::cerr << std::endl;
   } else if (!result.refused) {
     // The job has shown its own message; the link's says why.
-    if (const std::string why = LinkOpenFailure(); !why.empty()) std::cerr << why << std::endl;
+    if (const std::string why = LinkOpenFailure(link); !why.empty()) std::cerr << why << std::endl;
   }
   return 1;
 }
@@ -140,28 +139,32 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
 namespace {
 
 int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
-  if (!ctx.PrepareLink()) return 1;
+  Link* link = ctx.PrepareLink();
+  if (!link) return 1;
   std::ifstream in(file, std::ios::binary);
   if (!in) {
-    std::cerr << "Please select a file to send!" << std::endl;
+    std::cerr << texts::kSelectFileToSend << std::endl;
     return 1;
   }
   auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
                                                             std::istreambuf_iterator<char>());
   if (in.bad()) {
-    std::cerr << "Load file failed! Please try again!" << std::endl;
+    std::cerr << texts::kLoadFileFailed << std::endl;
     return 1;
   }
   // The upgrade page sends firmware at 115200 whatever the link was set to.
-  if (kind == DownloadKind::Firmware) g_nBaudRate = 115200;
+  if (kind == DownloadKind::Firmware) link->SetBaud(115200);
 
   DownloadJob job;
+  job.link = link;
   job.image = bytes;
   job.langFileName = std::filesystem::path(file).filename().string();
   return RunDownloadJob(kind, std::move(job));
 }
 
-const int registered = RegisterCommand("download", [](CLI::App& app, CliContext& ctx) {
+}  // namespace
+
+void SetUpDownloadCommand(CLI::App& app, CliContext& ctx) {
   auto* download = app.add_subcommand("download", "Send a language pack, a firmware image or a logo to the printer");
   download->require_subcommand(1);
 
@@ -175,7 +178,6 @@ const int registered = RegisterCommand("download", [](CLI::App& app, CliContext&
       "firmware", "Send a firmware image; switch the printer on with Feed held first (upgrade mode), 115200 baud");
   firmware->add_option("FILE", firmwareFile, "Firmware image (*.bin)")->required();
   firmware->callback([&ctx] { ctx.exitCode = RunDownload(ctx, DownloadKind::Firmware, firmwareFile); });
-});
+}
 
-}  // namespace
 }  // namespace quillon::cli

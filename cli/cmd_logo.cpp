@@ -8,13 +8,16 @@
 #include <map>
 #include <memory>
 
-#include "app/UserInterface.h"
-#include "cli/CliCommand.h"
+#include "base/TextFormat.h"
+#include "base/UserInterface.h"
+#include "cli/Commands.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/DownloadRun.h"
 #include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
 #include "logo/LogoFileCheck.h"
+#include "logo/LogoTexts.h"
 #include "logo/RasterPng.h"
 
 namespace quillon::cli {
@@ -68,7 +71,7 @@ bool WriteRaster(const std::string& path, const std::vector<std::uint8_t>& raste
   if (file) file.write(reinterpret_cast<const char*>(raster.data()), static_cast<std::streamsize>(raster.size()));
   if (file) file.close();
   if (!file) {
-    Ui().ShowMessage("Can not write " + path + ": " + std::strerror(errno));
+    Ui().ShowMessage(FormatText(texts::kCanNotWriteFormat, path.c_str(), std::strerror(errno)));
     return false;
   }
   return true;
@@ -93,22 +96,28 @@ int Convert(const ConvertOptions& options) {
     Ui().ShowMessage(error);
     return 1;
   }
-  std::cout << logo.width << " x " << logo.height << ": " << logo.raster.size() << " bytes written to "
-            << options.raster << std::endl;
+  std::cout << FormatText(texts::kRasterWrittenFormat, logo.width, logo.height, logo.raster.size(),
+                          options.raster.c_str())
+            << std::endl;
   return 0;
 }
 
 int DownloadLogo(CliContext& ctx, const DownloadOptions& options) {
   LogoConversion logo;
-  if (!LoadLogo(options.picture, logo) || !ctx.PrepareLink()) return 1;
+  if (!LoadLogo(options.picture, logo)) return 1;
+  Link* link = ctx.PrepareLink();
+  if (!link) return 1;
   DownloadJob job;
+  job.link = link;
   job.image = std::make_shared<const std::vector<std::uint8_t>>(std::move(logo.raster));
   // The Logo No. list's index: entry "1" is index 0, entry "2" index 1.
   job.logoIndex = options.slot - 1;
   return RunDownloadJob(DownloadKind::Logo, std::move(job));
 }
 
-const int registeredLogo = RegisterCommand("logo", [](CLI::App& app, CliContext& ctx) {
+}  // namespace
+
+void SetUpLogoCommand(CLI::App& app, CliContext& ctx) {
   auto* logo = app.add_subcommand("logo", "Logo pictures");
   logo->require_subcommand(1);
   auto options = std::make_shared<ConvertOptions>();
@@ -119,7 +128,7 @@ const int registeredLogo = RegisterCommand("logo", [](CLI::App& app, CliContext&
   convert->add_option("--preview", options->preview, "PNG of what the printer will print, one pixel per dot");
   convert->callback([&ctx, options] { ctx.exitCode = Convert(*options); });
 
-  // "download" registers first (commands are set up in name order).
+  // SetUpCommands adds "download" first.
   auto downloadOptions = std::make_shared<DownloadOptions>();
   auto* download = app.get_subcommand("download")->add_subcommand(
       "logo", "Convert a picture as logo convert does and store it in the printer as its NV logo");
@@ -128,7 +137,6 @@ const int registeredLogo = RegisterCommand("logo", [](CLI::App& app, CliContext&
       ->check(CLI::IsMember({1, 2}))
       ->capture_default_str();
   download->callback([&ctx, downloadOptions] { ctx.exitCode = DownloadLogo(ctx, *downloadOptions); });
-});
+}
 
-}  // namespace
 }  // namespace quillon::cli

@@ -1,8 +1,9 @@
 // quillon-cli send: the console of the testing page, typed text or hexadecimal bytes.
 #include <iostream>
 
-#include "cli/CliCommand.h"
+#include "cli/Commands.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/LinkOpen.h"
 #include "printtest/PrintTests.h"
 
@@ -15,7 +16,9 @@ struct SendOptions {
   bool newLine = false;
 };
 
-const int registered = RegisterCommand("send", [](CLI::App& app, CliContext& ctx) {
+}  // namespace
+
+void SetUpSendCommand(CLI::App& app, CliContext& ctx) {
   auto options = std::make_shared<SendOptions>();
   auto* cmd = app.add_subcommand("send", "Send text or hexadecimal bytes to the printer");
   auto* text = cmd->add_option("--text", options->text, "Text to send as typed");
@@ -25,18 +28,18 @@ const int registered = RegisterCommand("send", [](CLI::App& app, CliContext& ctx
   cmd->callback([&ctx, options, text, hex] {
     ctx.exitCode = 1;
     if (text->count() == 0 && hex->count() == 0) {
-      std::cerr << "Give --text or --hex." << std::endl;
+      std::cerr << texts::kGiveTextOrHex << std::endl;
       return;
     }
-    if (!ctx.PrepareLink()) return;
-    const auto result = hex->count() ? printtest::SendConsoleHex(options->hex, nullptr)
-                                     : printtest::SendConsoleText(options->text, options->newLine, nullptr);
+    Link* link = ctx.PrepareLink();
+    if (!link) return;
+    const auto result = hex->count() ? printtest::SendConsoleHex(*link, options->hex, nullptr)
+                                     : printtest::SendConsoleText(*link, options->text, options->newLine, nullptr);
     if (result == printtest::SendResult::NotOpened) {
-      if (const std::string why = LinkOpenFailure(); !why.empty()) std::cerr << why << std::endl;
+      if (const std::string why = LinkOpenFailure(*link); !why.empty()) std::cerr << why << std::endl;
     }
     ctx.exitCode = result == printtest::SendResult::Sent ? 0 : 1;
   });
-});
+}
 
-}  // namespace
 }  // namespace quillon::cli

@@ -8,12 +8,15 @@
 #include <iostream>
 #include <string>
 
-#include "cli/CliCommand.h"
+#include "cli/Commands.h"
+#include "base/TextFormat.h"
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/LinkOpen.h"
 #include "cli/SecretInput.h"
 #include "cli/TerminalUi.h"
 #include "protocol/Commands.h"
+#include "protocol/ParamText.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 
@@ -21,7 +24,6 @@ namespace quillon::cli {
 namespace {
 
 constexpr std::size_t kLongestPin = 16;  // what the page's PIN box takes
-constexpr const char* kPinPrompt = "PIN: ";
 constexpr const char* kFooter =
     "Always sent, in this order: the new baud rate (--new-baud, default 115200; the link\n"
     "follows it), the PC's clock, the binding (--autobind, default off), then the print\n"
@@ -50,30 +52,10 @@ struct SetOptions {
   std::string reverse = "off";
 };
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-// A list name (any case) or its index; "none" for no language.
-bool ParseLanguage(const std::string& text, int& index) {
-  if (text.empty() || Lower(text) == "none") {
-    index = -1;
-    return true;
-  }
-  for (std::size_t i = 0; i < cmd::kPrintLanguages.size(); ++i) {
-    if (Lower(std::string(cmd::kPrintLanguages[i])) == Lower(text) || std::to_string(i) == text) {
-      index = static_cast<int>(i);
-      return true;
-    }
-  }
-  return false;
-}
-
 // First line of the file, or of stdin for "-", so the PIN need not appear in a process list.
 // Typed at a terminal it is not echoed.
 bool ReadPinFile(const std::string& path, std::string& pin) {
-  if (path == "-" && ::isatty(STDIN_FILENO)) return ReadSecretLine(kPinPrompt, pin);
+  if (path == "-" && ::isatty(STDIN_FILENO)) return ReadSecretLine(texts::kPinPrompt, pin);
   std::ifstream file;
   std::istream* in = &std::cin;
   if (path != "-") {
@@ -86,14 +68,10 @@ bool ReadPinFile(const std::string& path, std::string& pin) {
   return static_cast<bool>(*in) || !pin.empty();
 }
 
-std::string LanguageChoices() {
-  std::string text = "none";
-  for (std::size_t i = 0; i < cmd::kPrintLanguages.size(); ++i)
-    text += ", " + std::string(cmd::kPrintLanguages[i]) + " (" + std::to_string(i) + ")";
-  return text;
-}
 
-const int registered = RegisterCommand("set", [](CLI::App& app, CliContext& ctx) {
+}  // namespace
+
+void SetUpSetCommand(CLI::App& app, CliContext& ctx) {
   auto o = std::make_shared<SetOptions>();
   const auto onOff = CLI::IsMember({"on", "off"});
   std::vector<std::string> baudTexts(cmd::kBaudTexts.begin(), cmd::kBaudTexts.end());
@@ -115,15 +93,16 @@ const int registered = RegisterCommand("set", [](CLI::App& app, CliContext& ctx)
     ctx.exitCode = 1;
     ParamValues values = o->values;
     if (!ParseLanguage(o->language, values.languageIndex)) {
-      std::cerr << "Unknown print language \"" << o->language << "\"; one of: " << LanguageChoices() << std::endl;
+      std::cerr << FormatText(texts::kUnknownLanguageFormat, o->language.c_str(), LanguageChoices().c_str())
+                << std::endl;
       return;
     }
     if (!o->pinFile.empty() && !ReadPinFile(o->pinFile, values.pin)) {
-      std::cerr << "Could not read the PIN from " << o->pinFile << std::endl;
+      std::cerr << FormatText(texts::kPinFileUnreadableFormat, o->pinFile.c_str()) << std::endl;
       return;
     }
     if (values.pin.size() > kLongestPin) {
-      std::cerr << "The PIN has more than " << kLongestPin << " characters." << std::endl;
+      std::cerr << FormatText(texts::kPinTooLongFormat, kLongestPin) << std::endl;
       return;
     }
     // Refused before the link is even opened: nothing reaches the printer.
@@ -136,15 +115,15 @@ const int registered = RegisterCommand("set", [](CLI::App& app, CliContext& ctx)
     values.font12x24 = o->font == "12x24";
     values.bold = o->bold == "on";
     values.reverse = o->reverse == "on";
-    if (!ctx.PrepareLink() || !OpenLinkOrSay()) return;
+    Link* link = ctx.PrepareLink();
+    if (!link || !OpenLinkOrSay(*link)) return;
     FixedParamSource source(values, CurrentTerminalUi()->PageLog());
-    if (!OnSetClicked(source)) {
-      std::cerr << "The parameters were not all set: the transaction stopped early." << std::endl;
+    if (!OnSetClicked(*link, source)) {
+      std::cerr << texts::kSetStoppedEarly << std::endl;
       return;
     }
     ctx.exitCode = 0;
   });
-});
+}
 
-}  // namespace
 }  // namespace quillon::cli

@@ -1,22 +1,18 @@
 // quillon-cli: every action of the desktop program, from a shell.
 #include <CLI/CLI.hpp>
 
-#include <QCoreApplication>
-
 #include <iostream>
 
-#include "cli/CliCommand.h"
+#include "cli/Commands.h"
 #include "cli/CliContext.h"
 #include "cli/ExitSignals.h"
+#include "cli/PlatformApp.h"
 #include "cli/TerminalUi.h"
-#include "ports/BthPort.h"
-#include "ports/PortRegistry.h"
-#include "ports/SerialException.h"
+#include "ports/serial/SerialException.h"
 
 int main(int argc, char** argv) {
   using namespace quillon::cli;
-  // The Bluetooth link talks to BlueZ through Qt DBus, whose callbacks need the application object.
-  QCoreApplication qtApp(argc, argv);
+  PlatformApp platform(argc, argv);
   InstallExitSignalHandlers();
   CliContext ctx;
   CLI::App app{"quillon-cli: configure, test and update mini thermal receipt printers"};
@@ -30,13 +26,11 @@ int main(int argc, char** argv) {
   SetUpCommands(app, ctx);
   TerminalUi ui(ctx);
   ui.Install();
-  // The Bluetooth link ends with the program, as it does when the desktop's window closes:
-  // the printer sees it go and the radio is put back as the link found it.
-  struct CloseBluetoothAtExit {
-    ~CloseBluetoothAtExit() {
-      if (quillon::g_pBthPort) quillon::g_pBthPort->Close();
-    }
-  } closeBluetooth;
+  // The link ends before the terminal seam it speaks to.
+  struct CloseLinkAtExit {
+    CliContext& ctx;
+    ~CloseLinkAtExit() { ctx.CloseLink(); }
+  } closeLink{ctx};
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "download/Crc16.h"
 #include "download/PortByte.h"
-#include "ports/PortRegistry.h"
-#include "ports/SerialException.h"
+#include "ports/Link.h"
+#include "ports/serial/SerialException.h"
 #include "ports/VirtualPort.h"
-#include "protocol/LogLine.h"
 
 namespace quillon {
 namespace {
@@ -30,35 +29,10 @@ constexpr int kSettleMs = 100;
 constexpr int kEotTries = 10;
 constexpr int kEotReadMs = 2000;
 
-// A byte formatted with %c into a C string: a NUL byte leaves the text after '=' empty.
-void LogByte(const char* format, std::uint8_t byte) {
-  char text[32];
-  std::snprintf(text, sizeof text, format, byte);
-  AppendLogLine(text);
-}
-
 // What is left until `due`, in the unscaled milliseconds that ReadPortByte takes.
 int UnscaledMsUntil(std::chrono::steady_clock::time_point due) {
   const double left = std::chrono::duration<double, std::milli>(due - clock::Now()).count() / clock::Scale();
   return left <= 0 ? 0 : static_cast<int>(std::max(1.0, std::min(left, 1e9)));
-}
-
-bool Cancelled(const std::atomic<bool>* cancel) { return cancel && cancel->load(std::memory_order_relaxed); }
-
-int SendCanForThree(int result) {
-  for (int i = 0; i < 3; ++i) WritePortByte(CAN);
-  AppendLogLine("Send CAN for 3!");
-  return result;
-}
-
-// After a first CAN: a second one is the printer's cancel, answered with one ACK.
-bool SecondCanCancels() {
-  const std::uint8_t next = ReadPortByte(kReplyReadMs);
-  LogByte("recv char=%c", next);
-  if (g_bReadTimeout || next != CAN) return false;
-  WritePortByte(ACK);
-  AppendLogLine("Send ACK");
-  return true;
 }
 
 using Block = std::array<std::uint8_t, kCrcBlockSize>;
@@ -86,101 +60,132 @@ int BuildBlock(Block& block, int number, const std::uint8_t* image, long long le
   return kSumBlockSize;
 }
 
-// Waits for the receiver's start request: 1 = CRC mode, 0 = checksum mode, else a result.
-int AwaitStart(const std::atomic<bool>* cancel, bool& crc) {
-  for (int read = 0; read < kStartReads; ++read) {
-    if (Cancelled(cancel)) return SendCanForThree(kSendCancelled);
-    const std::uint8_t byte = ReadPortByte(kStartReadMs);
-    LogByte("recv char=%c", byte);
-    if (g_bReadTimeout) continue;
-    if (byte == NAK || byte == CRC_START) {
-      crc = byte == CRC_START;
-      return 0;
-    }
-    if (byte == CAN && SecondCanCancels()) return kSendAborted;
-  }
-  return SendCanForThree(kSendNoStart);
-}
+// One transfer on one link; everything it touches is the link's.
+class Transfer {
+ public:
+  Transfer(Link& link, ProgressBar* progress) : link_(link), progress_(progress) {}
 
-// Up to 25 attempts at one block: 0 when accepted, else a result.
-int SendOneBlock(const Block& block, int size, const std::atomic<bool>* cancel) {
-  for (int attempt = 0; attempt < kBlockAttempts; ++attempt) {
-    if (Cancelled(cancel)) return SendCanForThree(kSendCancelled);
-    CVirtualPort* port = g_pActivePort;
+  int Run(const std::uint8_t* image, int length, const std::string& announce) {
+    CVirtualPort* port = link_.Port();
     if (!port) return kSendAborted;
     port->PurgeReceive();
-    if (port->Write(block.data(), size) != size) {
-      AppendLogLine("Write COMM error!");
-      return kSendAborted;
+    port->PurgeTransmit();
+    if (!announce.empty()) port->Write(announce.data(), static_cast<int>(announce.size()));
+
+    bool crc = true;
+    if (const int result = AwaitStart(crc); result != 0) return result;
+
+    Block block;
+    int counter = 1;
+    // 64-bit so the offset cannot overflow past the last block of a 2 GiB image.
+    for (long long offset = 0; length - offset >= 0; offset += kBlockPayload) {
+      const int size = BuildBlock(block, counter, image, length, offset, crc);
+      if (const int result = SendOneBlock(block, size); result != 0) return result;
+      char text[40];
+      std::snprintf(text, sizeof text, "download packet No:%d", counter);
+      link_.Trace(text);
+      if (progress_) progress_->SetPos(counter);
+      ++counter;
     }
-    clock::SleepMs(kSettleMs);
-    const auto due = clock::Now() + clock::Scaled(std::chrono::milliseconds(kReplyWindowMs));
-    std::uint8_t reply = ReadPortByte(kReplyReadMs);
-    while (!g_bReadTimeout && reply == CRC_START && !Cancelled(cancel)) {
-      const int left = UnscaledMsUntil(due);
-      if (left <= 0) break;
-      reply = ReadPortByte(std::min(left, kReplyReadMs));
-      LogByte("recv %c", reply);
+    return AwaitEndAck(counter - 1);
+  }
+
+ private:
+  bool Cancelled() const { return link_.Cancel().load(std::memory_order_relaxed); }
+  bool TimedOut() const { return link_.ReadTimeout().load(); }
+  std::uint8_t ReadByte(int timeoutMs) { return ReadPortByte(link_, timeoutMs); }
+
+  // A byte formatted with %c into a C string: a NUL byte leaves the text after '=' empty.
+  void LogByte(const char* format, std::uint8_t byte) {
+    char text[32];
+    std::snprintf(text, sizeof text, format, byte);
+    link_.Trace(text);
+  }
+
+  int SendCanForThree(int result) {
+    for (int i = 0; i < 3; ++i) WritePortByte(link_, CAN);
+    link_.Trace("Send CAN for 3!");
+    return result;
+  }
+
+  // After a first CAN: a second one is the printer's cancel, answered with one ACK.
+  bool SecondCanCancels() {
+    const std::uint8_t next = ReadByte(kReplyReadMs);
+    LogByte("recv char=%c", next);
+    if (TimedOut() || next != CAN) return false;
+    WritePortByte(link_, ACK);
+    link_.Trace("Send ACK");
+    return true;
+  }
+
+  // Waits for the receiver's start request: true = CRC mode, false = checksum mode.
+  int AwaitStart(bool& crc) {
+    for (int read = 0; read < kStartReads; ++read) {
+      if (Cancelled()) return SendCanForThree(kSendCancelled);
+      const std::uint8_t byte = ReadByte(kStartReadMs);
+      LogByte("recv char=%c", byte);
+      if (TimedOut()) continue;
+      if (byte == NAK || byte == CRC_START) {
+        crc = byte == CRC_START;
+        return 0;
+      }
+      if (byte == CAN && SecondCanCancels()) return kSendAborted;
     }
-    if (!g_bReadTimeout && reply == ACK) return 0;
-    if (!g_bReadTimeout && reply == CAN && SecondCanCancels()) return kSendAborted;
-    clock::SleepMs(kSettleMs);
+    return SendCanForThree(kSendNoStart);
   }
-  return SendCanForThree(kSendBlockRefused);
-}
 
-int AwaitEndAck(int accepted, const std::atomic<bool>* cancel) {
-  for (int attempt = 0; attempt < kEotTries; ++attempt) {
-    if (Cancelled(cancel)) return SendCanForThree(kSendCancelled);
-    WritePortByte(EOT);
-    AppendLogLine("Send EOT");
-    const std::uint8_t reply = ReadPortByte(kEotReadMs);
-    LogByte("recv char=%c", reply);
-    if (!g_bReadTimeout && reply == ACK) return accepted;
+  // Up to 25 attempts at one block: 0 when accepted, else a result.
+  int SendOneBlock(const Block& block, int size) {
+    for (int attempt = 0; attempt < kBlockAttempts; ++attempt) {
+      if (Cancelled()) return SendCanForThree(kSendCancelled);
+      CVirtualPort* port = link_.Port();
+      if (!port) return kSendAborted;
+      port->PurgeReceive();
+      if (port->Write(block.data(), size) != size) {
+        link_.Trace("Write COMM error!");
+        return kSendAborted;
+      }
+      clock::SleepMs(kSettleMs);
+      const auto due = clock::Now() + clock::Scaled(std::chrono::milliseconds(kReplyWindowMs));
+      std::uint8_t reply = ReadByte(kReplyReadMs);
+      while (!TimedOut() && reply == CRC_START && !Cancelled()) {
+        const int left = UnscaledMsUntil(due);
+        if (left <= 0) break;
+        reply = ReadByte(std::min(left, kReplyReadMs));
+        LogByte("recv %c", reply);
+      }
+      if (!TimedOut() && reply == ACK) return 0;
+      if (!TimedOut() && reply == CAN && SecondCanCancels()) return kSendAborted;
+      clock::SleepMs(kSettleMs);
+    }
+    return SendCanForThree(kSendBlockRefused);
   }
-  return kSendNoEotAck;
-}
 
-int Transfer(const std::uint8_t* image, int length, ProgressBar* progress, const std::atomic<bool>* cancel,
-             const std::string& announce) {
-  CVirtualPort* port = g_pActivePort;
-  if (!port) return kSendAborted;
-  port->PurgeReceive();
-  port->PurgeTransmit();
-  if (!announce.empty()) port->Write(announce.data(), static_cast<int>(announce.size()));
-
-  bool crc = true;
-  if (const int result = AwaitStart(cancel, crc); result != 0) return result;
-
-  Block block;
-  int counter = 1;
-  // 64-bit so the offset cannot overflow past the last block of a 2 GiB image.
-  for (long long offset = 0; length - offset >= 0; offset += kBlockPayload) {
-    const int size = BuildBlock(block, counter, image, length, offset, crc);
-    if (const int result = SendOneBlock(block, size, cancel); result != 0) return result;
-    char text[40];
-    std::snprintf(text, sizeof text, "download packet No:%d", counter);
-    AppendLogLine(text);
-    if (progress) progress->SetPos(counter);
-    ++counter;
+  int AwaitEndAck(int accepted) {
+    for (int attempt = 0; attempt < kEotTries; ++attempt) {
+      if (Cancelled()) return SendCanForThree(kSendCancelled);
+      WritePortByte(link_, EOT);
+      link_.Trace("Send EOT");
+      const std::uint8_t reply = ReadByte(kEotReadMs);
+      LogByte("recv char=%c", reply);
+      if (!TimedOut() && reply == ACK) return accepted;
+    }
+    return kSendNoEotAck;
   }
-  return AwaitEndAck(counter - 1, cancel);
-}
+
+  Link& link_;
+  ProgressBar* progress_;
+};
 
 }  // namespace
 
-int SendBlocks(const std::uint8_t* image, int length, ProgressBar* progress, const std::atomic<bool>* cancel) {
-  return SendBlocks(image, length, progress, cancel, std::string());
-}
-
-int SendBlocks(const std::uint8_t* image, int length, ProgressBar* progress, const std::atomic<bool>* cancel,
-               const std::string& announce) {
+int SendBlocks(Link& link, const std::uint8_t* image, int length, ProgressBar* progress, const std::string& announce) {
   if (length < 0 || (length > 0 && !image)) return kSendAborted;
   try {
-    return Transfer(image, length, progress, cancel, announce);
+    return Transfer(link, progress).Run(image, length, announce);
   } catch (const CSerialException&) {
     // The link is in an unknown state: drop it so the next job reopens it cleanly.
-    if (CVirtualPort* port = g_pActivePort) {
+    if (CVirtualPort* port = link.Port()) {
       try {
         port->CancelPendingIo();
       } catch (const CSerialException&) {

@@ -1,12 +1,13 @@
 #pragma once
 // The sending side of the block transfer used for language packs, firmware and logos:
 // 1024-byte blocks with block number, CRC-16 or an 8-bit sum (the receiver chooses by its
-// start character), ACK / NAK / CAN / EOT handshaking. Works on g_pActivePort.
+// start character), ACK / NAK / CAN / EOT handshaking.
 #include <atomic>
 #include <cstdint>
 #include <string>
 
 #include "download/ProgressBar.h"
+#include "ports/Link.h"
 
 namespace quillon {
 
@@ -29,19 +30,14 @@ inline constexpr int kSendBlockRefused = -4;  // one block refused or unanswered
 inline constexpr int kSendNoEotAck = -5;      // EOT not acknowledged in 10 tries
 inline constexpr int kSendCancelled = -6;     // the user cancelled (three CANs were sent)
 
-// Sends `length` bytes of `image` (may be null when length is 0). Returns the number of
-// blocks the printer accepted once it acknowledged the end, or one of the codes above.
-// `progress` gets SetPos(block number) after each accepted block; the caller sets its range.
-// `cancel`, when set, stops the transfer at the next block boundary.
-int SendBlocks(const std::uint8_t* image, int length, ProgressBar* progress,
-               const std::atomic<bool>* cancel = nullptr);
-
-// The same transfer with the announcing command line written right after the opening purges.
-// On Linux a write returns before its bytes are on the wire, so a line written before the
-// purges could be cut short by them; written after, neither it nor the printer's first start
-// request (which follows it within milliseconds) is lost. A port exception while writing it
-// ends the transfer like any other (-1, link closed).
-int SendBlocks(const std::uint8_t* image, int length, ProgressBar* progress, const std::atomic<bool>* cancel,
-               const std::string& announce);
+// Sends `length` bytes of `image` (may be null when length is 0) over the link, with the
+// announcing command line (if any) written right after the opening purges: on Linux a write
+// returns before its bytes are on the wire, so a line written before the purges could be cut
+// short by them. Returns the number of blocks the printer accepted once it acknowledged the
+// end, or one of the codes above. `progress` gets SetPos(block number) after each accepted
+// block; the caller sets its range. The link's cancel flag stops the transfer at the next
+// block boundary. A port exception ends it like any other abort (-1, port closed).
+int SendBlocks(Link& link, const std::uint8_t* image, int length, ProgressBar* progress,
+               const std::string& announce = std::string());
 
 }  // namespace quillon

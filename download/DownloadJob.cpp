@@ -5,28 +5,25 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "download/BlockSender.h"
-#include "ports/PortRegistry.h"
-#include "ports/SerialPort.h"
+#include "download/DownloadTexts.h"
+#include "ports/Link.h"
+#include "ports/VirtualPort.h"
 #include "protocol/CommandValue.h"
 #include "protocol/Commands.h"
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
 
 namespace quillon {
 namespace {
 
-constexpr const char* kOpenFailedUpgrade = "Can not open IO Port，failed to upgrade!";
-constexpr const char* kOpenFailedLogo = "Can not open IO Port，failed to Download logo!";
-constexpr const char* kDownloadError = "Download Error!";
+using texts::kDownloadError;
 
 // Printers in upgrade mode listen at this rate, whatever they were set to before.
 constexpr std::uint32_t kUpgradeBaudRate = 115200;
-constexpr const char* kReopenAtUpgradeRate =
-    "The serial link runs at %u baud: reopening it at %u for the firmware download.";
 
 // Whatever a link needs before the transfer, once it is open; false when it cannot be had.
-using LinkCheck = bool (*)();
+using LinkCheck = bool (*)(Link&);
 
 struct JobKind {
   const char* openFailure;
@@ -37,30 +34,32 @@ struct JobKind {
 
 // A serial link left open at another rate by earlier work would garble every block: the
 // printer in upgrade mode only hears 115200.
-bool LinkAtUpgradeRate() {
-  if (g_nPortKind != PORT_COMM || !g_pSerialPort || !g_pSerialPort->IsOpen()) return true;
-  const std::uint32_t rate = g_pSerialPort->CurrentBaud();
-  if (rate == kUpgradeBaudRate) return true;
+bool LinkAtUpgradeRate(Link& link) {
+  CVirtualPort* port = link.Port();
+  if (link.Kind() != PORT_COMM || !port || !port->IsOpen()) return true;
+  LineSettings line;
+  port->GetLineSettings(line);
+  if (line.BaudRate == kUpgradeBaudRate) return true;
   char text[128];
-  std::snprintf(text, sizeof text, kReopenAtUpgradeRate, static_cast<unsigned>(rate),
+  std::snprintf(text, sizeof text, texts::kReopenAtUpgradeRate, static_cast<unsigned>(line.BaudRate),
                 static_cast<unsigned>(kUpgradeBaudRate));
-  AppendLogLine(text);
-  g_nBaudRate = kUpgradeBaudRate;
-  ClosePort();
-  if (!OpenSerialPort(g_nComPort, g_nBaudRate)) return false;
-  Ui().PostMainMessage(WM_BAUD_CHANGED, g_nBaudRate);
+  link.Trace(text);
+  link.SetBaud(kUpgradeBaudRate);
+  link.Close();
+  if (!link.Open()) return false;
+  link.Ui().PostMainMessage(WM_BAUD_CHANGED, kUpgradeBaudRate);
   return true;
 }
 
-constexpr JobKind kLangPack{kOpenFailedUpgrade, "download OK! Transmit %d bytes.", true, nullptr};
-constexpr JobKind kFirmware{kOpenFailedUpgrade, "Bin file download OK! Transmit %d bytes.", false,
+constexpr JobKind kLangPack{texts::kOpenFailedUpgrade, texts::kPackDownloaded, true, nullptr};
+constexpr JobKind kFirmware{texts::kOpenFailedUpgrade, texts::kFirmwareDownloaded, false,
                             LinkAtUpgradeRate};
-constexpr JobKind kLogo{kOpenFailedLogo, "download OK! Transmit %d bytes.", true, nullptr};
+constexpr JobKind kLogo{texts::kOpenFailedLogo, texts::kPackDownloaded, true, nullptr};
 
 // A transfer that failed and left the link closed lost it: the sender closes a serial link
 // whose read or write failed, and the other links mark themselves closed when they drop.
-bool LinkClosed() {
-  CVirtualPort* port = g_pActivePort;
+bool LinkClosed(const Link& link) {
+  CVirtualPort* port = link.Port();
   return !port || !port->IsOpen();
 }
 
@@ -70,17 +69,17 @@ std::string Format(const char* format, int a, int b = 0) {
   return text;
 }
 
-int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& commandLine,
-           const std::atomic<bool>* cancel) {
+int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& commandLine) {
+  Link& link = *job.link;
   DownloadOutcome outcome;
   auto fail = [&] {
-    AppendLogLine(kDownloadError);
+    link.Trace(kDownloadError);
     if (kind.resetBarOnFailure && job.progress) job.progress->SetPos(0);
     outcome.message = kDownloadError;
   };
   try {
-    if (!OpenActivePort() || (kind.prepareLink && !kind.prepareLink())) {
-      Ui().ShowMessage(kind.openFailure);
+    if (!link.Open() || (kind.prepareLink && !kind.prepareLink(link))) {
+      link.Ui().ShowMessage(kind.openFailure);
       outcome.message = kind.openFailure;
       if (job.onDone) job.onDone(outcome);
       return -1;
@@ -93,12 +92,12 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
     } else {
       const int length = static_cast<int>(size);
       // The line is logged here and written by the sender, after its opening purges.
-      if (!commandLine.empty()) AppendLogLine(commandLine);
-      outcome.sendResult = SendBlocks(bytes, length, job.progress.get(), cancel, commandLine);
+      if (!commandLine.empty()) link.Trace(commandLine);
+      outcome.sendResult = SendBlocks(link, bytes, length, job.progress.get(), commandLine);
       if (outcome.sendResult == job.expectedBlocks) {
         outcome.success = true;
         outcome.message = Format(kind.successFormat, length);
-        AppendLogLine(outcome.message);
+        link.Trace(outcome.message);
       } else {
         fail();
       }
@@ -108,7 +107,7 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
     outcome.success = false;
     fail();
   }
-  if (!outcome.success) outcome.linkLost = LinkClosed();
+  if (!outcome.success) outcome.linkLost = LinkClosed(link);
   if (job.onDone) job.onDone(outcome);
   return 0;
 }
@@ -125,31 +124,31 @@ std::string LangFileNameProblem(const std::string& fileName) {
   return cmd::CommandValueProblem(cmd::kFontFileValue, name, cmd::DownloadFontLine(name));
 }
 
-int DownloadLangPackThread(const DownloadJob& job, const std::atomic<bool>* cancel) {
+int DownloadLangPackThread(const DownloadJob& job) {
   // The printer wants the bare file name, never the folder it was loaded from.
   const std::string name = std::filesystem::path(job.langFileName).filename().string();
   if (const std::string problem = LangFileNameProblem(name); !problem.empty()) {
     // Refused before the link is touched: the name would end the line and run as commands.
-    Ui().ShowMessage(problem);
+    job.link->Ui().ShowMessage(problem);
     DownloadOutcome outcome;
     outcome.message = problem;
     outcome.refused = true;
     if (job.onDone) job.onDone(outcome);
     return -1;
   }
-  return RunJob(kLangPack, job, cmd::DownloadFontLine(name), cancel);
+  return RunJob(kLangPack, job, cmd::DownloadFontLine(name));
 }
 
-int DownloadFirmwareThread(const DownloadJob& job, const std::atomic<bool>* cancel) {
+int DownloadFirmwareThread(const DownloadJob& job) {
   // The printer is already waiting in its upgrade mode: no announcement.
-  return RunJob(kFirmware, job, std::string(), cancel);
+  return RunJob(kFirmware, job, std::string());
 }
 
-int DownloadLogoThread(const DownloadJob& job, const std::atomic<bool>* cancel) {
+int DownloadLogoThread(const DownloadJob& job) {
   const int length = job.image ? static_cast<int>(job.image->size()) : 0;
-  const std::string line = job.logoIndex > 0 ? Format("+DOWNLOAD LOGO:%d,%d\r\n", job.logoIndex, length)
-                                             : Format("+DOWNLOAD LOGO:0,%d\r\n", length);
-  return RunJob(kLogo, job, line, cancel);
+  // The Logo No. list's index goes on the wire; index 0 and no choice both ask for slot 0.
+  const std::string line = cmd::DownloadLogoLine(job.logoIndex, static_cast<std::size_t>(length));
+  return RunJob(kLogo, job, line);
 }
 
 }  // namespace quillon

@@ -1,7 +1,7 @@
 #pragma once
-// The three download jobs (language pack, firmware, NV logo) and the one worker slot they
-// run in. A page or a command fills a DownloadJob record, starts it, and only observes it
-// afterwards: progress through the bar, the end through the done callback.
+// The three download jobs (language pack, firmware, NV logo) and the worker each runs on. A
+// page or a command fills a DownloadJob record with the link to use, starts it, and only
+// observes it afterwards: progress through the bar, the end through the done callback.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -9,7 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "download/DownloadTexts.h"
 #include "download/ProgressBar.h"
+#include "ports/Link.h"
 
 namespace quillon {
 
@@ -26,6 +28,9 @@ struct DownloadOutcome {
 };
 
 struct DownloadJob {
+  // The link the job opens and sends over; it must outlive the job (whoever starts a job
+  // waits for it before the link goes).
+  Link* link = nullptr;
   // Shared so the bytes outlive the job whatever the page loads meanwhile; null = empty.
   ImageBytes image;
   // What SendBlocks returns on success; fill it with ExpectedBlockCount(image length).
@@ -47,34 +52,35 @@ int ExpectedBlockCount(std::uint64_t length);
 std::string LangFileNameProblem(const std::string& fileName);
 
 // Job bodies. Each runs the whole job on the calling thread and returns 0 when it got as
-// far as the transfer, -1 when the link failed to open or the job was refused. `cancel` may be null.
-int DownloadLangPackThread(const DownloadJob& job, const std::atomic<bool>* cancel = nullptr);
-int DownloadFirmwareThread(const DownloadJob& job, const std::atomic<bool>* cancel = nullptr);
-int DownloadLogoThread(const DownloadJob& job, const std::atomic<bool>* cancel = nullptr);
+// far as the transfer, -1 when the link failed to open or the job was refused. The link's
+// cancel flag stops the transfer.
+int DownloadLangPackThread(const DownloadJob& job);
+int DownloadFirmwareThread(const DownloadJob& job);
+int DownloadLogoThread(const DownloadJob& job);
 
 enum class DownloadKind { LangPack, Firmware, Logo };
 
 // Names one started job; 0 is no job.
 using DownloadId = std::uint64_t;
 
-// Shown (and nothing sent, no done callback) when a job is started while another runs.
-inline constexpr const char* kDownloadBusyMessage =
-    "Another download is still running. Wait until it has ended, then start again.";
+// Shown (and nothing sent, no done callback) when a job is started on a link where another runs.
+inline constexpr const char* kDownloadBusyMessage = texts::kDownloadBusy;
 
-// Starts the job on a worker thread of its own, which holds the claim on the link
+// Starts the job on a worker thread of its own, which holds the claim on its link
 // (ports/LinkClaim.h) from here until just before its done callback: meanwhile every other
-// user of the link is refused. Returns the job's id, or 0 after showing why it was refused
-// (kDownloadBusyMessage while another transfer runs); a refused job's done callback is
-// never called. For the firmware job the caller sets g_nBaudRate first, as the page does.
+// user of that link is refused. Jobs on different links run side by side. Returns the job's
+// id, or 0 after showing, through the link's seam, why it was refused (kDownloadBusyMessage
+// while another transfer runs on the link); a refused job's done callback is never called.
+// For the firmware job the caller sets the link's rate to 115200 first, as the page does.
 DownloadId StartDownload(DownloadKind kind, DownloadJob job);
 
-// True from a successful StartDownload until the job is about to call its done callback.
-bool IsDownloadRunning();
+// True from a successful StartDownload on this link until the job gives the link back.
+bool IsDownloadRunning(Link& link);
 
-// Asks the running transfer to stop at the next block boundary: it writes three CAN bytes
-// and the job ends as a failed download. Async-signal-safe (a lock-free atomic store), so a
-// SIGINT handler may call it. Does nothing when no job runs.
-void RequestCancel();
+// Asks the transfer on the link to stop at the next block boundary: it writes three CAN
+// bytes and the job ends as a failed download. Async-signal-safe (a lock-free atomic
+// store), so a SIGINT handler may call it.
+void RequestCancel(Link& link);
 
 // Wait until no worker thread is left, or until that job's worker has ended (its done
 // callback has returned and it holds nothing); false on time-out. For shutdown and tests;

@@ -5,14 +5,15 @@
 
 namespace quillon {
 
-std::atomic<bool> g_bReadTimeout{false};
+std::atomic<bool>& g_bReadTimeout = ActiveLink().ReadTimeout();
 
-std::uint8_t ReadPortByte(int timeoutMs) {
-  g_bReadTimeout = false;
-  CVirtualPort* port = g_pActivePort;
+std::uint8_t ReadPortByte(Link& link, int timeoutMs) {
+  std::atomic<bool>& timedOut = link.ReadTimeout();
+  timedOut = false;
+  CVirtualPort* port = link.Port();
   std::uint8_t byte = 0;
   if (!port) {
-    g_bReadTimeout = true;
+    timedOut = true;
     return byte;
   }
   CommTimeouts timeouts;
@@ -24,14 +25,14 @@ std::uint8_t ReadPortByte(int timeoutMs) {
   timeouts.WriteTotalTimeoutConstant = 1000;
   port->SetTimeouts(timeouts);
   if (port->Read(&byte, 1, 0) != 1) {
-    g_bReadTimeout = true;
+    timedOut = true;
     byte = 0;
   }
   return byte;
 }
 
-void WritePortByte(std::uint8_t byte) {
-  if (CVirtualPort* port = g_pActivePort) port->Write(&byte, 1);
+void WritePortByte(Link& link, std::uint8_t byte) {
+  if (CVirtualPort* port = link.Port()) port->Write(&byte, 1);
 }
 
 }  // namespace quillon

@@ -1,19 +1,22 @@
 #pragma once
-// Single-byte exchange with a time-out on the active port, for the block transfer.
+// Single-byte exchange with a time-out on a link, for the block transfer.
 #include <atomic>
 #include <cstdint>
 
+#include "ports/Link.h"
+
 namespace quillon {
 
-// Set by ReadPortByte when its read did not deliver exactly one byte. One transfer runs at
-// a time; atomic so the flag's hand-over between worker threads is race-free.
-extern std::atomic<bool> g_bReadTimeout;
+// The desktop link's read time-out flag (ActiveLink().ReadTimeout()). Every link has its own,
+// so transfers on several links never see each other's time-outs.
+extern std::atomic<bool>& g_bReadTimeout;
 
-// Reads one byte from g_pActivePort, waiting about `timeoutMs` (the serial port up to twice
-// that). After a time-out the value means nothing: test g_bReadTimeout.
-std::uint8_t ReadPortByte(int timeoutMs);
+// Reads one byte from the link's port, waiting about `timeoutMs` (the serial port up to twice
+// that). Sets the link's ReadTimeout() when the read did not deliver exactly one byte; the
+// value then means nothing.
+std::uint8_t ReadPortByte(Link& link, int timeoutMs);
 
-// Writes one byte to g_pActivePort; the count written is ignored.
-void WritePortByte(std::uint8_t byte);
+// Writes one byte to the link's port; the count written is ignored.
+void WritePortByte(Link& link, std::uint8_t byte);
 
 }  // namespace quillon

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/TextFormat.h"
 #include "logo/LittleEndian.h"
+#include "logo/LogoTexts.h"
 #include "logo/Picture.h"
 
 namespace quillon {
@@ -44,17 +46,17 @@ struct Header {
 using Bytes = std::span<const std::uint8_t>;
 
 std::string ParseHeader(Bytes file, Header& h) {
-  if (file.size() < kFileHeaderSize + kCoreHeaderSize) return "The file is too short to be a BMP picture.";
-  if (file[0] != 'B' || file[1] != 'M') return "The file is not a BMP picture.";
+  if (file.size() < kFileHeaderSize + kCoreHeaderSize) return texts::kBmpTooShort;
+  if (file[0] != 'B' || file[1] != 'M') return texts::kNotBmp;
   h.offset = Le32(&file[10]);
   const std::uint32_t infoSize = Le32(&file[14]);
   const bool core = infoSize == kCoreHeaderSize;
   // OS/2 2.x headers (16 or 64 bytes) begin like the Windows one.
   const bool os2v2 = infoSize == 16 || infoSize == 64;
   if (!core && !os2v2 && infoSize < kInfoHeaderSize)
-    return "The BMP file has a " + std::to_string(infoSize) + "-byte header, which is no known kind.";
+    return FormatText(texts::kBmpHeaderUnknownFormat, infoSize);
   const std::size_t headerEnd = kFileHeaderSize + std::min<std::uint32_t>(infoSize, 124);
-  if (file.size() < headerEnd) return "The file is too short to be a BMP picture.";
+  if (file.size() < headerEnd) return texts::kBmpTooShort;
   const std::uint8_t* info = &file[kFileHeaderSize];
   if (core) {
     h.width = Le16(info + 4);
@@ -72,25 +74,23 @@ std::string ParseHeader(Bytes file, Header& h) {
 
   const int b = h.bits;
   if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32)
-    return "The BMP picture has " + std::to_string(b) + " bits per pixel, which is no BMP depth.";
-  const auto compressed = [&h](const std::string& how) {
-    return "The BMP pixel array is compressed (method " + std::to_string(h.compression) + ")" + how;
-  };
+    return FormatText(texts::kBmpDepthUnknownFormat, b);
+  const auto misfit = [&h, b] { return FormatText(texts::kBmpCompressionMisfitFormat, h.compression, b); };
   switch (h.compression) {
     case kRgb: break;
     case kRle8:
-      if (b != 8) return compressed(", which does not fit its " + std::to_string(b) + " bits per pixel.");
+      if (b != 8) return misfit();
       break;
     case kRle4:
-      if (b != 4) return compressed(", which does not fit its " + std::to_string(b) + " bits per pixel.");
+      if (b != 4) return misfit();
       break;
     case kBitFields:
     case kAlphaBitFields:
       // The same numbers mean Huffman and RLE24 coding in OS/2 files.
-      if (os2v2) return compressed(" in an OS/2 way that cannot be read.");
-      if (b != 16 && b != 32) return compressed(", which does not fit its " + std::to_string(b) + " bits per pixel.");
+      if (os2v2) return FormatText(texts::kBmpCompressionOs2Format, h.compression);
+      if (b != 16 && b != 32) return misfit();
       break;
-    default: return compressed(" as JPEG, PNG or another way that cannot be read.");
+    default: return FormatText(texts::kBmpCompressionUnknownFormat, h.compression);
   }
 
   std::size_t tablesAt = kFileHeaderSize + infoSize;
@@ -102,17 +102,16 @@ std::string ParseHeader(Bytes file, Header& h) {
     } else {
       // The masks follow a 40-byte header; longer headers hold them in the same place.
       const std::size_t count = h.compression == kAlphaBitFields || infoSize >= 56 ? 4 : 3;
-      if (file.size() < kFileHeaderSize + kInfoHeaderSize + 4 * count) return "The file is too short to be a BMP picture.";
+      if (file.size() < kFileHeaderSize + kInfoHeaderSize + 4 * count) return texts::kBmpTooShort;
       for (std::size_t i = 0; i < count; ++i) masks[i] = Le32(&file[kFileHeaderSize + kInfoHeaderSize + 4 * i]);
       if (infoSize == kInfoHeaderSize) tablesAt += 4 * count;
     }
     for (int i = 0; i < 4; ++i) h.channels[i] = Channel(masks[i]);
   }
   if (h.offset < tablesAt)
-    return "The BMP file's pixel data offset (" + std::to_string(h.offset) + ") points into its headers.";
+    return FormatText(texts::kBmpOffsetInHeadersFormat, static_cast<unsigned long long>(h.offset));
   if (h.offset > file.size())
-    return "The BMP file is shorter than its pixel array: it begins at offset " + std::to_string(h.offset) +
-           ", the file has " + std::to_string(file.size()) + " bytes.";
+    return FormatText(texts::kBmpOffsetBeyondEndFormat, static_cast<unsigned long long>(h.offset), file.size());
 
   if (b <= 8) {
     const std::size_t entry = core ? 3 : 4;
@@ -189,7 +188,7 @@ std::string DecodeRle(Bytes file, const Header& h, Picture& out) {
     if (x < h.width && r < h.height) canvas.PutIndex(canvas.Row(r) + x * 4, index);
     ++x;
   };
-  const char* kEndsEarly = "The BMP file's compressed pixel data ends before its end mark.";
+  const char* kEndsEarly = texts::kBmpRleEndsEarly;
   while (r < h.height) {
     if (file.size() - pos < 2) return kEndsEarly;
     const unsigned count = file[pos], code = file[pos + 1];
@@ -245,8 +244,8 @@ std::string DecodeBmpRows(std::span<const std::uint8_t> file, PictureRows& rows)
   const std::uint64_t stride = (static_cast<std::uint64_t>(h.bits) * h.width + 31) / 32 * 4;
   const std::uint64_t byteCount = stride * static_cast<std::uint64_t>(h.height);
   if (file.size() - h.offset < byteCount)
-    return "The BMP file is shorter than its pixel array: " + std::to_string(byteCount) + " bytes expected from offset " +
-           std::to_string(h.offset) + ", the file has " + std::to_string(file.size()) + " bytes.";
+    return FormatText(texts::kBmpPixelsShortFormat, static_cast<unsigned long long>(byteCount),
+                      static_cast<unsigned long long>(h.offset), static_cast<unsigned long long>(file.size()));
   const auto storedRow = [&](std::int64_t y) {
     const std::int64_t r = h.topDown ? y : h.height - 1 - y;
     return &file[h.offset + static_cast<std::size_t>(r * static_cast<std::int64_t>(stride))];

@@ -7,7 +7,9 @@
 #include <memory>
 #include <new>
 
+#include "base/TextFormat.h"
 #include "logo/LittleEndian.h"
+#include "logo/LogoTexts.h"
 
 namespace quillon {
 namespace {
@@ -28,39 +30,36 @@ struct Layout {
 // Everything is decided from the first 54 bytes and the file's size, so a file reader never has
 // to load more than the pixel array it was promised.
 std::string ParseHeaders(const std::uint8_t* head, std::uint64_t fileSize, Layout& out) {
-  if (fileSize < kHeadersSize) return "The file is too short to be a BMP picture.";
-  if (head[0] != 'B' || head[1] != 'M') return "The file is not a BMP picture.";
+  if (fileSize < kHeadersSize) return texts::kBmpTooShort;
+  if (head[0] != 'B' || head[1] != 'M') return texts::kNotBmp;
   const std::uint64_t offset = Le32(head + 10);
   const std::uint64_t infoSize = Le32(head + 14);
   if (infoSize < kInfoHeaderSize)
-    return "The BMP file has an old-style " + std::to_string(infoSize) + "-byte header that cannot be converted.";
+    return FormatText(texts::kBmpOldHeaderFormat, static_cast<unsigned long long>(infoSize));
   const std::int64_t width = LeI32(head + 18);
   const std::int64_t rawHeight = LeI32(head + 22);
   const int bits = Le16(head + 28);
   const std::uint32_t compression = Le32(head + 30);
   if (bits != 24)
-    return "The picture has " + std::to_string(bits) + " bits per pixel; only 24-bit pictures can be converted.";
+    return FormatText(texts::kOnly24BitFormat, bits);
   if (compression != 0)
-    return "The BMP pixel array is compressed (method " + std::to_string(compression) +
-           "); only uncompressed pictures can be converted.";
+    return FormatText(texts::kBmpCompressedFormat, compression);
   if (width <= 0 || width % 8 != 0)
-    return "The picture's width (" + std::to_string(width) + ") must be a positive multiple of 8.";
-  if (rawHeight == 0) return "The picture has a height of 0.";
+    return FormatText(texts::kWidthNotMultipleOf8Format, static_cast<long long>(width));
+  if (rawHeight == 0) return texts::kHeightZero;
   const std::int64_t height = rawHeight < 0 ? -rawHeight : rawHeight;
   const std::uint64_t rasterBytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) / 8;
   if (rasterBytes > kMaxLogoRasterBytes)
-    return "The picture (" + std::to_string(width) + " x " + std::to_string(height) + ") needs " +
-           std::to_string(rasterBytes) + " bytes as a logo; the printer can store at most " +
-           std::to_string(kMaxLogoRasterBytes) + ".";
+    return FormatText(texts::kBmpTooBigForLogoFormat, static_cast<long long>(width), static_cast<long long>(height),
+                      static_cast<unsigned long long>(rasterBytes), kMaxLogoRasterBytes);
   if (offset < kFileHeaderSize + infoSize)
-    return "The BMP file's pixel data offset (" + std::to_string(offset) + ") points into its headers.";
+    return FormatText(texts::kBmpOffsetInHeadersFormat, static_cast<unsigned long long>(offset));
   // Bounded by the raster cap above, so these products cannot overflow.
   const auto stride = static_cast<std::uint64_t>(BmpRowStride(width, bits));
   const std::uint64_t byteCount = stride * static_cast<std::uint64_t>(height);
   if (offset > fileSize || fileSize - offset < byteCount)
-    return "The BMP file is shorter than its pixel array: " + std::to_string(byteCount) +
-           " bytes expected from offset " + std::to_string(offset) + ", the file has " + std::to_string(fileSize) +
-           " bytes.";
+    return FormatText(texts::kBmpPixelsShortFormat, static_cast<unsigned long long>(byteCount),
+                      static_cast<unsigned long long>(offset), static_cast<unsigned long long>(fileSize));
   out.width = static_cast<int>(width);
   out.height = static_cast<int>(height);
   out.topDown = rawHeight < 0;
@@ -94,8 +93,6 @@ BmpReadResult Refused(std::string why) {
   return result;
 }
 
-const char* kNoMemory = "Not enough memory to read the picture.";
-
 }  // namespace
 
 std::int64_t BmpRowStride(std::int64_t width, int bitsPerPixel) { return (bitsPerPixel * width + 31) / 32 * 4; }
@@ -109,14 +106,14 @@ BmpReadResult DecodeBmpPixels(std::span<const std::uint8_t> file) {
     const auto* begin = file.data() + layout.offset;
     return Finish(std::vector<std::uint8_t>(begin, begin + layout.byteCount), layout);
   } catch (const std::bad_alloc&) {
-    return Refused(kNoMemory);
+    return Refused(texts::kNoMemoryToRead);
   }
 }
 
 BmpReadResult ReadBmpPixels(const std::string& path) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return Refused("Can not open the BMP file " + path + ": " + std::strerror(errno));
-  const auto unreadable = [&path] { return Refused("Can not read the BMP file " + path + "."); };
+  if (!file) return Refused(FormatText(texts::kBmpOpenFailedFormat, path.c_str(), std::strerror(errno)));
+  const auto unreadable = [&path] { return Refused(FormatText(texts::kBmpReadFailedFormat, path.c_str())); };
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return unreadable();
   const long size = std::ftell(file.get());
   if (size < 0 || std::fseek(file.get(), 0, SEEK_SET) != 0) return unreadable();
@@ -131,10 +128,10 @@ BmpReadResult ReadBmpPixels(const std::string& path) {
     if (std::fseek(file.get(), static_cast<long>(layout.offset), SEEK_SET) != 0) return unreadable();
     // The file may have shrunk since its size was taken.
     if (std::fread(pixels.data(), 1, pixels.size(), file.get()) != pixels.size())
-      return Refused("The BMP file " + path + " is shorter than its pixel array.");
+      return Refused(FormatText(texts::kBmpShrankFormat, path.c_str()));
     return Finish(std::move(pixels), layout);
   } catch (const std::bad_alloc&) {
-    return Refused(kNoMemory);
+    return Refused(texts::kNoMemoryToRead);
   }
 }
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <memory>
 
+#include "base/TextFormat.h"
+#include "logo/LogoTexts.h"
 #include "logo/Picture.h"
 
 namespace quillon {
@@ -34,7 +36,7 @@ using GifFile = std::unique_ptr<GifFileType, Closer>;
 
 std::string Reason(int error) {
   const char* text = GifErrorString(error);
-  return std::string("The GIF picture cannot be read: ") + (text ? text : "unknown error") + ".";
+  return FormatText(texts::kGifUnreadableFormat, text ? text : texts::kGifUnknownError);
 }
 
 // The row of the frame that the n-th stored line belongs to.
@@ -101,7 +103,7 @@ std::string DecodeGifRows(std::span<const std::uint8_t> file, PictureRows& rows)
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) return Reason(gif->Error);
-    if (type == TERMINATE_RECORD_TYPE) return "The GIF file holds no picture.";
+    if (type == TERMINATE_RECORD_TYPE) return texts::kGifNoPicture;
     if (type == IMAGE_DESC_RECORD_TYPE) {
       if (DGifGetImageDesc(gif.get()) == GIF_ERROR) return Reason(gif->Error);
       PictureRead canvas = DrawFirstFrame(gif.get(), transparent, rows);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/TextFormat.h"
+#include "logo/LogoTexts.h"
 #include "logo/Picture.h"
 
 namespace quillon {
@@ -84,7 +86,7 @@ std::string DecodeJpegRows(std::span<const std::uint8_t> file, PictureRows& rows
     throw;
   }
   jpeg_destroy_decompress(&cinfo);
-  if (!decoded) return std::string("The JPEG picture cannot be read: ") + err.message + ".";
+  if (!decoded) return FormatText(texts::kJpegUnreadableFormat, err.message);
   return refusal;
 }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <new>
 
+#include "base/TextFormat.h"
 #include "logo/BmpPixels.h"
+#include "logo/LogoTexts.h"
 
 namespace quillon {
 namespace {
@@ -14,11 +16,10 @@ ScaledGreyRows::SizeRule PrintSize(int chosenWidth) {
     width = LogoPrintWidth(w, chosenWidth);
     height = ScaledHeight(w, h, width);
     const std::uint64_t rasterBytes = static_cast<std::uint64_t>(width / 8) * static_cast<std::uint64_t>(height);
-    if (height <= 0) return "The picture has no pixels.";
+    if (height <= 0) return texts::kNoPixels;
     if (rasterBytes > kMaxLogoRasterBytes)
-      return "The picture (" + std::to_string(width) + " x " + std::to_string(height) +
-             " at the print width) needs " + std::to_string(rasterBytes) +
-             " bytes as a logo; the printer can store at most " + std::to_string(kMaxLogoRasterBytes) + ".";
+      return FormatText(texts::kTooBigAtPrintWidthFormat, width, height, static_cast<unsigned long long>(rasterBytes),
+                        kMaxLogoRasterBytes);
     return {};
   };
 }
@@ -31,7 +32,7 @@ ScaledGrey Scale(int chosenWidth, Feed feed) {
     out.error = feed(rows);
     if (out.ok()) out.image = rows.Take();
   } catch (const std::bad_alloc&) {
-    out.error = "Not enough memory to convert the picture.";
+    out.error = texts::kNoMemoryToConvert;
   }
   return out;
 }

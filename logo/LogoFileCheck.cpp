@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "base/TextFormat.h"
 #include "logo/BmpPicture.h"
 #include "logo/Picture.h"
 
@@ -47,7 +48,7 @@ std::string CheckLogoPicture(const std::string& path, bool widthChosen) {
   const PictureFormat named = FormatOfExtension(LowerExtension(path));
   if (named == PictureFormat::kUnknown) return kLogoNotPictureText;
   std::ifstream file(path, std::ios::binary);
-  if (!file) return std::string("Unknown Error\xEF\xBC\x8C when open the ") + PictureFormatName(named) + " file!";
+  if (!file) return FormatText(texts::kPictureOpenUnknownErrorFormat, PictureFormatName(named));
   std::uint8_t head[26] = {};
   file.read(reinterpret_cast<char*>(head), sizeof head);
   const std::span<const std::uint8_t> got(head, static_cast<std::size_t>(file.gcount()));
@@ -55,11 +56,11 @@ std::string CheckLogoPicture(const std::string& path, bool widthChosen) {
   if (content == PictureFormat::kBmp && named != PictureFormat::kBmp) return kLogoNotBmpText;
   if (named == PictureFormat::kBmp) {
     const auto width = BmpPictureWidth(got);
-    if (!width) return got.size() < sizeof head ? kLogoOpenFailedText : "The file is not a BMP picture.";
+    if (!width) return got.size() < sizeof head ? kLogoOpenFailedText : texts::kNotBmp;
     if (!widthChosen && *width != 384 && *width != 640) return kLogoWidthText;
     return {};
   }
-  if (content == PictureFormat::kUnknown) return "The file is not a BMP, PNG, JPEG or GIF picture.";
+  if (content == PictureFormat::kUnknown) return texts::kNotAnyPicture;
   return {};
 }
 

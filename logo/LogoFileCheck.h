@@ -2,14 +2,15 @@
 // The checks a logo picture passes before it is converted, with the texts the user sees.
 #include <string>
 
+#include "logo/LogoTexts.h"
+
 namespace quillon {
 
-inline constexpr const char* kLogoNotBmpText = "Please select BMP file!";
-inline constexpr const char* kLogoOpenFailedText = "Unknown Error\xEF\xBC\x8C when open the BMP file!";
-inline constexpr const char* kLogoDepthText = "Colour depth must be 24 bit, Please Reselect!";
-inline constexpr const char* kLogoWidthText = "Image's width must be 384 or 640 \xEF\xBC\x8CPlease Reselect !";
-// For the picture kinds that came after BMP, in the same words.
-inline constexpr const char* kLogoNotPictureText = "Please select BMP, PNG, JPEG or GIF file!";
+inline constexpr const char* kLogoNotBmpText = texts::kSelectBmp;
+inline constexpr const char* kLogoOpenFailedText = texts::kBmpOpenUnknownError;
+inline constexpr const char* kLogoDepthText = texts::kColourDepthNot24;
+inline constexpr const char* kLogoWidthText = texts::kImageWidthNot384Or640;
+inline constexpr const char* kLogoNotPictureText = texts::kSelectPicture;
 
 // The rule for a 24-bit BMP made to the printer's width, which is all the conversion once read:
 // empty when the file at path passes, otherwise the message to show: extension "bmp" in any

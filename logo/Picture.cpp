@@ -1,14 +1,12 @@
 #include "logo/Picture.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <new>
+
+#include "base/TextFormat.h"
+#include "logo/FileBytes.h"
+#include "logo/LogoTexts.h"
 
 namespace quillon {
 namespace {
@@ -42,61 +40,11 @@ PictureRead Collect(Decode decode) {
   try {
     out.error = decode(collector);
   } catch (const std::bad_alloc&) {
-    out.error = "Not enough memory to read the picture.";
+    out.error = texts::kNoMemoryToRead;
   }
   if (!out.ok()) out.picture = Picture{};
   return out;
 }
-
-// The file's bytes, mapped: the page cache serves them without a copy. Pipes and other files
-// that cannot be mapped are read.
-class FileBytes {
- public:
-  std::string Open(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "Can not open the picture " + path + ": " + std::strerror(errno);
-    std::string error = Load(fd, path);
-    ::close(fd);
-    return error;
-  }
-  ~FileBytes() {
-    if (map_) ::munmap(map_, size_);
-  }
-  std::span<const std::uint8_t> Bytes() const {
-    return map_ ? std::span<const std::uint8_t>(static_cast<const std::uint8_t*>(map_), size_) : copy_;
-  }
-
- private:
-  std::string Load(int fd, const std::string& path) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      if (static_cast<std::uint64_t>(st.st_size) > kMaxPictureFileBytes) return TooLarge(path);
-      size_ = static_cast<std::size_t>(st.st_size);
-      if (size_ == 0) return {};
-      void* map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-      if (map != MAP_FAILED) {
-        map_ = map;
-        return {};
-      }
-    }
-    std::uint8_t chunk[64 * 1024];
-    for (;;) {
-      const ssize_t got = ::read(fd, chunk, sizeof chunk);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return "Can not read the picture " + path + ": " + std::strerror(errno);
-      if (got == 0) return {};
-      if (copy_.size() + static_cast<std::size_t>(got) > kMaxPictureFileBytes) return TooLarge(path);
-      copy_.insert(copy_.end(), chunk, chunk + got);
-    }
-  }
-  static std::string TooLarge(const std::string& path) {
-    return "The picture " + path + " is larger than " + std::to_string(kMaxPictureFileBytes >> 20) + " MiB.";
-  }
-
-  void* map_ = nullptr;
-  std::size_t size_ = 0;
-  std::vector<std::uint8_t> copy_;
-};
 
 }  // namespace
 
@@ -112,10 +60,10 @@ void PictureRows::RowRgb(const std::uint8_t* rgb) {
 
 std::string CheckPictureSize(std::int64_t width, std::int64_t height) {
   if (width <= 0 || height <= 0)
-    return "The picture has no pixels (" + std::to_string(width) + " x " + std::to_string(height) + ").";
+    return FormatText(texts::kPictureEmptyFormat, static_cast<long long>(width), static_cast<long long>(height));
   if (static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxPicturePixels)
-    return "The picture (" + std::to_string(width) + " x " + std::to_string(height) + ") is larger than " +
-           std::to_string(kMaxPicturePixels / 1'000'000) + " million pixels; make it smaller first.";
+    return FormatText(texts::kPictureTooManyPixelsFormat, static_cast<long long>(width), static_cast<long long>(height),
+                      static_cast<unsigned long long>(kMaxPicturePixels / 1'000'000));
   return {};
 }
 
@@ -145,7 +93,7 @@ PictureRead BlankPicture(std::int64_t width, std::int64_t height) {
   try {
     out.picture.rgba.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4, 0);
   } catch (const std::bad_alloc&) {
-    out.error = "Not enough memory to read the picture.";
+    out.error = texts::kNoMemoryToRead;
     return out;
   }
   out.picture.width = static_cast<int>(width);
@@ -183,7 +131,7 @@ std::string DecodePictureRows(std::span<const std::uint8_t> file, PictureRows& r
     case PictureFormat::kGif: return DecodeGifRows(file, rows);
     case PictureFormat::kUnknown: break;
   }
-  return "The file is not a BMP, PNG, JPEG or GIF picture.";
+  return texts::kNotAnyPicture;
 }
 
 std::string ReadPictureRows(const std::string& path, PictureRows& rows) {

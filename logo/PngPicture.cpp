@@ -5,18 +5,20 @@
 #include <memory>
 #include <vector>
 
+#include "base/TextFormat.h"
+#include "logo/LogoTexts.h"
 #include "logo/Picture.h"
 
 namespace quillon {
 namespace {
 
-std::string Reason(int error) { return std::string("The PNG picture cannot be read: ") + spng_strerror(error) + "."; }
+std::string Reason(int error) { return FormatText(texts::kPngUnreadableFormat, spng_strerror(error)); }
 
 }  // namespace
 
 std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows) {
   std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
-  if (!ctx) return "Not enough memory to read the picture.";
+  if (!ctx) return texts::kNoMemoryToRead;
   // Text and other side chunks are skipped past a modest size; the pixels are bounded below.
   spng_set_chunk_limits(ctx.get(), 1u << 20, 4u << 20);
   if (int e = spng_set_png_buffer(ctx.get(), file.data(), file.size())) return Reason(e);

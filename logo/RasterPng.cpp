@@ -7,6 +7,9 @@
 #include <cstring>
 #include <memory>
 
+#include "base/TextFormat.h"
+#include "logo/LogoTexts.h"
+
 namespace quillon {
 
 bool WriteRasterPng(const std::string& path, const std::vector<std::uint8_t>& raster, int width, int height,
@@ -17,11 +20,11 @@ bool WriteRasterPng(const std::string& path, const std::vector<std::uint8_t>& ra
   };
   if (width <= 0 || height <= 0 || width % 8 != 0 ||
       raster.size() != static_cast<std::size_t>(width / 8) * static_cast<std::size_t>(height))
-    return fail("The raster does not match a picture of " + std::to_string(width) + " x " + std::to_string(height) + ".");
+    return fail(FormatText(texts::kRasterMismatchFormat, width, height));
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!file) return fail("Can not write " + path + ": " + std::strerror(errno));
+  if (!file) return fail(FormatText(texts::kCanNotWriteFormat, path.c_str(), std::strerror(errno)));
   std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
-  if (!ctx) return fail("Not enough memory to write " + path + ".");
+  if (!ctx) return fail(FormatText(texts::kNoMemoryToWriteFormat, path.c_str()));
   // A two-colour palette with black at index 1, so the raster's bits go in as they are.
   spng_ihdr ihdr{};
   ihdr.width = static_cast<std::uint32_t>(width);
@@ -36,9 +39,10 @@ bool WriteRasterPng(const std::string& path, const std::vector<std::uint8_t>& ra
   if (!e) e = spng_set_ihdr(ctx.get(), &ihdr);
   if (!e) e = spng_set_plte(ctx.get(), &plte);
   if (!e) e = spng_encode_image(ctx.get(), raster.data(), raster.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-  if (e) return fail("Can not write " + path + ": " + spng_strerror(e) + ".");
+  if (e) return fail(FormatText(texts::kCanNotEncodeFormat, path.c_str(), spng_strerror(e)));
   ctx.reset();
-  if (std::fclose(file.release()) != 0) return fail("Can not write " + path + ": " + std::strerror(errno));
+  if (std::fclose(file.release()) != 0)
+    return fail(FormatText(texts::kCanNotWriteFormat, path.c_str(), std::strerror(errno)));
   return true;
 }
 

@@ -1,6 +1,7 @@
+#include "ports/PortTexts.h"
 #include "ports/LinkClaim.h"
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace quillon {
 
@@ -57,9 +58,11 @@ bool LinkOwnership::UsableHere() const {
   return claimId_ == 0 || claimThread_ == std::this_thread::get_id();
 }
 
-bool LinkOwnership::CheckUsable() const {
+bool LinkOwnership::CheckUsable() const { return CheckUsable(Ui()); }
+
+bool LinkOwnership::CheckUsable(IUserInterface& ui) const {
   if (UsableHere()) return true;
-  Ui().ShowMessage(kLinkInUseMessage);
+  ui.ShowMessage(texts::kLinkInUse);
   return false;
 }
 

@@ -11,8 +11,8 @@
 
 namespace quillon {
 
-inline constexpr const char* kLinkInUseMessage =
-    "A download is running on this link. Wait until it has ended, or cancel it.";
+class IUserInterface;
+
 
 class LinkOwnership;
 
@@ -49,8 +49,10 @@ class LinkOwnership {
 
   // True when nothing claims the link, or when the calling thread holds the claim.
   bool UsableHere() const;
-  // The same, and shows kLinkInUseMessage when the answer is no.
+  // The same, and shows texts::kLinkInUse when the answer is no (to the window, or to the
+  // given seam).
   bool CheckUsable() const;
+  bool CheckUsable(IUserInterface& ui) const;
   // True while a claim is held (for windows that grey out what would use the link).
   bool Claimed() const;
 

@@ -1,10 +1,11 @@
 #include "ports/PortRegistry.h"
 
-#include "app/Clock.h"
-#include "app/UserInterface.h"
-#include "ports/BthPort.h"
-#include "ports/SerialPort.h"
-#include "ports/UsbPort.h"
+#include "base/UserInterface.h"
+#include "ports/PortTexts.h"
+#include "ports/bluetooth/BthPort.h"
+#include "ports/hid/UsbPort.h"
+#include "ports/serial/SerialLink.h"
+#include "ports/serial/SerialPort.h"
 
 namespace quillon {
 
@@ -20,28 +21,37 @@ LinkOwnership g_linkOwnership;
 
 namespace {
 
-bool TakePortMutex(int waitMs) {
-  const std::chrono::milliseconds wait(clock::ScaledMs(waitMs));
-#if defined(__SANITIZE_THREAD__)
-  // A steady-clock wait ends up in pthread_mutex_clocklock, which gcc 12's ThreadSanitizer
-  // does not intercept: it would never see the lock taken and flag every unlock. The
-  // real-time wait goes through pthread_mutex_timedlock, which it does see.
-  return g_portMutex.try_lock_until(std::chrono::system_clock::now() + wait);
-#else
-  return g_portMutex.try_lock_for(wait);
-#endif
-}
+// The globals above as one link value. Its messages go to the window through the process's
+// seam, its trace to the window's diagnostic log.
+class RegistryLink : public Link {
+ public:
+  int Kind() const override { return g_nPortKind; }
+  std::string Name() const override {
+    switch (g_nPortKind) {
+      case PORT_BT: return "Bluetooth";
+      case PORT_USB: return "USB";
+      default: return g_nComPort;
+    }
+  }
+  bool Open() override { return OpenActivePort(); }
+  bool Close() override { return ClosePort(); }
+  CVirtualPort* Port() const override { return g_pActivePort; }
+  std::uint32_t Baud() const override { return g_nBaudRate; }
+  void SetBaud(std::uint32_t baud) override { g_nBaudRate = baud; }
+  bool TryLock(int waitMs) override { return TryLockPort(waitMs); }
+  void Unlock() override { UnlockPort(); }
+  LinkOwnership& Ownership() override { return g_linkOwnership; }
+  IUserInterface& Ui() override { return quillon::Ui(); }
+};
 
 }  // namespace
 
-bool TryLockPort(int waitMs) {
-  if (!g_linkOwnership.UsableHere()) return false;
-  if (!TakePortMutex(waitMs)) return false;
-  // The link may have been claimed while this thread waited.
-  if (g_linkOwnership.UsableHere()) return true;
-  g_portMutex.unlock();
-  return false;
+Link& ActiveLink() {
+  static RegistryLink link;
+  return link;
 }
+
+bool TryLockPort(int waitMs) { return LockLink(g_portMutex, g_linkOwnership, waitMs); }
 
 void UnlockPort() { g_portMutex.unlock(); }
 
@@ -71,50 +81,24 @@ bool OpenUsbPort() {
 
 bool OpenSerialPort(const std::string& port, std::uint32_t baud) {
   if (!g_linkOwnership.CheckUsable()) return false;
-  PortLock lock;
-  if (!lock.Owned()) return false;
+  if (!TryLockPort()) return false;
+  std::lock_guard<std::recursive_timed_mutex> lock(g_portMutex, std::adopt_lock);
   if (!g_pSerialPort) g_pSerialPort = new CSerialPort();
   g_pActivePort = g_pSerialPort;
   if (g_pSerialPort->IsOpen()) return true;
   if (g_nComPort.empty()) {
-    Ui().ShowMessage("Please set COM port first！");
+    Ui().ShowMessage(texts::kNoComPort);
     return false;
   }
-  bool result = false;
-  try {
-    g_pSerialPort->Open(port, baud, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
-    if (g_pSerialPort->IsOpen()) {
-      CommTimeouts timeouts;
-      timeouts.ReadIntervalTimeout = kSerialReadInterval;
-      timeouts.ReadTotalTimeoutMultiplier = kSerialReadMultiplier;
-      timeouts.ReadTotalTimeoutConstant = kSerialReadConstant;
-      timeouts.WriteTotalTimeoutMultiplier = kSerialWriteMultiplier;
-      timeouts.WriteTotalTimeoutConstant = kSerialWriteConstant;
-      g_pSerialPort->SetTimeouts(timeouts);
-      std::uint32_t errors = 0;
-      g_pSerialPort->ClearErrors(errors);
-      g_pSerialPort->Purge(CSerialPort::kPurgeAll);
-      result = true;
-    }
-  } catch (const CSerialException&) {
-    if (g_pSerialPort->IsOpen()) g_pSerialPort->Close();
-    Ui().SendMainMessage(WM_PORT_ERROR);
-    result = false;
-  }
-  if (g_pSerialPort->IsOpen()) Ui().SendMainMessage(WM_PORT_OPENED);
-  return result;
+  return OpenSerialLine(*g_pSerialPort, port, baud, Ui());
 }
 
 bool OpenActivePort() {
   switch (g_nPortKind) {
-    case PORT_BT:
-      return OpenBluetoothPort();
-    case PORT_COMM:
-      return OpenSerialPort(g_nComPort, g_nBaudRate);
-    case PORT_USB:
-      return OpenUsbPort();
-    default:
-      return false;
+    case PORT_BT: return OpenBluetoothPort();
+    case PORT_COMM: return OpenSerialPort(g_nComPort, g_nBaudRate);
+    case PORT_USB: return OpenUsbPort();
+    default: return false;
   }
 }
 
@@ -122,34 +106,10 @@ bool ClosePort() {
   // Checked before the unlimited wait: a job's worker may be sending to this very thread.
   if (!g_linkOwnership.CheckUsable()) return false;
   std::lock_guard<std::recursive_timed_mutex> lock(g_portMutex);
-  bool result = false;
-  if (g_nPortKind == PORT_COMM) {
-    try {
-      if (g_pSerialPort) g_pSerialPort->Close();
-      result = true;
-    } catch (const CSerialException&) {
-      Ui().SendMainMessage(WM_PORT_ERROR);
-      result = false;
-    }
-  } else if (g_pActivePort) {
-    g_pActivePort->Close();
-  }
+  if (g_nPortKind == PORT_COMM) return CloseSerialLine(g_pSerialPort, Ui());
+  if (g_pActivePort) g_pActivePort->Close();
   Ui().SendMainMessage(WM_PORT_CLOSED);
-  return result;
-}
-
-LinkClaim ClaimLink(const char** refusal) {
-  auto refuse = [refusal](const char* text) {
-    if (refusal) *refusal = text;
-    return LinkClaim();
-  };
-  if (g_linkOwnership.Claimed()) return refuse(kLinkInUseMessage);
-  // Taking the lock means no transaction is halfway through an exchange when the claim begins.
-  PortLock lock;
-  if (!lock.Owned()) return refuse(g_linkOwnership.Claimed() ? kLinkInUseMessage : "Serial port is busy!");
-  LinkClaim claim = g_linkOwnership.Claim();
-  if (!claim) return refuse(kLinkInUseMessage);
-  return claim;
+  return false;
 }
 
 bool SelectPortKind(int kind) {

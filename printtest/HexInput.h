@@ -3,10 +3,11 @@
 // character only (what was typed or pasted last), so the page reverts just that edit.
 #include <string>
 
+#include "printtest/PrintTestTexts.h"
+
 namespace quillon::printtest {
 
-inline constexpr const char* kHexInputMessage =
-    "If Select HEX,\nThe input only be thase values\xEF\xBC\x9A\nspace or 1~9 or A~F or a~f";
+inline constexpr const char* kHexInputMessage = texts::kHexInputOnly;
 
 struct ConsoleInput {
   std::string plainText;  // the box's text as last seen in text mode

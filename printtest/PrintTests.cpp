@@ -3,31 +3,31 @@
 #include <cstdint>
 #include <vector>
 
-#include "ports/PortRegistry.h"
+#include "ports/Link.h"
 #include "ports/VirtualPort.h"
 #include "protocol/Commands.h"
 #include "protocol/HexText.h"
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
 
 namespace quillon::printtest {
 namespace {
 
 // One write under the port lock; the lock goes whatever the write does, a port exception
 // included (it then reaches the caller). Returns the count written, or nothing when busy.
-bool WriteLocked(const void* data, std::size_t size, int* written) {
-  PortLock lock;
+bool WriteLocked(Link& link, const void* data, std::size_t size, int* written) {
+  PortLock lock(link);
   if (!lock.Owned()) {
-    Ui().ShowMessage(kBusyMessage);
+    link.Ui().ShowMessage(kBusyMessage);
     return false;
   }
   // Some links refuse a write of nothing; there is nothing to write anyway.
-  *written = size == 0 ? 0 : g_pActivePort->Write(data, static_cast<int>(size));
+  *written = size == 0 ? 0 : link.Port()->Write(data, static_cast<int>(size));
   return true;
 }
 
-SendResult SendLine(const std::string& line) {
+SendResult SendLine(Link& link, const std::string& line) {
   int written = 0;
-  return WriteLocked(line.data(), line.size(), &written) ? SendResult::Sent : SendResult::Busy;
+  return WriteLocked(link, line.data(), line.size(), &written) ? SendResult::Sent : SendResult::Busy;
 }
 
 void AddHistory(const std::string& line, LogBox* history) {
@@ -36,45 +36,45 @@ void AddHistory(const std::string& line, LogBox* history) {
 
 }  // namespace
 
-SendResult StartTest(TestKind kind, int intervalIndex) {
-  if (!OpenActivePort()) return SendResult::NotOpened;
+SendResult StartTest(Link& link, TestKind kind, int intervalIndex) {
+  if (!link.Open()) return SendResult::NotOpened;
   std::string line;
   if (kind == TestKind::SelfTest) {
     line = std::string(cmd::kSelfTestLine);
   } else {
     if (intervalIndex < 0 || intervalIndex >= kLongestInterval) {
-      Ui().ShowMessage(kIntervalMessage);
+      link.Ui().ShowMessage(kIntervalMessage);
       return SendResult::BadInterval;
     }
     line = cmd::AutoTestLine(intervalIndex + 1);
   }
-  return SendLine(line);
+  return SendLine(link, line);
 }
 
-SendResult StopTest(TestKind kind) {
-  if (!OpenActivePort()) return SendResult::NotOpened;
+SendResult StopTest(Link& link, TestKind kind) {
+  if (!link.Open()) return SendResult::NotOpened;
   if (kind == TestKind::SelfTest) return SendResult::Skipped;
-  return SendLine(cmd::AutoTestLine(0));
+  return SendLine(link, cmd::AutoTestLine(0));
 }
 
-SendResult SendConsoleText(const std::string& text, bool newLine, LogBox* history) {
+SendResult SendConsoleText(Link& link, const std::string& text, bool newLine, LogBox* history) {
   const std::string line = newLine ? text + "\r\n" : text;
-  if (!OpenActivePort()) return SendResult::NotOpened;
-  const SendResult result = SendLine(line);
+  if (!link.Open()) return SendResult::NotOpened;
+  const SendResult result = SendLine(link, line);
   if (result == SendResult::Sent) AddHistory(text, history);
   return result;
 }
 
-SendResult SendConsoleHex(const std::string& hexText, LogBox* history) {
+SendResult SendConsoleHex(Link& link, const std::string& hexText, LogBox* history) {
   std::vector<std::uint8_t> bytes;
   std::string badToken;
   if (!HexTextToBytes(hexText, bytes, " ", &badToken)) {
-    Ui().ShowMessage(NotHexByteMessage(badToken));
+    link.Ui().ShowMessage(NotHexByteMessage(badToken));
     return SendResult::BadHex;
   }
-  if (!OpenActivePort()) return SendResult::NotOpened;
+  if (!link.Open()) return SendResult::NotOpened;
   int written = 0;
-  if (!WriteLocked(bytes.data(), bytes.size(), &written)) return SendResult::Busy;
+  if (!WriteLocked(link, bytes.data(), bytes.size(), &written)) return SendResult::Busy;
   if (written != static_cast<int>(bytes.size())) {
     AddHistory(kSendErrorLine, history);
     return SendResult::ShortWrite;

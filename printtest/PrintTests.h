@@ -3,7 +3,10 @@
 // Each opens the link on demand and holds the port lock around its single write.
 #include <string>
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
+#include "ports/Link.h"
+#include "ports/PortTexts.h"
+#include "printtest/PrintTestTexts.h"
 
 namespace quillon::printtest {
 
@@ -19,20 +22,20 @@ enum class SendResult {
   ShortWrite,   // a hex send wrote fewer bytes than it had ("Send Error!" in the history)
 };
 
-inline constexpr const char* kBusyMessage = "Serial port is busy!";
-inline constexpr const char* kIntervalMessage = "Test timespace must be 1~60 minutes,Please reset!";
-inline constexpr const char* kSendErrorLine = "Send Error!";
+inline constexpr const char* kBusyMessage = texts::kLinkBusy;
+inline constexpr const char* kIntervalMessage = texts::kTestIntervalRange;
+inline constexpr const char* kSendErrorLine = texts::kConsoleSendError;
 inline constexpr int kLongestInterval = 60;
 
 // Start: the self-test page, or the aging test every intervalIndex + 1 minutes
 // (intervalIndex is the 0-based selection of the "1" … "60" list, -1 for none).
-SendResult StartTest(TestKind kind, int intervalIndex);
+SendResult StartTest(Link& link, TestKind kind, int intervalIndex);
 // Stop: ends the aging test; with the self-test chosen there is nothing to stop.
-SendResult StopTest(TestKind kind);
+SendResult StopTest(Link& link, TestKind kind);
 
 // Console sends. The sent text goes to history as a line (null: no history kept). Text of
 // any length is sent whole.
-SendResult SendConsoleText(const std::string& text, bool newLine, LogBox* history);
-SendResult SendConsoleHex(const std::string& hexText, LogBox* history);
+SendResult SendConsoleText(Link& link, const std::string& text, bool newLine, LogBox* history);
+SendResult SendConsoleHex(Link& link, const std::string& hexText, LogBox* history);
 
 }  // namespace quillon::printtest

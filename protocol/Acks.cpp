@@ -3,9 +3,11 @@
 #include <array>
 #include <cstring>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
+#include "base/LogLine.h"
+#include "base/TextFormat.h"
 #include "ports/VirtualPort.h"
-#include "protocol/LogLine.h"
+#include "protocol/ProtocolTexts.h"
 
 namespace quillon {
 namespace {
@@ -25,13 +27,13 @@ SerialAck ReadSerialAck(CVirtualPort& port, AckStep step, LogBox* pageLog) {
   std::uint32_t errors = 0;
   port.ClearErrors(errors);
   const bool traced = step != AckStep::AutoBind;
-  if (traced) AppendLogLine("try to read ack='OK'", step == AckStep::Pin ? pageLog : nullptr);
+  if (traced) AppendLogLine(texts::kTryReadAck, step == AckStep::Pin ? pageLog : nullptr);
   if (step == AckStep::SetTime) clock::SleepMs(100);
   const int wanted = step == AckStep::ChangeBaud ? 10 : 4;
   SerialAck ack;
   ack.count = port.Read(buffer.data(), wanted, 0);
   ack.reply = TextOf(buffer.data(), buffer.size());
-  if (traced) AppendLogLine("Read from COMM:" + ack.reply);
+  if (traced) AppendLogLine(FormatText(texts::kReadFromComFormat, ack.reply.c_str()));
   ack.ok = ack.count > 0 && ReplyHasOk(ack.reply);
   return ack;
 }
@@ -44,7 +46,7 @@ bool ReadDeviceAck(CVirtualPort& port, LogBox* pageLog) {
   for (int attempt = 0; attempt < 10; ++attempt) {
     // A link that is down answers -1: that is no reply either.
     if (port.Read(buffer.data(), 4, 0) <= 0) {
-      AppendLogLine("Read Device failed!", pageLog);
+      AppendLogLine(texts::kReadDeviceFailed, pageLog);
       return false;
     }
     if (ReplyHasOk(TextOf(buffer.data(), buffer.size()))) return true;

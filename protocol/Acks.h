@@ -2,7 +2,7 @@
 // Reading the printer's "OK" after a command line of the parameter transaction.
 #include <string>
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace quillon {
 

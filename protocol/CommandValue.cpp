@@ -2,14 +2,11 @@
 
 #include <cstdio>
 
+#include "base/TextFormat.h"
 #include "protocol/Commands.h"
 
 namespace quillon::cmd {
 namespace {
-
-constexpr const char* kHasControlChar = " contains a control character";
-constexpr const char* kTooLong = " is too long for its command line";
-constexpr const char* kNothingSent = "; nothing was sent.";
 
 bool IsC1(std::string_view text, std::size_t i) {
   return i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xC2 &&
@@ -32,10 +29,6 @@ std::string EscapeOne(std::string_view text, std::size_t i, std::size_t length) 
   }
   std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned>(byte));
   return hex;
-}
-
-std::string Quoted(const CommandValue& what, std::string_view value) {
-  return std::string(what.label) + " \"" + Escaped(value) + "\"";
 }
 
 }  // namespace
@@ -73,15 +66,14 @@ std::string Escaped(std::string_view text, std::size_t maxChars) {
 
 std::string CommandValueProblem(const CommandValue& what, std::string_view value, std::string_view line) {
   if (const auto control = FindControlChar(value)) {
-    if (what.secret) return std::string("The ") + what.label + kHasControlChar + kNothingSent;
-    return Quoted(what, value) + kHasControlChar + " (" + EscapeOne(value, control->offset, control->length) + ")" +
-           kNothingSent;
+    if (what.secret) return FormatText(texts::kSecretHasControlCharFormat, what.label);
+    return FormatText(texts::kValueHasControlCharFormat, what.label, Escaped(value).c_str(),
+                      EscapeOne(value, control->offset, control->length).c_str());
   }
   if (!FitsCommandBuffer(line)) {
     const std::size_t room = kCommandBufferSize - 1 - (line.size() - value.size());
-    if (what.secret) return std::string("The ") + what.label + kTooLong + kNothingSent;
-    return Quoted(what, value) + kTooLong + " (" + std::to_string(value.size()) + " bytes, at most " +
-           std::to_string(room) + ")" + kNothingSent;
+    if (what.secret) return FormatText(texts::kSecretTooLongFormat, what.label);
+    return FormatText(texts::kValueTooLongFormat, what.label, Escaped(value).c_str(), value.size(), room);
   }
   return {};
 }

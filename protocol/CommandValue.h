@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/ProtocolTexts.h"
+
 namespace quillon::cmd {
 
 // A control character: C0 (0x00-0x1F), DEL (0x7F), or C1 (U+0080-U+009F) as UTF-8 carries
@@ -28,9 +30,9 @@ struct CommandValue {
   const char* label;
   bool secret;
 };
-inline constexpr CommandValue kDeviceNameValue{"Device name", false};
-inline constexpr CommandValue kPinValue{"PIN", true};
-inline constexpr CommandValue kFontFileValue{"Language pack file name", false};
+inline constexpr CommandValue kDeviceNameValue{texts::kDeviceNameLabel, false};
+inline constexpr CommandValue kPinValue{texts::kPinLabel, true};
+inline constexpr CommandValue kFontFileValue{texts::kFontFileLabel, false};
 
 // Empty when `line`, the command line built around `value`, may be sent; otherwise the
 // message that refuses it.

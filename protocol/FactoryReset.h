@@ -3,6 +3,7 @@
 // on the serial link the program follows the printer back to 115200 baud.
 #include <cstdint>
 
+#include "ports/Link.h"
 #include "protocol/ParamSource.h"
 
 namespace quillon {
@@ -16,6 +17,6 @@ enum class ResetResult {
 };
 
 // Failures are reported to the user through the seam; port exceptions are caught and reported here.
-ResetResult FactoryReset(ParamSource& source);
+ResetResult FactoryReset(Link& link, ParamSource& source);
 
 }  // namespace quillon

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "protocol/ProtocolTexts.h"
+
 namespace quillon {
 namespace {
 
@@ -58,6 +60,7 @@ bool HexTextToBytes(std::string_view text, std::vector<std::uint8_t>& bytes, std
   return true;
 }
 
-std::string NotHexByteMessage(const std::string& token) { return "Not a hexadecimal byte: \"" + token + "\""; }
+// Joined rather than formatted: a %s would stop at a zero byte in the token.
+std::string NotHexByteMessage(const std::string& token) { return texts::kNotHexByteLead + ('"' + token + '"'); }
 
 }  // namespace quillon

@@ -4,7 +4,7 @@
 // its live controls; the CLI and the tests answer from fixed values (ParamValues.h).
 #include <string>
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace quillon {
 

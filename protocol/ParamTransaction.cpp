@@ -1,17 +1,19 @@
 #include "protocol/ParamTransaction.h"
 
-#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
 
-#include "app/Clock.h"
-#include "ports/PortRegistry.h"
-#include "ports/SerialPort.h"
+#include "base/Clock.h"
+#include "base/LogLine.h"
+#include "base/TextFormat.h"
+#include "ports/Link.h"
+#include "ports/PortTexts.h"
+#include "ports/VirtualPort.h"
 #include "protocol/Acks.h"
 #include "protocol/CommandValue.h"
 #include "protocol/Commands.h"
-#include "protocol/LogLine.h"
+#include "protocol/ProtocolTexts.h"
 
 namespace quillon {
 namespace {
@@ -27,10 +29,10 @@ struct Variant {
   int lastLanguage;
 };
 
-constexpr Variant kSerial{true, "Serial port is busy!", "Write COM failed!", "Write COM failed!", "Write COM failed!",
-                          100, 8};
-constexpr Variant kDevice{false, "Port is busy!", "Write Device port failed!", "Write Device failed!",
-                          "Write Device failed!", 500, 7};
+constexpr Variant kSerial{true, texts::kLinkBusy, texts::kWriteComFailed, texts::kWriteComFailed,
+                          texts::kWriteComFailed, 100, 8};
+constexpr Variant kDevice{false, texts::kDeviceLinkBusy, texts::kWriteDevicePortFailed, texts::kWriteDeviceFailed,
+                          texts::kWriteDeviceFailed, 500, 7};
 
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
@@ -41,7 +43,7 @@ std::tm LocalNow() {
 
 class Transaction {
  public:
-  Transaction(ParamSource& source, const Variant& variant) : source_(source), v_(variant) {}
+  Transaction(Link& link, ParamSource& source, const Variant& variant) : link_(link), source_(source), v_(variant) {}
 
   bool Run() {
     // The text values are checked before the first byte goes out, so a refused one never
@@ -51,27 +53,28 @@ class Transaction {
       PageLog(problem);
       return false;
     }
-    if (!(v_.serial ? OpenSerialPort(g_nComPort, g_nBaudRate) : OpenActivePort())) return false;
+    if (!link_.Open()) return false;
 
     const std::string baudText = source_.BaudText();
     const std::string baudLine = cmd::ChangeBaudLine(baudText);
     Trace(baudLine);
     if (!TakeLock()) return false;
     if (Write(baudLine) <= 0) return PageFail(v_.baudWriteFailed);
-    if (!Acknowledged(AckStep::ChangeBaud, "CHANGE BAUD error!")) return false;
-    g_nBaudRate = static_cast<std::uint32_t>(std::stoul(baudText));
-    PageLog("CHANGE BAUD ok!");
-    Ui().PostMainMessage(WM_BAUD_CHANGED, g_nBaudRate);
+    if (!Acknowledged(AckStep::ChangeBaud, texts::kChangeBaudError)) return false;
+    const auto newBaud = static_cast<std::uint32_t>(std::stoul(baudText));
+    link_.SetBaud(newBaud);
+    PageLog(texts::kChangeBaudOk);
+    link_.Ui().PostMainMessage(WM_BAUD_CHANGED, newBaud);
 
     if (v_.serial) {
-      // ClosePort waits for the lock without limit: give it up before the reopen.
+      // Closing waits for the lock without limit: give it up before the reopen.
       lock_.reset();
-      ClosePort();
-      if (!OpenSerialPort(g_nComPort, g_nBaudRate)) {
-        PageLog("ReOpen serial port with the new baudrate failed!");
+      link_.Close();
+      if (!link_.Open()) {
+        PageLog(texts::kReopenAtNewBaudFailed);
         return false;
       }
-      PageLog("ReOpen serial port with the new baudrate!");
+      PageLog(texts::kReopenedAtNewBaud);
       clock::SleepMs(500);
       if (!TakeLock()) return false;
     }
@@ -80,15 +83,13 @@ class Transaction {
   }
 
  private:
-  CVirtualPort* Port() const {
-    return v_.serial ? static_cast<CVirtualPort*>(g_pSerialPort) : g_pActivePort;
-  }
+  CVirtualPort* Port() const { return link_.Port(); }
 
   bool TakeLock() {
-    lock_.emplace();
+    lock_.emplace(link_);
     if (lock_->Owned()) return true;
     lock_.reset();
-    Ui().ShowMessage(v_.busy);
+    link_.Ui().ShowMessage(v_.busy);
     return false;
   }
 
@@ -102,13 +103,13 @@ class Transaction {
     const int written = Port()->Write(bytes.data(), static_cast<int>(bytes.size()));
     if (checked && written != static_cast<int>(bytes.size())) {
       lock_.reset();
-      Ui().ShowMessage(v_.settingWriteFailed);
+      link_.Ui().ShowMessage(v_.settingWriteFailed);
       return false;
     }
     return true;
   }
 
-  void Trace(const std::string& text) { AppendLogLine(text); }
+  void Trace(const std::string& text) { link_.Trace(text); }
   void PageLog(const std::string& text) { AppendLogLine(text, source_.PageLog()); }
 
   // Every failure after the lock was taken ends here or in WriteSetting: the lock goes once.
@@ -121,7 +122,7 @@ class Transaction {
   bool Acknowledged(AckStep step, const char* refused) {
     if (v_.serial) {
       const SerialAck ack = ReadSerialAck(*Port(), step, source_.PageLog());
-      if (ack.count <= 0) return PageFail("Read COM failed!");
+      if (ack.count <= 0) return PageFail(texts::kReadComFailed);
       if (!ack.ok) return PageFail(refused);
       return true;
     }
@@ -133,15 +134,15 @@ class Transaction {
     const std::string line = cmd::TimeLine(LocalNow());
     Trace(line);
     if (Write(line) <= 0) return PageFail(v_.lineWriteFailed);
-    if (!Acknowledged(AckStep::SetTime, "SET TIME error!")) return false;
-    PageLog("SET TIME ok!");
+    if (!Acknowledged(AckStep::SetTime, texts::kSetTimeError)) return false;
+    PageLog(texts::kSetTimeOk);
     return true;
   }
 
   bool SetDeviceName() {
     const std::string name = source_.DeviceName();
     if (name.empty()) {
-      PageLog("Not input device name. Can not reset device name!");
+      PageLog(texts::kNoDeviceName);
       return true;
     }
     const std::string line = cmd::RenameBluetoothLine(name);
@@ -149,15 +150,15 @@ class Transaction {
       return PageFail(problem);
     Trace(line);
     if (Write(line) <= 0) return PageFail(v_.lineWriteFailed);
-    if (!Acknowledged(AckStep::DeviceName, "Reset device name failed!")) return false;
-    PageLog("Reset device name ok!");
+    if (!Acknowledged(AckStep::DeviceName, texts::kDeviceNameFailed)) return false;
+    PageLog(texts::kDeviceNameOk);
     return true;
   }
 
   bool SetPin() {
     const std::string pin = source_.Pin();
     if (pin.empty()) {
-      if (!v_.serial) PageLog("Password Is NULL!");
+      if (!v_.serial) PageLog(texts::kPasswordEmpty);
       return true;
     }
     const std::string line = cmd::ChangePinLine(pin);
@@ -166,12 +167,12 @@ class Transaction {
     // The page shows the line with the PIN masked; the trace never sees it.
     PageLog(cmd::MaskedPinLine(pin));
     if (Write(line) <= 0) {
-      Trace("Reset password failed!");
+      Trace(texts::kPasswordFailed);
       lock_.reset();
       return false;
     }
-    if (!Acknowledged(AckStep::Pin, "Reset password failed!")) return false;
-    PageLog("Reset password ok!");
+    if (!Acknowledged(AckStep::Pin, texts::kPasswordFailed)) return false;
+    PageLog(texts::kPasswordOk);
     return true;
   }
 
@@ -179,38 +180,36 @@ class Transaction {
     const bool autoBind = source_.AutoBind();
     const std::string line = cmd::AutoBindLine(autoBind);
     PageLog(line);
-    if (Write(line) <= 0) return PageFail("Auto Bind operations failed!");
-    if (!Acknowledged(AckStep::AutoBind, "Auto Bind operations failed!")) return false;
-    PageLog(autoBind ? "Set Auto Bind ok!" : "Cancel Auto Bind ok!");
+    if (Write(line) <= 0) return PageFail(texts::kAutoBindFailed);
+    if (!Acknowledged(AckStep::AutoBind, texts::kAutoBindFailed)) return false;
+    PageLog(autoBind ? texts::kAutoBindSet : texts::kAutoBindCancelled);
     return true;
   }
 
   bool WritePrintSettings() {
     const int language = source_.LanguageIndex();
     if (language >= 0 && language <= v_.lastLanguage) {
-      char text[32];
-      std::snprintf(text, sizeof text, "1f 4c %02x 0d 0a\r\n", language);
-      PageLog(text);
+      PageLog(FormatText(texts::kLanguageShownFormat, language));
       WriteSetting(cmd::LanguageSequence(language), false);
     }
 
     clock::SleepMs(v_.settingPauseMs);
     const bool font12x24 = source_.Font12x24();
-    PageLog(font12x24 ? "1f 44 00 0d 0a\r\n" : "1f 44 01 0d 0a\r\n");
+    PageLog(font12x24 ? texts::kFont12x24Shown : texts::kFont8x16Shown);
     if (!WriteSetting(cmd::FontSequence(font12x24), true)) return false;
 
     clock::SleepMs(v_.settingPauseMs);
     const bool bold = source_.Bold();
-    PageLog(bold ? "1f 46 01 0d 0a\r\n" : "1f 46 00 0d 0a \r\n");
+    PageLog(bold ? texts::kBoldOnShown : texts::kBoldOffShown);
     if (!WriteSetting(cmd::BoldSequence(bold), true)) return false;
 
     clock::SleepMs(v_.settingPauseMs);
-    PageLog("1f 2d 00 0d 0a\r\n");
+    PageLog(texts::kUnderlineOffShown);
     if (!WriteSetting(cmd::UnderlineOffSequence(), true)) return false;
 
     clock::SleepMs(v_.settingPauseMs);
     const bool reverse = source_.Reverse();
-    PageLog(reverse ? "1f 49 01 0d 0a\r\n" : "1f 49 00 0d 0a\r\n");
+    PageLog(reverse ? texts::kReverseOnShown : texts::kReverseOffShown);
     if (!WriteSetting(cmd::ReverseSequence(reverse), true)) return false;
 
     clock::SleepMs(v_.settingPauseMs);
@@ -219,6 +218,7 @@ class Transaction {
     return true;
   }
 
+  Link& link_;
   ParamSource& source_;
   const Variant& v_;
   std::optional<PortLock> lock_;
@@ -232,19 +232,16 @@ std::string ParamTextProblem(const std::string& deviceName, const std::string& p
   return problem;
 }
 
-bool ApplySerialSettings(ParamSource& source) { return Transaction(source, kSerial).Run(); }
+bool ApplySerialSettings(Link& link, ParamSource& source) { return Transaction(link, source, kSerial).Run(); }
 
-bool ApplyDeviceSettings(ParamSource& source) { return Transaction(source, kDevice).Run(); }
+bool ApplyDeviceSettings(Link& link, ParamSource& source) { return Transaction(link, source, kDevice).Run(); }
 
-bool OnSetClicked(ParamSource& source) {
-  switch (g_nPortKind) {
-    case PORT_COMM:
-      return ApplySerialSettings(source);
+bool OnSetClicked(Link& link, ParamSource& source) {
+  switch (link.Kind()) {
+    case PORT_COMM: return ApplySerialSettings(link, source);
     case PORT_BT:
-    case PORT_USB:
-      return ApplyDeviceSettings(source);
-    default:
-      return false;
+    case PORT_USB: return ApplyDeviceSettings(link, source);
+    default: return false;
   }
 }
 

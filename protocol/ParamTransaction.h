@@ -4,6 +4,7 @@
 // first failed step; nothing the printer acknowledged before is rolled back.
 #include <string>
 
+#include "ports/Link.h"
 #include "protocol/ParamSource.h"
 
 namespace quillon {
@@ -13,15 +14,15 @@ namespace quillon {
 // first and then sends nothing at all; callers with their own values may ask earlier.
 std::string ParamTextProblem(const std::string& deviceName, const std::string& pin);
 
-// Runs the variant of the selected link kind. True when every step went through; false when
+// Runs the variant of the link's kind. True when every step went through; false when
 // the transaction stopped early (the reason is already in the page log or a message box).
 // A CSerialException from the port ends the transaction with the port lock released and
 // reaches the caller, which shows its text.
-bool OnSetClicked(ParamSource& source);
+bool OnSetClicked(Link& link, ParamSource& source);
 
 // Serial link: the port is closed and reopened at the new rate after the baud change.
-bool ApplySerialSettings(ParamSource& source);
+bool ApplySerialSettings(Link& link, ParamSource& source);
 // Bluetooth and USB links: the link stays as it is, the lock is held throughout.
-bool ApplyDeviceSettings(ParamSource& source);
+bool ApplyDeviceSettings(Link& link, ParamSource& source);
 
 }  // namespace quillon

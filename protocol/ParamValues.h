@@ -2,7 +2,7 @@
 // A parameter source holding plain values: the CLI's options, the tests' cases.
 #include <string>
 
-#include "app/AppConfig.h"
+#include "base/AppConfig.h"
 #include "protocol/ParamSource.h"
 
 namespace quillon {

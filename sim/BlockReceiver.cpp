@@ -1,6 +1,6 @@
 #include "sim/BlockReceiver.h"
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 namespace quillon::sim {
 namespace {

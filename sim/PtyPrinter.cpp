@@ -4,7 +4,7 @@
 
 #include <stdexcept>
 
-#include "ports/SerialLine.h"
+#include "ports/serial/SerialLine.h"
 #include "sim/VirtualPrinter.h"
 
 namespace quillon::sim {

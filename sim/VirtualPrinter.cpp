@@ -16,8 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "app/Clock.h"
-#include "ports/SerialLine.h"
+#include "base/Clock.h"
+#include "ports/serial/SerialLine.h"
 #include "sim/BlockReceiver.h"
 #include "sim/CommandLine.h"
 #include "sim/InputSplitter.h"

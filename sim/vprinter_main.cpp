@@ -9,7 +9,7 @@
 #include <fstream>
 #include <iostream>
 
-#include "ports/ComPortList.h"
+#include "ports/serial/ComPortList.h"
 #include "sim/ProgramArgs.h"
 #include "sim/VirtualPrinter.h"
 

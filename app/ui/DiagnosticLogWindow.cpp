@@ -9,7 +9,7 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 
 namespace quillon {
 

@@ -1,6 +1,6 @@
 #pragma once
 // The "Help" tab: the operating guide in a read-only view.
-#include "app/ui/ToolPage.h"
+#include "base/ui/ToolPage.h"
 
 class QPlainTextEdit;
 

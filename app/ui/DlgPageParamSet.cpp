@@ -11,13 +11,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/AppConfig.h"
+#include "base/AppConfig.h"
 #include "app/ui/CommandValueValidator.h"
-#include "app/ui/QtLogBox.h"
-#include "ports/SerialException.h"
+#include "base/ui/QtLogBox.h"
+#include "ports/serial/SerialException.h"
 #include "protocol/Commands.h"
 #include "protocol/FactoryReset.h"
 #include "protocol/ParamTransaction.h"
+#include "ports/PortRegistry.h"
 
 namespace quillon {
 namespace {
@@ -155,7 +156,7 @@ void CDlgPageParamSet::UpdateLinkActions() {
 void CDlgPageParamSet::OnSet() {
   if (!m_bInitDone) return;
   try {
-    OnSetClicked(*this);
+    OnSetClicked(ActiveLink(), *this);
   } catch (const CSerialException& e) {
     // The transaction has released the port lock on its way out; the user gets the system's word.
     Ui().ShowMessage(e.ErrorMessage());
@@ -164,7 +165,7 @@ void CDlgPageParamSet::OnSet() {
 
 void CDlgPageParamSet::OnSetDefault() {
   if (!m_bInitDone) return;
-  FactoryReset(*this);
+  FactoryReset(ActiveLink(), *this);
 }
 
 std::string CDlgPageParamSet::BaudText() const { return m_ctl.baudList->currentText().toStdString(); }

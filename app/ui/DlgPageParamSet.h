@@ -2,7 +2,7 @@
 // The "Set parameters" tab: the printer's baud rate, Bluetooth name, PIN and binding, and
 // its print settings. The page holds no copy of them: the transaction and the factory reset
 // read the controls while they run.
-#include "app/ui/ToolPage.h"
+#include "base/ui/ToolPage.h"
 #include "protocol/ParamSource.h"
 
 class QCheckBox;

@@ -2,7 +2,7 @@
 
 #include <QFile>
 
-#include "app/AppConfig.h"
+#include "base/AppConfig.h"
 #include "app/ui/UiResources.h"
 
 namespace quillon {

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 
 namespace quillon {
 

@@ -5,12 +5,12 @@
 #include <QTimer>
 #include <iostream>
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
 #include "app/ui/DemoPrinter.h"
 #include "app/ui/QtUserInterface.h"
 #include "app/ui/QuillonDlg.h"
 #include "app/ui/UiResources.h"
-#include "ports/SerialException.h"
+#include "ports/serial/SerialException.h"
 
 namespace quillon {
 

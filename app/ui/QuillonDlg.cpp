@@ -25,23 +25,24 @@
 #include <algorithm>
 #include <iostream>
 
-#include "app/AppConfig.h"
+#include "base/AppConfig.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DiagnosticLogWindow.h"
 #include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 #include "app/ui/UiResources.h"
 #include "download/DownloadJob.h"
-#include "ports/BthPort.h"
-#include "ports/ComPortList.h"
-#include "ports/DeviceChange.h"
-#include "ports/HidHotplugMonitor.h"
+#include "ports/bluetooth/BthPort.h"
+#include "ports/serial/ComPortList.h"
+#include "ports/hid/DeviceChange.h"
+#include "ports/hid/HidHotplugMonitor.h"
+#include "ports/LinkOpenFailure.h"
 #include "ports/PortRegistry.h"
-#include "ports/SerialPort.h"
-#include "ports/UsbPort.h"
-#include "protocol/LogLine.h"
+#include "ports/serial/SerialPort.h"
+#include "ports/hid/UsbPort.h"
+#include "base/LogLine.h"
 
 namespace quillon {
 
@@ -140,7 +141,7 @@ void CQuillonDlg::closeEvent(QCloseEvent* event) {
 
 bool CQuillonDlg::StopRunningDownload() {
   if (WaitForDownloadsToEnd(0)) return true;
-  RequestCancel();
+  RequestCancel(ActiveLink());
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QElapsedTimer waited;
   waited.start();
@@ -381,7 +382,8 @@ void CQuillonDlg::OnConnect() {
       } else {
         c.connect->setEnabled(true);
         c.disconnect->setEnabled(false);
-        m_ui.ShowMessage("Open Serial Port Failed!");
+        // A port the system refuses to this account says how to get access.
+        m_ui.ShowMessage("Open Serial Port Failed!" + LinkAccessHint(ActiveLink()));
       }
       return;
     }
@@ -395,7 +397,7 @@ void CQuillonDlg::OnConnect() {
       }
       c.connect->setEnabled(!open);
       c.disconnect->setEnabled(open);
-      if (usb) m_ui.ShowMessage(open ? "Open USB Port OK!" : "Open USB Port Failed!");
+      if (usb) m_ui.ShowMessage(open ? "Open USB Port OK!" : "Open USB Port Failed!" + LinkAccessHint(ActiveLink()));
       else m_ui.ShowMessage(open ? "Connect to bluetooth device ok!" : "Connect to bluetooth device failed!");
       return;
     }

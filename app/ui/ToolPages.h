@@ -3,7 +3,7 @@
 #include <array>
 #include <functional>
 
-#include "app/ui/ToolPage.h"
+#include "base/ui/ToolPage.h"
 
 namespace quillon {
 

@@ -16,10 +16,10 @@
 #include <new>
 #include <vector>
 
-#include "app/UserInterface.h"
+#include "base/UserInterface.h"
+#include "base/ui/UiThreadRelay.h"
 #include "download/ui/DownloadStatus.h"
 #include "download/ui/TextProgressCtrl.h"
-#include "download/ui/UiThreadRelay.h"
 #include "download/ui/WrappedLabel.h"
 #include "logo/LogoFileCheck.h"
 #include "logo/ui/DlgLogoPreView.h"
@@ -102,7 +102,7 @@ CDlgPageUpdate::~CDlgPageUpdate() {
   m_relay->Detach();
   // The job keeps its own copy of the image and a bar handle that outlives the bar; it only
   // has to be told that nobody is watching any more.
-  if (m_running) RequestCancel();
+  if (m_running) RequestCancel(ActiveLink());
 }
 
 void CDlgPageUpdate::SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
@@ -214,7 +214,7 @@ void CDlgPageUpdate::RefreshLanguage() {
 void CDlgPageUpdate::OnMainMessage(int message, std::uint32_t) {
   // Our own jobs report through their done callback; a stray message while one of them
   // still runs must not unlock the buttons under it.
-  if (message == WM_DOWNLOAD_DONE && m_running && !IsDownloadRunning()) OnDownloadDone(nullptr);
+  if (message == WM_DOWNLOAD_DONE && m_running && !IsDownloadRunning(ActiveLink())) OnDownloadDone(nullptr);
 }
 
 QString CDlgPageUpdate::ChooseFile(const FileDialogRequest& request) {
@@ -315,7 +315,7 @@ void CDlgPageUpdate::OnStartFirmware() {
     return;
   }
   // Printers in upgrade mode listen at this rate, whatever they were set to before.
-  g_nBaudRate = 115200;
+  ActiveLink().SetBaud(115200);
   Start(DownloadKind::Firmware, m_pFirmwareData, m_nFirmwareBlocks);
 }
 
@@ -337,6 +337,7 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
 
   JobGroup& group = Group(kind);
   DownloadJob job;
+  job.link = &ActiveLink();
   job.image = image;
   job.expectedBlocks = blocks;
   job.progress = std::make_shared<TimedProgress>(
@@ -390,7 +391,7 @@ void CDlgPageUpdate::Unlock() {
 void CDlgPageUpdate::OnCancel(DownloadKind kind) {
   if (m_running != kind || m_cancelling) return;
   m_cancelling = true;
-  RequestCancel();
+  RequestCancel(ActiveLink());
   Group(kind).status->setText(QString::fromLatin1(kCancellingText));
   UpdateButtons();
 }

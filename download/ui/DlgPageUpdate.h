@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui/ToolPage.h"
+#include "base/ui/ToolPage.h"
 #include "download/DownloadJob.h"
 #include "download/TransferPace.h"
 

@@ -4,7 +4,7 @@
 #include <QThread>
 #include <algorithm>
 
-#include "download/ui/UiThreadRelay.h"
+#include "base/ui/UiThreadRelay.h"
 
 namespace quillon {
 namespace {

@@ -15,9 +15,9 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/Clock.h"
-#include "app/UserInterface.h"
-#include "download/ui/UiThreadRelay.h"
+#include "base/Clock.h"
+#include "base/UserInterface.h"
+#include "base/ui/UiThreadRelay.h"
 #include "logo/LogoRaster.h"
 #include "logo/ui/LogoPane.h"
 

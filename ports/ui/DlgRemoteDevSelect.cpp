@@ -7,17 +7,18 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/UserInterface.h"
-#include "ports/BtAddress.h"
+#include "base/UserInterface.h"
+#include "ports/bluetooth/BtAddress.h"
+#include "ports/PortTexts.h"
 
 namespace quillon {
 
 CDlgRemoteDevSelect::CDlgRemoteDevSelect(QWidget* parent)
     : QDialog(parent), m_label(new QLabel(this)), m_list(new QTableWidget(0, 2, this)) {
-  setWindowTitle("Finded remote devices");
-  m_label->setText("Please select one device:");
+  setWindowTitle(texts::kChooserTitle);
+  m_label->setText(texts::kChooserPrompt);
 
-  m_list->setHorizontalHeaderLabels({"Name", "Address(MAC)"});
+  m_list->setHorizontalHeaderLabels({texts::kChooserNameColumn, texts::kChooserAddressColumn});
   m_list->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_list->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   m_list->setColumnWidth(0, 180);
@@ -69,7 +70,7 @@ void CDlgRemoteDevSelect::FillList() {
 void CDlgRemoteDevSelect::OnOK() {
   const QModelIndexList rows = m_list->selectionModel()->selectedRows();
   if (rows.isEmpty()) {
-    Ui().ShowMessage("Please Select One Device first!");
+    Ui().ShowMessage(texts::kChooseOneFirst);
     return;
   }
   int first = rows.front().row();

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "ports/RemoteDev.h"
+#include "base/RemoteDev.h"
 
 class QLabel;
 class QTableWidget;

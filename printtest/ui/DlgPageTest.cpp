@@ -13,10 +13,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "app/UserInterface.h"
-#include "app/ui/QtLogBox.h"
-#include "ports/SerialException.h"
+#include "base/UserInterface.h"
+#include "base/ui/QtLogBox.h"
+#include "ports/serial/SerialException.h"
 #include "printtest/PrintTests.h"
+#include "ports/PortRegistry.h"
 
 namespace quillon {
 namespace {
@@ -163,13 +164,13 @@ void CDlgPageTest::OnStart() {
   if (!m_bInitDone) return;
   const auto kind = m_ctl.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
   const int interval = m_ctl.intervalList->currentIndex();
-  ReportingPortErrors([&] { printtest::StartTest(kind, interval); });
+  ReportingPortErrors([&] { printtest::StartTest(ActiveLink(), kind, interval); });
 }
 
 void CDlgPageTest::OnStop() {
   if (!m_bInitDone) return;
   const auto kind = m_ctl.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
-  ReportingPortErrors([&] { printtest::StopTest(kind); });
+  ReportingPortErrors([&] { printtest::StopTest(ActiveLink(), kind); });
 }
 
 void CDlgPageTest::ShowInput(const std::string& text) {
@@ -197,14 +198,14 @@ void CDlgPageTest::OnSend() {
   if (!m_ctl.hex->isChecked()) {
     const bool newLine = m_ctl.newLine->isChecked();
     const std::string text = WithCrLfBreaks(m_input.plainText);
-    ReportingPortErrors([&] { printtest::SendConsoleText(text, newLine, m_ctl.history); });
+    ReportingPortErrors([&] { printtest::SendConsoleText(ActiveLink(), text, newLine, m_ctl.history); });
     return;
   }
   if (!WholeHexTextAllowed(m_input.hexText)) {
     Ui().ShowMessage(printtest::kHexInputMessage);
     return;
   }
-  ReportingPortErrors([&] { printtest::SendConsoleHex(m_input.hexText, m_ctl.history); });
+  ReportingPortErrors([&] { printtest::SendConsoleHex(ActiveLink(), m_input.hexText, m_ctl.history); });
 }
 
 void CDlgPageTest::OnClear() {

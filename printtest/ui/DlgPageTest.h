@@ -1,7 +1,7 @@
 #pragma once
 // The "Testing" tab: the printer's self-test page, its aging test, and a console that sends
 // typed text or hexadecimal bytes. The page only writes; the history box shows what was sent.
-#include "app/ui/ToolPage.h"
+#include "base/ui/ToolPage.h"
 #include "printtest/HexInput.h"
 
 class QCheckBox;

@@ -10,8 +10,8 @@
 #include <initializer_list>
 #include <vector>
 
-#include "app/Clock.h"
-#include "ports/SerialException.h"
+#include "base/Clock.h"
+#include "ports/serial/SerialException.h"
 #include "ports/VirtualPort.h"
 
 namespace quillon::test {

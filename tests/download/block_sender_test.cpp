@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "download/Crc16.h"
 #include "download/PortByte.h"
 #include "ports/PortRegistry.h"
@@ -70,11 +70,17 @@ std::vector<std::vector<std::uint8_t>> BlockWrites(const ScriptedPort& port) {
 
 class BlockSenderTest : public ::testing::Test {
  protected:
-  void SetUp() override { g_pActivePort = &port; }
-  void TearDown() override { g_pActivePort = nullptr; }
+  void SetUp() override {
+    g_pActivePort = &port;
+    ActiveLink().Cancel() = false;
+  }
+  void TearDown() override {
+    g_pActivePort = nullptr;
+    ActiveLink().Cancel() = false;
+  }
 
-  int Send(const std::vector<std::uint8_t>& image, const std::atomic<bool>* cancel = nullptr) {
-    return SendBlocks(image.empty() ? nullptr : image.data(), static_cast<int>(image.size()), &bar, cancel);
+  int Send(const std::vector<std::uint8_t>& image) {
+    return SendBlocks(ActiveLink(), image.empty() ? nullptr : image.data(), static_cast<int>(image.size()), &bar);
   }
   bool Logged(const std::string& line) const {
     const auto lines = ui.diagLog.Lines();
@@ -135,7 +141,7 @@ TEST_F(BlockSenderTest, ClosingBlocksCarryMarkerThenZeroFill) {
   ScriptedPort empty;
   g_pActivePort = &empty;
   empty.Answer({NAK, ACK, ACK});
-  ASSERT_EQ(SendBlocks(nullptr, 0, nullptr), 1);
+  ASSERT_EQ(SendBlocks(ActiveLink(), nullptr, 0, nullptr), 1);
   const auto& only = empty.writes[0];
   ASSERT_EQ(only.size(), static_cast<std::size_t>(kSumBlockSize));
   EXPECT_EQ(only[3], END_MARKER);
@@ -264,12 +270,12 @@ TEST_F(BlockSenderTest, WaitsAreAskedOfThePortPerPhase) {
 
 TEST_F(BlockSenderTest, ReadTimeoutFlagFollowsEachRead) {
   port.Answer({'A', S});
-  EXPECT_EQ(ReadPortByte(10), 'A');
+  EXPECT_EQ(ReadPortByte(ActiveLink(), 10), 'A');
   EXPECT_FALSE(g_bReadTimeout);
-  ReadPortByte(10);
+  ReadPortByte(ActiveLink(), 10);
   EXPECT_TRUE(g_bReadTimeout);
   port.Answer({'B'});
-  EXPECT_EQ(ReadPortByte(10), 'B');
+  EXPECT_EQ(ReadPortByte(ActiveLink(), 10), 'B');
   EXPECT_FALSE(g_bReadTimeout);
 }
 
@@ -280,7 +286,7 @@ TEST_F(BlockSenderTest, PortFailuresEndWithMinusOne) {
     g_pActivePort = &p;
     p.throwOnReceivePurge = 2;
     p.Answer({'C', ACK, ACK});
-    EXPECT_EQ(SendBlocks(nullptr, 0, nullptr), kSendAborted);
+    EXPECT_EQ(SendBlocks(ActiveLink(), nullptr, 0, nullptr), kSendAborted);
     EXPECT_TRUE(p.writes.empty());
     EXPECT_EQ(p.cancels, 1);
     EXPECT_EQ(p.closes, 1);
@@ -290,7 +296,7 @@ TEST_F(BlockSenderTest, PortFailuresEndWithMinusOne) {
     g_pActivePort = &p;
     p.throwOnWrite = 2;  // the second block
     p.Answer({'C', ACK, ACK, ACK});
-    EXPECT_EQ(SendBlocks(Pattern(1500).data(), 1500, nullptr), kSendAborted);
+    EXPECT_EQ(SendBlocks(ActiveLink(), Pattern(1500).data(), 1500, nullptr), kSendAborted);
     EXPECT_EQ(p.closes, 1);
   }
   {
@@ -298,7 +304,7 @@ TEST_F(BlockSenderTest, PortFailuresEndWithMinusOne) {
     g_pActivePort = &p;
     p.shortWrite = 1;
     p.Answer({'C', ACK, ACK});
-    EXPECT_EQ(SendBlocks(nullptr, 0, nullptr), kSendAborted);
+    EXPECT_EQ(SendBlocks(ActiveLink(), nullptr, 0, nullptr), kSendAborted);
     EXPECT_TRUE(Logged("Write COMM error!"));
     EXPECT_EQ(p.closes, 0);
     EXPECT_EQ(p.writes.size(), 1u);  // no CAN after a short write
@@ -308,7 +314,7 @@ TEST_F(BlockSenderTest, PortFailuresEndWithMinusOne) {
 TEST_F(BlockSenderTest, AnnouncementFollowsThePurgesAndPrecedesTheStart) {
   const std::string line = "+DOWNLOAD FONT:pack.bin\r\n";
   port.Answer({'C', ACK, ACK});
-  EXPECT_EQ(SendBlocks(nullptr, 0, nullptr, nullptr, line), 1);
+  EXPECT_EQ(SendBlocks(ActiveLink(), nullptr, 0, nullptr, line), 1);
   ASSERT_GE(port.writes.size(), 2u);
   EXPECT_EQ(std::string(port.writes[0].begin(), port.writes[0].end()), line);
   EXPECT_EQ(port.purgesAtWrite[0], 2);  // both opening purges, so neither can cut it short
@@ -318,27 +324,28 @@ TEST_F(BlockSenderTest, AnnouncementFollowsThePurgesAndPrecedesTheStart) {
   g_pActivePort = &broken;
   broken.throwOnWrite = 1;
   broken.Answer({'C', ACK, ACK});
-  EXPECT_EQ(SendBlocks(nullptr, 0, nullptr, nullptr, line), kSendAborted);
+  EXPECT_EQ(SendBlocks(ActiveLink(), nullptr, 0, nullptr, line), kSendAborted);
   EXPECT_TRUE(broken.writes.empty());
   EXPECT_EQ(broken.closes, 1);
 }
 
 TEST_F(BlockSenderTest, CancelStopsAtTheNextBlockWithThreeCans) {
-  std::atomic<bool> cancel{false};
+  std::atomic<bool>& cancel = ActiveLink().Cancel();
   bar.onPos = [&](int pos) {
     if (pos == 2) cancel = true;
   };
   port.Answer({'C'});
   port.AnswerTimes(ACK, 10);
-  EXPECT_EQ(Send(Pattern(5000), &cancel), kSendCancelled);
+  EXPECT_EQ(Send(Pattern(5000)), kSendCancelled);
   EXPECT_EQ(Trace(port.writes), "B1 B2 CAN CAN CAN");
   EXPECT_EQ(bar.positions, (std::vector<int>{1, 2}));
 }
 
 TEST_F(BlockSenderTest, CancelBeforeStartSendsNoBlock) {
-  std::atomic<bool> cancel{true};
+  std::atomic<bool>& cancel = ActiveLink().Cancel();
+  cancel = true;
   port.Answer({'C', ACK, ACK});
-  EXPECT_EQ(Send(Pattern(10), &cancel), kSendCancelled);
+  EXPECT_EQ(Send(Pattern(10)), kSendCancelled);
   EXPECT_EQ(Trace(port.writes), "CAN CAN CAN");
 }
 

@@ -1,10 +1,4 @@
 // quillon-cli download against the quillon-vprinter program, both at real time.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,10 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/CliProcess.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/VPrinterProcess.h"
 
-extern char** environ;
 
 namespace quillon::test {
 namespace {
@@ -54,12 +48,6 @@ class TempFile {
 QJsonObject OnlyImage(const VPrinterProcess& printer) {
   const QJsonArray images = printer.State()["images"].toArray();
   return images.size() == 1 ? images[0].toObject() : QJsonObject();
-}
-
-int Count(const std::string& text, const std::string& what) {
-  int n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
 }
 
 class FirmwareSizeTest : public ::testing::TestWithParam<std::size_t> {};
@@ -121,46 +109,15 @@ TEST(CliDownloadTest, MissingFileOrPortFails) {
 TEST(CliDownloadTest, CtrlCCancelsTheTransfer) {
   const TempFile file("fw.bin", 200 * 1024);
   VPrinterProcess printer({"--upgrade-mode"});
-  int errPipe[2];
-  ASSERT_EQ(::pipe2(errPipe, O_CLOEXEC), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
-  std::vector<std::string> args{QUILLON_CLI_PATH, "--port", printer.Path(), "download", "firmware", file.Path()};
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  ASSERT_EQ(::posix_spawn(&pid, QUILLON_CLI_PATH, &actions, nullptr, argv.data(), environ), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(errPipe[1]);
-
+  CliProcess cli({"--port", printer.Path(), "download", "firmware", file.Path()});
+  ASSERT_TRUE(cli.Started());
   // Interrupt once the first tenth has gone through, as a user watching the bar would.
-  std::string err;
-  bool interrupted = false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (std::chrono::steady_clock::now() < deadline) {
-    pollfd p{errPipe[0], POLLIN, 0};
-    if (::poll(&p, 1, 100) <= 0) continue;
-    char buffer[512];
-    const ssize_t n = ::read(errPipe[0], buffer, sizeof buffer);
-    if (n <= 0) break;
-    err.append(buffer, static_cast<std::size_t>(n));
-    if (!interrupted && err.find("download: ") != std::string::npos) {
-      ::kill(pid, SIGINT);
-      interrupted = true;
-    }
-  }
-  ::close(errPipe[0]);
-  int status = 0;
-  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(interrupted) << err;
-  ASSERT_TRUE(WIFEXITED(status)) << "killed instead of cancelling: " << err;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_NE(err.find("Download Error! (cancelled)"), std::string::npos) << err;
-  EXPECT_EQ(Count(err, "download: "), 1) << err;  // stopped at the next block, long before 20%
+  ASSERT_TRUE(cli.WaitForOutput("download: ", 1, 60000)) << cli.Output();
+  cli.Interrupt();
+  const CliResult run = cli.Wait(60000);
+  ASSERT_EQ(run.exitCode, 1) << "killed instead of cancelling: " << run.err;
+  EXPECT_NE(run.err.find("Download Error! (cancelled)"), std::string::npos) << run.err;
+  EXPECT_EQ(Count(run.err, "download: "), 1) << run.err;  // stopped at the next block, long before 20%
   EXPECT_TRUE(printer.State()["images"].toArray().isEmpty());
 }
 

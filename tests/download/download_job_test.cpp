@@ -6,11 +6,11 @@
 #include <future>
 #include <memory>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "download/BlockSender.h"
 #include "ports/PortRegistry.h"
 #include "ports/VirtualPort.h"
-#include "ports/SerialPort.h"
+#include "ports/serial/SerialPort.h"
 #include "tests/download/PtyResponder.h"
 #include "tests/protocol/ControlChars.h"
 #include "tests/support/Pty.h"
@@ -63,13 +63,14 @@ class DownloadJobTest : public ::testing::Test {
     g_nComPort = pty.SlavePath();
   }
   void TearDown() override {
-    RequestCancel();
+    RequestCancel(ActiveLink());
     EXPECT_TRUE(WaitForDownloadsToEnd(10000));
     ResetPortRegistryForTests();
   }
 
   DownloadJob Job(ImageBytes image, Done& done) {
     DownloadJob job;
+    job.link = &ActiveLink();
     job.expectedBlocks = ExpectedBlockCount(image ? image->size() : 0);
     job.image = std::move(image);
     job.progress = bar;
@@ -179,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JobFailureTest,
 
 TEST_F(DownloadJobTest, LinkThatCannotOpenShowsBothMessagesThenDone) {
   struct Case {
-    int (*body)(const DownloadJob&, const std::atomic<bool>*);
+    int (*body)(const DownloadJob&);
     const char* message;
   };
   const Case cases[] = {{DownloadLangPackThread, "Can not open IO Port，failed to upgrade!"},
@@ -190,7 +191,7 @@ TEST_F(DownloadJobTest, LinkThatCannotOpenShowsBothMessagesThenDone) {
     ui.Clear();
     g_nComPort.clear();  // no serial port chosen
     Done done;
-    EXPECT_EQ(c.body(Job(Image(10), done), nullptr), -1);
+    EXPECT_EQ(c.body(Job(Image(10), done)), -1);
     const DownloadOutcome outcome = Await(done);
     EXPECT_FALSE(outcome.linkOpened);
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"Please set COM port first！", c.message}));
@@ -206,7 +207,7 @@ TEST_F(DownloadJobTest, LanguagePackNameWithControlCharacterIsRefusedBeforeTheLi
     Done done;
     DownloadJob job = Job(Image(10), done);
     job.langFileName = "/tmp/packs/GB" + c.text + "+SELFTEST.bin";
-    EXPECT_EQ(DownloadLangPackThread(job, nullptr), -1);
+    EXPECT_EQ(DownloadLangPackThread(job), -1);
     const DownloadOutcome outcome = Await(done);
     EXPECT_TRUE(outcome.refused);
     EXPECT_FALSE(outcome.linkOpened);
@@ -250,7 +251,7 @@ TEST_F(DownloadJobTest, SecondStartIsRefusedWhileOneRuns) {
   Done first;
   Done second;
   ASSERT_TRUE(StartDownload(DownloadKind::Firmware, Job(Image(10), first)));
-  EXPECT_TRUE(IsDownloadRunning());
+  EXPECT_TRUE(IsDownloadRunning(ActiveLink()));
   DownloadJob other = Job(Image(10), second);
   other.langFileName = "second.bin";
   EXPECT_FALSE(StartDownload(DownloadKind::LangPack, std::move(other)));
@@ -260,13 +261,13 @@ TEST_F(DownloadJobTest, SecondStartIsRefusedWhileOneRuns) {
   EXPECT_TRUE(WaitForDownloadsToEnd(5000));
   EXPECT_EQ(second.calls, 0);
   EXPECT_TRUE(printer.Commands().empty());  // the refused job announced nothing
-  EXPECT_FALSE(IsDownloadRunning());
+  EXPECT_FALSE(IsDownloadRunning(ActiveLink()));
 }
 
 TEST_F(DownloadJobTest, CancelEndsAsFailedDownloadAfterThreeCans) {
   PtyResponder printer(pty.MasterFd(), false);
   bar->onPos = [](int pos) {
-    if (pos == 3) RequestCancel();
+    if (pos == 3) RequestCancel(ActiveLink());
   };
   Done done;
   ASSERT_TRUE(StartDownload(DownloadKind::Firmware, Job(Image(50 * 1024), done)));
@@ -288,7 +289,7 @@ TEST(DownloadJobRealTime, TransferOverPtyAtRealTime) {
   ASSERT_TRUE(OpenActivePort());
   PtyResponder printer(pty.MasterFd(), false);
   const auto image = Image(2500);
-  EXPECT_EQ(SendBlocks(image->data(), 2500, nullptr), 3);
+  EXPECT_EQ(SendBlocks(ActiveLink(), image->data(), 2500, nullptr), 3);
   EXPECT_EQ(printer.Received(), *image);
   EXPECT_TRUE(printer.EndAcknowledged());
   ResetPortRegistryForTests();

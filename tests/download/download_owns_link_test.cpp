@@ -9,13 +9,14 @@
 #include <memory>
 #include <thread>
 
-#include "app/Clock.h"
+#include "ports/PortTexts.h"
+#include "base/Clock.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
 #include "ports/VirtualPort.h"
 #include "printtest/PrintTests.h"
 #include "protocol/FactoryReset.h"
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "tests/download/PtyResponder.h"
@@ -42,7 +43,7 @@ class DownloadOwnsLink : public ::testing::Test {
     ui.Clear();
   }
   void TearDown() override {
-    RequestCancel();
+    RequestCancel(ActiveLink());
     EXPECT_TRUE(WaitForDownloadsToEnd(10000));
     ResetPortRegistryForTests();
   }
@@ -51,6 +52,7 @@ class DownloadOwnsLink : public ::testing::Test {
   // the link until cancelled (twenty reads of 2 s, at a tenth of real time).
   DownloadId StartWaitingJob(std::promise<void>* ended = nullptr) {
     DownloadJob job;
+    job.link = &ActiveLink();
     job.image = Image(100);
     job.expectedBlocks = ExpectedBlockCount(100);
     if (ended) job.onDone = [ended](const DownloadOutcome&) { ended->set_value(); };
@@ -74,13 +76,13 @@ TEST_F(DownloadOwnsLink, EveryOtherUserIsRefusedAndNothingReachesThePrinter) {
     std::function<bool()> goesThrough;
   };
   const User users[] = {
-      {"Set", [&] { return OnSetClicked(page); }},
-      {"Set Default", [&] { return FactoryReset(page) != ResetResult::NotDone; }},
-      {"self-test", [] { return printtest::StartTest(printtest::TestKind::SelfTest, -1) != SendResult::NotOpened; }},
-      {"aging test", [] { return printtest::StartTest(printtest::TestKind::Production, 4) != SendResult::NotOpened; }},
-      {"aging stop", [] { return printtest::StopTest(printtest::TestKind::Production) != SendResult::NotOpened; }},
-      {"console text", [] { return printtest::SendConsoleText("hello", true, nullptr) != SendResult::NotOpened; }},
-      {"console hex", [] { return printtest::SendConsoleHex("1f 4c 00", nullptr) != SendResult::NotOpened; }},
+      {"Set", [&] { return OnSetClicked(ActiveLink(), page); }},
+      {"Set Default", [&] { return FactoryReset(ActiveLink(), page) != ResetResult::NotDone; }},
+      {"self-test", [] { return printtest::StartTest(ActiveLink(), printtest::TestKind::SelfTest, -1) != SendResult::NotOpened; }},
+      {"aging test", [] { return printtest::StartTest(ActiveLink(), printtest::TestKind::Production, 4) != SendResult::NotOpened; }},
+      {"aging stop", [] { return printtest::StopTest(ActiveLink(), printtest::TestKind::Production) != SendResult::NotOpened; }},
+      {"console text", [] { return printtest::SendConsoleText(ActiveLink(), "hello", true, nullptr) != SendResult::NotOpened; }},
+      {"console hex", [] { return printtest::SendConsoleHex(ActiveLink(), "1f 4c 00", nullptr) != SendResult::NotOpened; }},
       {"Open", [] { return OpenActivePort(); }},
       {"Close", [] { return ClosePort(); }},
       {"link choice", [] { return SelectPortKind(PORT_USB); }},
@@ -89,24 +91,24 @@ TEST_F(DownloadOwnsLink, EveryOtherUserIsRefusedAndNothingReachesThePrinter) {
     SCOPED_TRACE(user.name);
     ui.Clear();
     EXPECT_FALSE(user.goesThrough());
-    EXPECT_EQ(ui.Messages(), std::vector<std::string>{kLinkInUseMessage});
+    EXPECT_EQ(ui.Messages(), std::vector<std::string>{texts::kLinkInUse});
     EXPECT_TRUE(ui.MainMessages().empty());  // no "closed" or "opened" for the window either
   }
   // The lock is refused at once too, and a second download with its own message.
-  EXPECT_FALSE(PortLock().Owned());
+  EXPECT_FALSE(PortLock(ActiveLink()).Owned());
   ui.Clear();
   EXPECT_EQ(StartWaitingJob(), 0u);
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{kDownloadBusyMessage});
 
   // Every refusal above came while the job still held the link.
-  ASSERT_TRUE(IsDownloadRunning());
+  ASSERT_TRUE(IsDownloadRunning(ActiveLink()));
   EXPECT_TRUE(pageLog.Lines().empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(printer.Commands().empty());
   EXPECT_TRUE(printer.Stray().empty());
 
   // The link is as the user left it: same kind, same port, still open.
-  RequestCancel();
+  RequestCancel(ActiveLink());
   ASSERT_TRUE(WaitForDownloadsToEnd(10000));
   EXPECT_EQ(g_nPortKind, PORT_COMM);
   EXPECT_EQ(g_pActivePort, static_cast<CVirtualPort*>(openedPort));
@@ -118,14 +120,14 @@ TEST_F(DownloadOwnsLink, OnceTheJobHasEndedTheLinkIsEveryonesAgain) {
   std::promise<void> ended;
   ASSERT_NE(StartWaitingJob(&ended), 0u);
   EXPECT_TRUE(g_linkOwnership.Claimed());
-  RequestCancel();
+  RequestCancel(ActiveLink());
   ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   // Given back before the done callback, not when the worker thread gets round to ending.
   EXPECT_FALSE(g_linkOwnership.Claimed());
   EXPECT_TRUE(g_linkOwnership.UsableHere());
 
   ui.Clear();
-  EXPECT_EQ(printtest::StartTest(printtest::TestKind::SelfTest, -1), SendResult::Sent);
+  EXPECT_EQ(printtest::StartTest(ActiveLink(), printtest::TestKind::SelfTest, -1), SendResult::Sent);
   EXPECT_TRUE(ui.Messages().empty());
   for (int i = 0; i < 100 && printer.Commands().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(printer.Commands(), std::vector<std::string>{"+SELFTEST"});
@@ -135,6 +137,7 @@ TEST_F(DownloadOwnsLink, AnEndedJobLeavesTheSlotAndLinkOfTheJobItsEndStarted) {
   PtyResponder printer(pty.MasterFd(), true);
   std::promise<DownloadId> next;
   DownloadJob first;
+  first.link = &ActiveLink();
   first.image = Image(10);
   first.expectedBlocks = ExpectedBlockCount(10);
   // As the upgrade page may: the end of one download starts the next at once, from the
@@ -142,7 +145,7 @@ TEST_F(DownloadOwnsLink, AnEndedJobLeavesTheSlotAndLinkOfTheJobItsEndStarted) {
   first.onDone = [this, &next](const DownloadOutcome&) { next.set_value(StartWaitingJob()); };
   const DownloadId firstId = StartDownload(DownloadKind::Firmware, std::move(first));
   ASSERT_NE(firstId, 0u);
-  RequestCancel();
+  RequestCancel(ActiveLink());
 
   auto second = next.get_future();
   ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -150,7 +153,7 @@ TEST_F(DownloadOwnsLink, AnEndedJobLeavesTheSlotAndLinkOfTheJobItsEndStarted) {
   ASSERT_NE(secondId, 0u);
   ASSERT_TRUE(WaitForDownloadToEnd(firstId, 10000));
 
-  EXPECT_TRUE(IsDownloadRunning());
+  EXPECT_TRUE(IsDownloadRunning(ActiveLink()));
   EXPECT_TRUE(g_linkOwnership.Claimed());
   EXPECT_FALSE(g_linkOwnership.UsableHere());
   ui.Clear();

@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
-#include "ports/SerialPort.h"
+#include "ports/serial/SerialPort.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/support/RecordingUi.h"
 
@@ -35,11 +35,12 @@ class UpgradeModeTest : public ::testing::Test {
   DownloadOutcome RunFirmwareJob(std::shared_ptr<const std::vector<std::uint8_t>> image) {
     DownloadOutcome outcome;
     DownloadJob job;
+    job.link = &ActiveLink();
     job.expectedBlocks = ExpectedBlockCount(image->size());
     job.image = std::move(image);
     job.onDone = [&outcome](const DownloadOutcome& o) { outcome = o; };
     g_nBaudRate = 115200;
-    DownloadFirmwareThread(job, nullptr);
+    DownloadFirmwareThread(job);
     return outcome;
   }
 

@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
 #include "tests/download/BlockDecoder.h"
 #include "tests/download/ScriptedPort.h"
 

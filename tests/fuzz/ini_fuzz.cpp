@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/IniFile.h"
+#include "base/IniFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace quillon;

@@ -6,6 +6,7 @@
 #include "logo/BmpPixels.h"
 #include "logo/LogoConversion.h"
 #include "logo/LogoRaster.h"
+#include "logo/Picture.h"
 #include "tests/logo/LogoTestFiles.h"
 
 namespace quillon::test {
@@ -143,6 +144,51 @@ TEST_P(BrokenBmp, IsRefusedWithItsReason) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, BrokenBmp, ::testing::ValuesIn(BrokenCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The whole message, so that each number the file gave is seen in its own place.
+TEST(BmpReader, RefusalsNameTheFilesNumbers) {
+  struct Case {
+    const char* name;
+    std::function<void(std::vector<std::uint8_t>&)> breakIt;
+    const char* message;
+  };
+  // A 384 x 8 picture: rows of 1152 bytes after 54 bytes of headers, 9270 bytes in all.
+  const Case cases[] = {
+      {"TruncatedPixels", [](auto& b) { b.pop_back(); },
+       "The BMP file is shorter than its pixel array: 9216 bytes expected from offset 54, the file has 9269 bytes."},
+      {"OffsetPastTheEnd", [](auto& b) { Put32(b, 10, 0xFFFFFFF0u); },
+       "The BMP file is shorter than its pixel array: 9216 bytes expected from offset 4294967280, the file has 9270 "
+       "bytes."},
+      {"OffsetIntoHeaders", [](auto& b) { Put32(b, 10, 20); },
+       "The BMP file's pixel data offset (20) points into its headers."},
+      {"TallerThanTheStore", [](auto& b) { Put32(b, 22, 5462); },
+       "The picture (384 x 5462) needs 262176 bytes as a logo; the printer can store at most 262144."},
+      {"MostNegativeHeight", [](auto& b) { Put32(b, 22, 0x80000000u); },
+       "The picture (384 x 2147483648) needs 103079215104 bytes as a logo; the printer can store at most 262144."},
+      {"RleCompressed", [](auto& b) { Put32(b, 30, 1); },
+       "The BMP pixel array is compressed (method 1); only uncompressed pictures can be converted."},
+      {"EightBit", [](auto& b) { Put16(b, 28, 8); },
+       "The picture has 8 bits per pixel; only 24-bit pictures can be converted."},
+      {"NegativeWidth", [](auto& b) { Put32(b, 18, static_cast<std::uint32_t>(-384)); },
+       "The picture's width (-384) must be a positive multiple of 8."},
+      {"OldCoreHeader", [](auto& b) { Put32(b, 14, 12); },
+       "The BMP file has an old-style 12-byte header that cannot be converted."},
+  };
+  for (const Case& c : cases) {
+    auto bytes = MakeBmp24(384, 8, NoisyPixel);
+    c.breakIt(bytes);
+    EXPECT_EQ(DecodeBmpPixels(bytes).error, c.message) << c.name;
+  }
+}
+
+TEST(BmpReader, APictureTooLongAtItsPrintWidthNamesThePrintSize) {
+  // 192 x 2731 is drawn 384 dots wide: twice as long, past the store.
+  const PictureRead narrow = BlankPicture(192, 2731);
+  ASSERT_TRUE(narrow.ok()) << narrow.error;
+  EXPECT_EQ(ConvertLogoPicture(narrow.picture, {}).error,
+            "The picture (384 x 5462 at the print width) needs 262176 bytes as a logo; the printer can store at most "
+            "262144.");
+}
 
 TEST(BmpReader, TheStoreLimitIsInclusive) {
   // 640 x 3276 is 262080 bytes of raster, the tallest 640-dot logo under the cap; one row more is over it.

@@ -1,11 +1,14 @@
 // Threshold and packing, from BMP bytes to the raster, and the preview drawn back from it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <map>
 #include <utility>
 
 #include "logo/BmpPixels.h"
 #include "logo/LogoRaster.h"
+#include "logo/RasterPng.h"
 #include "tests/logo/LogoTestFiles.h"
 
 namespace quillon::test {
@@ -108,6 +111,16 @@ TEST(LogoRaster, ShortRasterDrawsNothing) {
   int calls = 0;
   DrawLogoRaster(std::vector<std::uint8_t>(47), 384, 1, [&](int, int, std::uint32_t) { ++calls; });
   EXPECT_EQ(calls, 0);
+}
+
+TEST(RasterPng, RefusalsNameThePictureAndThePath) {
+  TempDir dir;
+  std::string error;
+  EXPECT_FALSE(WriteRasterPng(dir.File("a.png"), std::vector<std::uint8_t>(47), 384, 1, &error));
+  EXPECT_EQ(error, "The raster does not match a picture of 384 x 1.");
+  const std::string nowhere = dir.File("no/such/folder.png");
+  EXPECT_FALSE(WriteRasterPng(nowhere, std::vector<std::uint8_t>(48), 384, 1, &error));
+  EXPECT_EQ(error, "Can not write " + nowhere + ": " + std::strerror(ENOENT));
 }
 
 }  // namespace

@@ -325,6 +325,46 @@ TEST_P(BrokenPicture, IsRefusedWithItsReason) {
 INSTANTIATE_TEST_SUITE_P(Faults, BrokenPicture, ::testing::ValuesIn(BrokenCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The whole message, so that each number the file gave is seen in its own place.
+TEST(PictureReader, BmpRefusalsNameTheFilesNumbers) {
+  const auto pixelless = [](RawBmp bmp) { return bmp.Bytes(); };
+  const auto withOffset = [](std::uint32_t offset) {
+    auto b = RawBmp{40, 1, 1, 24, 0, {}, {}, {0, 0, 0, 0}}.Bytes();
+    Put32(b, 10, offset);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* message;
+  };
+  auto shortPixels = RawBmp{40, 8, 8, 24, 0, {}, {}, {}}.Bytes();
+  shortPixels.resize(shortPixels.size() + 10);
+  auto oddHeader = RawBmp{40, 1, 1, 24, 0, {}, {}, {0, 0, 0, 0}}.Bytes();
+  Put32(oddHeader, 14, 20);
+  auto sevenBits = RawBmp{40, 1, 1, 8, 0, {}, {0}, {0, 0, 0, 0}}.Bytes();
+  Put16(sevenBits, 28, 7);
+  const Case cases[] = {
+      {"ShortPixels", shortPixels,
+       "The BMP file is shorter than its pixel array: 192 bytes expected from offset 54, the file has 64 bytes."},
+      {"OffsetPastTheEnd", withOffset(100),
+       "The BMP file is shorter than its pixel array: it begins at offset 100, the file has 58 bytes."},
+      {"OffsetIntoHeaders", withOffset(30), "The BMP file's pixel data offset (30) points into its headers."},
+      {"HugeClaim", pixelless({40, 100000, 90000, 1, 0, {}, {0, 0xFFFFFF}, {0}}),
+       "The picture (100000 x 90000) is larger than 40 million pixels; make it smaller first."},
+      {"NegativeWidth", pixelless({40, -5, 3, 24, 0, {}, {}, {0}}), "The picture has no pixels (-5 x 3)."},
+      {"Rle8On24Bits", pixelless({40, 1, 1, 24, 1, {}, {}, {0, 1}}),
+       "The BMP pixel array is compressed (method 1), which does not fit its 24 bits per pixel."},
+      {"Os2Huffman", pixelless({64, 1, 1, 24, 3, {}, {}, {0, 0, 0, 0}}),
+       "The BMP pixel array is compressed (method 3) in an OS/2 way that cannot be read."},
+      {"JpegInside", pixelless({40, 1, 1, 24, 4, {}, {}, {0, 0, 0, 0}}),
+       "The BMP pixel array is compressed (method 4) as JPEG, PNG or another way that cannot be read."},
+      {"SevenBits", sevenBits, "The BMP picture has 7 bits per pixel, which is no BMP depth."},
+      {"OddHeader", oddHeader, "The BMP file has a 20-byte header, which is no known kind."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodePicture(c.bytes).error, c.message) << c.name;
+}
+
 TEST(PictureReader, AMissingFileIsRefusedWithItsPath) {
   TempDir dir;
   const PictureRead read = ReadPicture(dir.File("gone.png"));

@@ -1,7 +1,7 @@
 // Bluetooth address text as the device list shows it, and as a user types it.
 #include <gtest/gtest.h>
 
-#include "ports/BtAddress.h"
+#include "ports/bluetooth/BtAddress.h"
 
 namespace quillon {
 namespace {

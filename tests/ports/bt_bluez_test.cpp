@@ -9,11 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "app/AppConfig.h"
-#include "app/Clock.h"
+#include "base/AppConfig.h"
+#include "base/Clock.h"
 #include "download/DownloadJob.h"
-#include "ports/BlueZStack.h"
-#include "ports/BthPort.h"
+#include "ports/bluetooth/BlueZStack.h"
+#include "ports/bluetooth/BthPort.h"
 #include "ports/PortRegistry.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
@@ -177,7 +177,7 @@ TEST_F(BlueZLinkTest, ParameterTransactionAndLogoReachAVirtualPrinterOverTheHand
   values.deviceName = "Shop-7";
   values.pin = "8642";
   FixedParamSource source(values, &pageLog);
-  EXPECT_TRUE(OnSetClicked(source)) << pageLog.Text();
+  EXPECT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
   EXPECT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.settings.size() >= 5; }, 5000));
   const auto state = printer.State();
   ASSERT_EQ(state.commands.size(), 5u);
@@ -188,6 +188,7 @@ TEST_F(BlueZLinkTest, ParameterTransactionAndLogoReachAVirtualPrinterOverTheHand
   auto logo = std::make_shared<std::vector<std::uint8_t>>(48 * 40);
   for (std::size_t i = 0; i < logo->size(); ++i) logo->at(i) = static_cast<std::uint8_t>(i % 251);
   DownloadJob job;
+  job.link = &ActiveLink();
   job.image = logo;
   job.expectedBlocks = ExpectedBlockCount(logo->size());
   DownloadOutcome outcome;

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppConfig.h"
-#include "app/Clock.h"
+#include "base/AppConfig.h"
+#include "base/Clock.h"
 #include "download/DownloadJob.h"
-#include "ports/BthPort.h"
+#include "ports/bluetooth/BthPort.h"
 #include "ports/PortRegistry.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
@@ -343,6 +343,7 @@ TEST_F(BtPortTest, LatePrinterTakesSettingsAndALanguagePackOpenedFromAWorker) {
   auto pack = std::make_shared<std::vector<std::uint8_t>>(2500);
   for (std::size_t i = 0; i < pack->size(); ++i) pack->at(i) = static_cast<std::uint8_t>(i * 7 + 3);
   DownloadJob job;
+  job.link = &ActiveLink();
   job.image = pack;
   job.expectedBlocks = ExpectedBlockCount(pack->size());
   job.langFileName = "GB18030.bin";
@@ -366,7 +367,7 @@ TEST_F(BtPortTest, LatePrinterTakesSettingsAndALanguagePackOpenedFromAWorker) {
   values.pin = "8642";
   values.bold = true;
   FixedParamSource source(values, &pageLog);
-  EXPECT_TRUE(OnSetClicked(source)) << pageLog.Text();
+  EXPECT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
   EXPECT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.settings.size() >= 5; }, 5000));
   const auto state = printer.State();
   EXPECT_EQ(state.device_name, "Shop-7");

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <mutex>
 
-#include "ports/ComPortList.h"
+#include "ports/serial/ComPortList.h"
 #include "tests/support/Pty.h"
 
 namespace quillon {

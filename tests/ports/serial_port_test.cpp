@@ -13,9 +13,9 @@
 #include <functional>
 #include <thread>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "ports/PortRegistry.h"
-#include "ports/SerialPort.h"
+#include "ports/serial/SerialPort.h"
 #include "tests/support/Pty.h"
 #include "tests/support/RecordingUi.h"
 

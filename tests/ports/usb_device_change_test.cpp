@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "app/AppConfig.h"
-#include "app/UserInterface.h"
-#include "ports/DeviceChange.h"
+#include "base/AppConfig.h"
+#include "base/UserInterface.h"
+#include "ports/hid/DeviceChange.h"
 #include "ports/PortRegistry.h"
-#include "ports/UsbPort.h"
+#include "ports/hid/UsbPort.h"
 #include "tests/support/FakeHid.h"
 #include "tests/support/RecordingUi.h"
 

@@ -1,8 +1,8 @@
 // The parameter transaction over the USB link, to a virtual printer behind the in-memory HID bus.
 #include <gtest/gtest.h>
 
-#include "app/AppConfig.h"
-#include "app/Clock.h"
+#include "base/AppConfig.h"
+#include "base/Clock.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
 #include "protocol/ParamTransaction.h"
@@ -48,7 +48,7 @@ TEST_F(UsbEndToEndTest, ParameterTransactionReachesThePrinterInReports) {
   values.bold = true;
   FixedParamSource source(values, &pageLog);
 
-  ASSERT_TRUE(OnSetClicked(source)) << pageLog.Text();
+  ASSERT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
 
   ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.settings.size() >= 6; }, 5000));
   const auto state = printer.State();
@@ -65,6 +65,7 @@ TEST_F(UsbEndToEndTest, LanguagePackArrivesWholeThroughReportPaddedBlocks) {
   auto image = std::make_shared<std::vector<std::uint8_t>>(2500);
   for (std::size_t i = 0; i < image->size(); ++i) image->at(i) = static_cast<std::uint8_t>(i * 7 + i / 256);
   DownloadJob job;
+  job.link = &ActiveLink();
   job.image = image;
   job.expectedBlocks = ExpectedBlockCount(image->size());
   job.langFileName = "/home/me/greek.bin";

@@ -9,9 +9,9 @@
 
 #include "tests/support/FakeHid.h"
 #include "tests/support/RecordingUi.h"
-#include "app/AppConfig.h"
-#include "app/Clock.h"
-#include "ports/UsbPort.h"
+#include "base/AppConfig.h"
+#include "base/Clock.h"
+#include "ports/hid/UsbPort.h"
 
 namespace quillon {
 namespace {

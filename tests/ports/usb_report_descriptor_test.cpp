@@ -1,7 +1,7 @@
 // Report lengths worked out from raw HID report descriptors.
 #include <gtest/gtest.h>
 
-#include "ports/HidReportDescriptor.h"
+#include "ports/hid/HidReportDescriptor.h"
 
 namespace quillon {
 namespace {

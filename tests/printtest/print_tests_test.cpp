@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "ports/PortRegistry.h"
 #include "printtest/PrintTests.h"
 #include "tests/protocol/DeviceLink.h"
@@ -51,7 +51,7 @@ TEST_F(PrintTestsTest, StartAndStopSendTheTestCommands) {
   };
   for (const auto& c : cases) {
     ui.Clear();
-    const SendResult result = c.start ? StartTest(c.kind, c.interval) : StopTest(c.kind);
+    const SendResult result = c.start ? StartTest(ActiveLink(), c.kind, c.interval) : StopTest(ActiveLink(), c.kind);
     EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(Sent(), c.sent) << c.what;
     EXPECT_EQ(ui.Messages(), c.messages) << c.what;
@@ -59,9 +59,9 @@ TEST_F(PrintTestsTest, StartAndStopSendTheTestCommands) {
 }
 
 TEST_F(PrintTestsTest, ConsoleTextIsSentAsTypedWithOrWithoutCrLf) {
-  EXPECT_EQ(SendConsoleText("+TIME?", true, &history), SendResult::Sent);
+  EXPECT_EQ(SendConsoleText(ActiveLink(), "+TIME?", true, &history), SendResult::Sent);
   EXPECT_EQ(Sent(), "+TIME?\r\n");
-  EXPECT_EQ(SendConsoleText("+TIME?", false, &history), SendResult::Sent);
+  EXPECT_EQ(SendConsoleText(ActiveLink(), "+TIME?", false, &history), SendResult::Sent);
   EXPECT_EQ(Sent(), "+TIME?");
   EXPECT_EQ(history.Text(), "+TIME?\r\n+TIME?\r\n");
 }
@@ -71,31 +71,31 @@ TEST_F(PrintTestsTest, ConsoleTextBeyondTheOldBufferIsSentWhole) {
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
   // Read while it is written: a pty holds only so much.
   auto reader = std::async(std::launch::async, [this] { return AsText(pty.ReadAvailable(2000, 200)); });
-  EXPECT_EQ(SendConsoleText(text, true, &history), SendResult::Sent);
+  EXPECT_EQ(SendConsoleText(ActiveLink(), text, true, &history), SendResult::Sent);
   EXPECT_EQ(reader.get(), text + "\r\n");
   EXPECT_EQ(history.Text(), text + "\r\n");
 }
 
 TEST_F(PrintTestsTest, ConsoleHexSendsTheBytesOrNothing) {
-  EXPECT_EQ(SendConsoleHex("1f 4c 00", &history), SendResult::Sent);
+  EXPECT_EQ(SendConsoleHex(ActiveLink(), "1f 4c 00", &history), SendResult::Sent);
   EXPECT_EQ(Sent(), std::string("\x1f\x4c\x00", 3));
   EXPECT_EQ(history.Text(), "1f 4c 00\r\n");
 
   history.Clear();
-  EXPECT_EQ(SendConsoleHex("1f zz", &history), SendResult::BadHex);
+  EXPECT_EQ(SendConsoleHex(ActiveLink(), "1f zz", &history), SendResult::BadHex);
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Not a hexadecimal byte: \"zz\""});
   EXPECT_EQ(history.Text(), "");
 
-  EXPECT_EQ(SendConsoleHex("", &history), SendResult::Sent);
+  EXPECT_EQ(SendConsoleHex(ActiveLink(), "", &history), SendResult::Sent);
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(history.Text(), "\r\n");
 }
 
 TEST_F(PrintTestsTest, NoPortChosenSendsNothing) {
   g_nComPort.clear();
-  EXPECT_EQ(SendConsoleText("x", false, &history), SendResult::NotOpened);
-  EXPECT_EQ(StartTest(TestKind::SelfTest, -1), SendResult::NotOpened);
+  EXPECT_EQ(SendConsoleText(ActiveLink(), "x", false, &history), SendResult::NotOpened);
+  EXPECT_EQ(StartTest(ActiveLink(), TestKind::SelfTest, -1), SendResult::NotOpened);
   EXPECT_EQ(ui.Messages(), (std::vector<std::string>(2, "Please set COM port first！")));
   EXPECT_EQ(history.Text(), "");
 }
@@ -113,9 +113,9 @@ TEST(PrintTestsOnDeviceLink, BusyPortShowsTheMessageAndSendsNothing) {
     done.get_future().wait();
   });
   held.get_future().wait();
-  const SendResult start = StartTest(TestKind::Production, 4);
-  const SendResult stop = StopTest(TestKind::Production);
-  const SendResult hex = SendConsoleHex("1f", nullptr);
+  const SendResult start = StartTest(ActiveLink(), TestKind::Production, 4);
+  const SendResult stop = StopTest(ActiveLink(), TestKind::Production);
+  const SendResult hex = SendConsoleHex(ActiveLink(), "1f", nullptr);
   done.set_value();
   holder.get();
   EXPECT_EQ(start, SendResult::Busy);
@@ -132,7 +132,7 @@ TEST(PrintTestsOnDeviceLink, ShortHexWriteIsReportedInTheHistory) {
   test::RecordingLogBox history;
   test::DeviceLink link;
   link.Port().writeLimit = 2;
-  EXPECT_EQ(SendConsoleHex("1f 4c 00", &history), SendResult::ShortWrite);
+  EXPECT_EQ(SendConsoleHex(ActiveLink(), "1f 4c 00", &history), SendResult::ShortWrite);
   EXPECT_EQ(history.Text(), "Send Error!\r\n");
   ResetPortRegistryForTests();
 }

@@ -11,10 +11,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "ports/PortRegistry.h"
-#include "ports/SerialException.h"
-#include "ports/UsbPort.h"
+#include "ports/serial/SerialException.h"
+#include "ports/hid/UsbPort.h"
 #include "sim/VirtualPrinter.h"
 
 namespace quillon::test {

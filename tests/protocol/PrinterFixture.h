@@ -6,7 +6,7 @@
 #include <future>
 #include <memory>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "ports/PortRegistry.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/protocol/DeviceLink.h"

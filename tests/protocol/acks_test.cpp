@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "ports/PortRegistry.h"
-#include "ports/SerialPort.h"
+#include "ports/serial/SerialPort.h"
 #include "protocol/Acks.h"
 #include "tests/protocol/DeviceLink.h"
 #include "tests/support/Pty.h"

@@ -24,7 +24,7 @@ TEST_F(FactoryResetTest, SerialSuccessMovesEverythingTo115200AndReopens) {
   auto& printer = SerialPrinter(9600);
   FixedParamSource page(PageAt("9600"), &pageLog);
 
-  EXPECT_EQ(FactoryReset(page), ResetResult::Done);
+  EXPECT_EQ(FactoryReset(ActiveLink(), page), ResetResult::Done);
 
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"RESET success"});
   EXPECT_EQ(page.values.baudText, "115200") << "the page's baud list follows";
@@ -45,7 +45,7 @@ TEST_F(FactoryResetTest, SerialSuccessMovesEverythingTo115200AndReopens) {
   EXPECT_TRUE(test::LockIsFree());
 
   // The link really is at 115200 now: the printer understands what follows.
-  EXPECT_EQ(printtest::SendConsoleText("+SELFTEST", true, nullptr), printtest::SendResult::Sent);
+  EXPECT_EQ(printtest::SendConsoleText(ActiveLink(), "+SELFTEST", true, nullptr), printtest::SendResult::Sent);
   EXPECT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.selftest_count == 1; }, 2000));
   const auto state = printer.State();
   EXPECT_EQ(state.baud_index, 5);
@@ -72,7 +72,7 @@ TEST_F(FactoryResetTest, FailuresAndDeviceLinksLeaveTheRateAlone) {
     const std::uint32_t baudBefore = g_nBaudRate;
     FixedParamSource page(PageAt("9600"), &pageLog);
 
-    EXPECT_EQ(FactoryReset(page), c.result) << c.what;
+    EXPECT_EQ(FactoryReset(ActiveLink(), page), c.result) << c.what;
 
     EXPECT_EQ(ui.Messages(), c.messages) << c.what;
     EXPECT_EQ(page.values.baudText, "9600") << c.what;
@@ -89,7 +89,7 @@ TEST_F(FactoryResetTest, PortExceptionIsReportedAndReleasesTheLock) {
   device_->Port().throwAtWrite = 1;
   FixedParamSource page(PageAt("9600"), &pageLog);
 
-  EXPECT_EQ(FactoryReset(page), ResetResult::NotDone);
+  EXPECT_EQ(FactoryReset(ActiveLink(), page), ResetResult::NotDone);
 
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Serial port operates got exception!"});
   const auto messages = ui.MainMessages();
@@ -102,7 +102,7 @@ TEST_F(FactoryResetTest, PortExceptionIsReportedAndReleasesTheLock) {
 TEST_F(FactoryResetTest, NoPortChosenShowsOnlyTheOpeningsMessage) {
   g_nPortKind = PORT_COMM;
   FixedParamSource page(PageAt("9600"), &pageLog);
-  EXPECT_EQ(FactoryReset(page), ResetResult::NotDone);
+  EXPECT_EQ(FactoryReset(ActiveLink(), page), ResetResult::NotDone);
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Please set COM port first！"});
 }
 
@@ -118,7 +118,7 @@ TEST_F(FactoryResetTest, ResetTakenButLinkNotReopenedIsToldApart) {
   };
   FixedParamSource page(PageAt("9600"), &pageLog);
 
-  EXPECT_EQ(FactoryReset(page), ResetResult::ReopenFailed);
+  EXPECT_EQ(FactoryReset(ActiveLink(), page), ResetResult::ReopenFailed);
 
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"RESET success"});
   EXPECT_EQ(g_nBaudRate, 115200u) << "the printer is at 115200 whatever the link did";

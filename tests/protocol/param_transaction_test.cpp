@@ -5,9 +5,9 @@
 #include <future>
 #include <regex>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "ports/PortRegistry.h"
-#include "ports/SerialException.h"
+#include "ports/serial/SerialException.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "sim/VirtualPrinter.h"
@@ -41,7 +41,7 @@ TEST_F(ParamTransactionTest, SerialRunChangesRateReopensAndSendsEverythingAtTheN
   auto& printer = SerialPrinter(9600);
   FixedParamSource source(FullValues(), &pageLog);
 
-  ASSERT_TRUE(OnSetClicked(source)) << pageLog.Text();
+  ASSERT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
 
   const auto state = Settled(printer);
   EXPECT_EQ(state.garbled_bytes, 0u) << "a command went out at the old rate";
@@ -91,7 +91,7 @@ TEST_F(ParamTransactionTest, PinNeverAppearsInClear) {
   for (bool device : {false, true}) {
     auto& printer = device ? DevicePrinter() : SerialPrinter(115200);
     FixedParamSource source(FullValues(), &pageLog);
-    ASSERT_TRUE(OnSetClicked(source)) << pageLog.Text();
+    ASSERT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
     EXPECT_EQ(Settled(printer).pin, "8642") << "the printer did get it";
     EXPECT_EQ(pageLog.Text().find("8642"), std::string::npos);
     EXPECT_EQ(ui.diagLog.Text().find("8642"), std::string::npos);
@@ -105,7 +105,7 @@ TEST_F(ParamTransactionTest, DeviceRunKeepsTheLinkAndSendsEverything) {
   auto& printer = DevicePrinter();
   FixedParamSource source(FullValues(), &pageLog);
 
-  ASSERT_TRUE(OnSetClicked(source)) << pageLog.Text();
+  ASSERT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
 
   const auto state = Settled(printer);
   EXPECT_EQ(Keywords(state.commands),
@@ -190,7 +190,7 @@ TEST_F(ParamTransactionTest, ValuesDecideWhatIsSent) {
     ParamValues values = FullValues();
     c.edit(values);
     FixedParamSource source(values, &pageLog);
-    EXPECT_TRUE(OnSetClicked(source)) << c.what << "\n" << pageLog.Text();
+    EXPECT_TRUE(OnSetClicked(ActiveLink(), source)) << c.what << "\n" << pageLog.Text();
     const auto state = Settled(printer);
     EXPECT_EQ(Keywords(state.commands), c.keywords) << c.what;
     ASSERT_GE(state.settings.size(), c.firstSettings.size()) << c.what;
@@ -220,7 +220,7 @@ TEST_F(ParamTransactionTest, PrinterThatFailsTheBaudStepStopsEverything) {
     auto& printer = c.device ? DevicePrinter(c.faults) : SerialPrinter(9600, c.faults);
     const std::uint32_t baudBefore = g_nBaudRate;
     FixedParamSource source(FullValues(), &pageLog);
-    EXPECT_FALSE(OnSetClicked(source)) << c.what;
+    EXPECT_FALSE(OnSetClicked(ActiveLink(), source)) << c.what;
     EXPECT_EQ(pageLog.Text(), c.lastLines) << c.what;
     const auto state = Quiet(printer);
     EXPECT_EQ(state.commands, std::vector<std::string>{"+CHANGE BAUD:5"}) << c.what;
@@ -261,7 +261,7 @@ TEST_F(ParamTransactionTest, RefusedTextSendsNothingAtAll) {
   for (const auto& c : cases) {
     auto& printer = c.device ? DevicePrinter() : SerialPrinter(9600);
     FixedParamSource source(c.values, &pageLog);
-    EXPECT_FALSE(OnSetClicked(source)) << c.what;
+    EXPECT_FALSE(OnSetClicked(ActiveLink(), source)) << c.what;
     EXPECT_NE(pageLog.Text().find(c.message), std::string::npos) << c.what << ": " << pageLog.Text();
     EXPECT_EQ(pageLog.Text().find("8642"), std::string::npos) << c.what << ": PIN in clear";
     EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{}) << c.what << ": the link was not even opened";
@@ -278,7 +278,7 @@ TEST_F(ParamTransactionTest, RefusedTextSendsNothingAtAll) {
   ParamValues values = FullValues();
   values.deviceName = std::string(1023 - std::string("+RNAME BLUETOOTH:\r\n").size(), 'N');
   FixedParamSource source(values, &pageLog);
-  EXPECT_TRUE(OnSetClicked(source)) << pageLog.Text();
+  EXPECT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
   EXPECT_EQ(Settled(printer).device_name, values.deviceName);
 }
 
@@ -293,7 +293,7 @@ TEST_F(ParamTransactionTest, TextChangedWhileTheRunIsUnderWayIsCheckedAtItsStep)
   };
   auto& printer = DevicePrinter();
   LivePage page(FullValues(), &pageLog);
-  EXPECT_FALSE(OnSetClicked(page));
+  EXPECT_FALSE(OnSetClicked(ActiveLink(), page));
   EXPECT_NE(pageLog.Text().find("Device name \"X\\r\\n+AUTO TEST:7\" contains a control character"),
             std::string::npos)
       << pageLog.Text();
@@ -313,7 +313,7 @@ TEST_F(ParamTransactionTest, BusyPortShowsTheVariantsMessageAndSendsNothing) {
   });
   held.get_future().wait();
   FixedParamSource source(FullValues(), &pageLog);
-  EXPECT_FALSE(OnSetClicked(source));
+  EXPECT_FALSE(OnSetClicked(ActiveLink(), source));
   done.set_value();
   holder.get();
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Port is busy!"});
@@ -324,7 +324,7 @@ TEST_F(ParamTransactionTest, PortExceptionReachesTheCallerWithTheLockReleased) {
   auto& printer = DevicePrinter();
   device_->Port().throwAtWrite = 3;  // the device name line
   FixedParamSource source(FullValues(), &pageLog);
-  EXPECT_THROW(OnSetClicked(source), CSerialException);
+  EXPECT_THROW(OnSetClicked(ActiveLink(), source), CSerialException);
   EXPECT_TRUE(test::LockIsFree());
   EXPECT_EQ(Keywords(Quiet(printer).commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME"}));
 }
@@ -340,7 +340,7 @@ TEST_F(ParamTransactionTest, ValuesAreReadWhenEachStepNeedsThem) {
   };
   auto& printer = DevicePrinter();
   LivePage page(FullValues(), &pageLog);
-  ASSERT_TRUE(OnSetClicked(page));
+  ASSERT_TRUE(OnSetClicked(ActiveLink(), page));
   EXPECT_EQ(Settled(printer).device_name, "Edited");
 }
 

@@ -6,7 +6,7 @@
 
 #include <stdexcept>
 
-#include "ports/SerialLine.h"
+#include "ports/serial/SerialLine.h"
 
 namespace quillon::sim::test {
 

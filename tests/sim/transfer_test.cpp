@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "sim/StateJson.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/sim/BlockFrames.h"

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "sim/StateJson.h"
 #include "tests/sim/HostLine.h"
 

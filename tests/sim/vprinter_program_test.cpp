@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ports/ComPortList.h"
+#include "ports/serial/ComPortList.h"
 #include "tests/sim/BlockFrames.h"
 #include "tests/sim/HostLine.h"
 #include "tests/support/CliRun.h"

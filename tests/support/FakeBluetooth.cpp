@@ -11,7 +11,7 @@
 #include <deque>
 #include <thread>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 
 namespace quillon::test {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ports/BluetoothStack.h"
+#include "ports/bluetooth/BluetoothStack.h"
 
 namespace quillon::test {
 

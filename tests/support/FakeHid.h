@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ports/HidDevice.h"
+#include "ports/hid/HidDevice.h"
 
 namespace quillon::test {
 

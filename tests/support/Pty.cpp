@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "ports/SerialLine.h"
+#include "ports/serial/SerialLine.h"
 
 namespace quillon::test {
 

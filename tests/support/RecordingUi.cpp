@@ -1,6 +1,6 @@
 #include "tests/support/RecordingUi.h"
 
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
 
 namespace quillon::test {
 

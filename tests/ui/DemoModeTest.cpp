@@ -6,8 +6,8 @@
 
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DemoPrinter.h"
-#include "ports/ComPortList.h"
-#include "ports/SerialPort.h"
+#include "ports/serial/ComPortList.h"
+#include "ports/serial/SerialPort.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/ui/UiTestSupport.h"
 

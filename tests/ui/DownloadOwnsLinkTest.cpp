@@ -10,15 +10,16 @@
 #include <QTabWidget>
 #include <functional>
 
-#include "app/Clock.h"
+#include "ports/PortTexts.h"
+#include "base/Clock.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DemoPrinter.h"
 #include "app/ui/DlgPageParamSet.h"
 #include "download/ui/DlgPageUpdate.h"
 #include "download/ui/TextProgressCtrl.h"
-#include "ports/SerialPort.h"
+#include "ports/serial/SerialPort.h"
 #include "printtest/ui/DlgPageTest.h"
-#include "protocol/LogLine.h"
+#include "base/LogLine.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/ui/TestBmp.h"
 #include "tests/ui/UiTestSupport.h"
@@ -52,9 +53,9 @@ class DownloadOwnsLink : public WindowTest {
   }
 
   void TearDown() override {
-    if (IsDownloadRunning()) RequestCancel();
+    if (IsDownloadRunning(ActiveLink())) RequestCancel(ActiveLink());
     // A worker may be waiting for a message box on this thread: keep events flowing.
-    EXPECT_TRUE(PumpUntil([] { return !IsDownloadRunning(); }, kJobTimeoutMs));
+    EXPECT_TRUE(PumpUntil([] { return !IsDownloadRunning(ActiveLink()); }, kJobTimeoutMs));
     EXPECT_TRUE(WaitForDownloadsToEnd(kJobTimeoutMs));
     Pump();
     WindowTest::TearDown();
@@ -73,7 +74,7 @@ class DownloadOwnsLink : public WindowTest {
     Upgrade().SetFileChooser([path](QWidget*, const FileDialogRequest&) { return path; });
     Upgrade().Ctl().firmwareLoad->click();
     Upgrade().Ctl().firmwareStart->click();
-    ASSERT_TRUE(IsDownloadRunning());
+    ASSERT_TRUE(IsDownloadRunning(ActiveLink()));
   }
 
   bool WaitForBlock(int block) {
@@ -123,7 +124,7 @@ TEST_F(DownloadOwnsLink, EverythingThatWouldUseTheLinkIsGreyedOutUntilTheJobEnds
   Pump();
   EXPECT_FALSE(Tests().Ctl().send->isEnabled());
 
-  RequestCancel();
+  RequestCancel(ActiveLink());
   ASSERT_TRUE(PumpUntil([this] { return !Upgrade().RunningJob(); }, kJobTimeoutMs));
   Pump();
   for (const auto& [name, enabled] : LinkActionsEnabled()) EXPECT_TRUE(enabled()) << name;
@@ -157,8 +158,8 @@ TEST_F(DownloadOwnsLink, ClicksDuringTheTransferReachNothingButTheBlocks) {
   Tests().OnStart();
   Tests().OnStop();
   Tests().OnSend();
-  EXPECT_EQ(messages, std::vector<std::string>(5, kLinkInUseMessage));
-  ASSERT_TRUE(IsDownloadRunning()) << "the transfer ended before the clicks; they prove nothing";
+  EXPECT_EQ(messages, std::vector<std::string>(5, texts::kLinkInUse));
+  ASSERT_TRUE(IsDownloadRunning(ActiveLink())) << "the transfer ended before the clicks; they prove nothing";
   EXPECT_LT(Upgrade().FirmwareBar()->GetPos(), Upgrade().FirmwareBlocks());
 
   ASSERT_TRUE(PumpUntil([this] { return !Upgrade().RunningJob(); }, kJobTimeoutMs));
@@ -188,7 +189,7 @@ TEST_P(WindowEndsDuringTransfer, TheTransferStopsBeforeAnythingItUsesGoes) {
   OpenWithDemoPrinter(true);
   StartFirmware(Firmware(64 * 1024));
   ASSERT_TRUE(WaitForBlock(2));
-  ASSERT_TRUE(IsDownloadRunning());
+  ASSERT_TRUE(IsDownloadRunning(ActiveLink()));
 
   GetParam().end(dlg);
   // Nothing of the job is left: no worker, no claim on the link, no log box to write to.

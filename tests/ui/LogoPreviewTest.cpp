@@ -17,7 +17,7 @@
 #include <optional>
 #include <thread>
 
-#include "app/Clock.h"
+#include "base/Clock.h"
 #include "app/ui/QtUserInterface.h"
 #include "logo/Picture.h"
 #include "logo/LogoConversion.h"

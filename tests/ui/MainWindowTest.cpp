@@ -8,15 +8,17 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include "app/AppConfig.h"
+#include "base/AppConfig.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
-#include "app/ui/QtLogBox.h"
-#include "ports/ComPortList.h"
-#include "ports/SerialPort.h"
-#include "protocol/LogLine.h"
+#include "base/ui/QtLogBox.h"
+#include "ports/serial/ComPortList.h"
+#include "ports/serial/SerialPort.h"
+#include "base/LogLine.h"
 #include "tests/support/Pty.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -139,6 +141,19 @@ TEST_F(MainWindow, AFailedSerialOpenLeavesOpenUsable) {
   EXPECT_TRUE(C().connect->isEnabled());
   EXPECT_TRUE(C().comList->isEnabled());
   EXPECT_FALSE(C().disconnect->isEnabled());
+}
+
+TEST_F(MainWindow, APortRefusedToTheAccountNamesTheDialoutGroup) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root opens any port: run the suite as a normal user";
+  PtyPair refused;
+  ASSERT_EQ(::chmod(refused.SlavePath().c_str(), 0), 0);
+  Register(refused.SlavePath());
+  OpenWindow();
+  ChooseSerialPort(refused.SlavePath());
+  C().connect->click();
+  EXPECT_EQ(messages, Strings{"Open Serial Port Failed! This account has no permission to use the port: add it to the "
+                              "group dialout (sudo usermod -aG dialout $USER), then log out and in again."});
+  EXPECT_TRUE(C().connect->isEnabled());
 }
 
 TEST_F(MainWindow, AFailedUsbOrBluetoothOpenEndsWithItsSummary) {

@@ -12,11 +12,11 @@
 #include <QTabWidget>
 #include <algorithm>
 
-#include "app/AppConfig.h"
-#include "app/Clock.h"
+#include "base/AppConfig.h"
+#include "base/Clock.h"
 #include "app/ui/DlgPageParamSet.h"
-#include "app/ui/QtLogBox.h"
-#include "ports/SerialException.h"
+#include "base/ui/QtLogBox.h"
+#include "ports/serial/SerialException.h"
 #include "protocol/Commands.h"
 #include "sim/VirtualPrinter.h"
 #include "protocol/CommandValue.h"

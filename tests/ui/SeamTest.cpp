@@ -4,7 +4,7 @@
 #include <atomic>
 #include <thread>
 
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace quillon::test {

@@ -7,7 +7,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
-#include "app/AppConfig.h"
+#include "base/AppConfig.h"
 #include "app/ui/DlgPageHelp.h"
 #include "app/ui/HelpText.h"
 #include "tests/ui/UiTestSupport.h"

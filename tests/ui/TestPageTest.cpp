@@ -11,7 +11,7 @@
 #include <QTabWidget>
 #include <functional>
 
-#include "app/ui/QtLogBox.h"
+#include "base/ui/QtLogBox.h"
 #include "printtest/HexInput.h"
 #include "printtest/PrintTests.h"
 #include "printtest/ui/DlgPageTest.h"
@@ -47,7 +47,7 @@ class TestPage : public WindowTest {
   // Every command line the printer got, once a marker line sent after the page's actions
   // has arrived (so whatever the page sent is in), marker left out.
   Strings CommandsSoFar() {
-    printtest::SendConsoleText("+MARK", true, nullptr);
+    printtest::SendConsoleText(ActiveLink(), "+MARK", true, nullptr);
     sim::VirtualPrinter& printer = pty_->Printer();
     printer.WaitFor([](const sim::PrinterState& s) { return !s.commands.empty() && s.commands.back() == "+MARK"; },
                     3000);

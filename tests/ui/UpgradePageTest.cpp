@@ -18,15 +18,15 @@
 #include <memory>
 #include <tuple>
 
-#include "app/AppConfig.h"
-#include "app/Clock.h"
+#include "base/AppConfig.h"
+#include "base/Clock.h"
 #include "download/ui/DlgPageUpdate.h"
 #include "download/ui/DownloadStatus.h"
 #include "download/ui/TextProgressCtrl.h"
 #include "logo/LogoConversion.h"
 #include "logo/ui/DlgLogoPreView.h"
-#include "ports/ComPortList.h"
-#include "ports/SerialPort.h"
+#include "ports/serial/ComPortList.h"
+#include "ports/serial/SerialPort.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/protocol/ControlChars.h"
 #include "tests/support/FakeHid.h"
@@ -70,9 +70,9 @@ class UpgradePage : public WindowTest {
 
   void TearDown() override {
     previewWatch.stop();
-    if (IsDownloadRunning()) RequestCancel();
+    if (IsDownloadRunning(ActiveLink())) RequestCancel(ActiveLink());
     // A worker may be waiting for a message box on this thread: keep events flowing.
-    EXPECT_TRUE(PumpUntil([] { return !IsDownloadRunning(); }, kJobTimeoutMs));
+    EXPECT_TRUE(PumpUntil([] { return !IsDownloadRunning(ActiveLink()); }, kJobTimeoutMs));
     EXPECT_TRUE(WaitForDownloadsToEnd(kJobTimeoutMs));
     Pump();
     WindowTest::TearDown();
@@ -313,7 +313,7 @@ TEST_P(UpgradePackGroup, PathFieldSwitchesTheStartButtonButTypingLoadsNothing) {
   StartButton()->click();
   EXPECT_EQ(messages, std::vector<std::string>{kSelectFile});
   EXPECT_FALSE(page->RunningJob());
-  EXPECT_FALSE(IsDownloadRunning());
+  EXPECT_FALSE(IsDownloadRunning(ActiveLink()));
   PathField()->clear();
   EXPECT_FALSE(StartButton()->isEnabled());
 }
@@ -398,7 +398,7 @@ TEST_F(UpgradePage, LanguagePackNamedWithAControlCharacterIsNotLoaded) {
 TEST_F(UpgradePage, LogoDownloadWithNothingLoadedIsRefused) {
   P().logoStart->click();
   EXPECT_EQ(messages, std::vector<std::string>{kSelectFile});
-  EXPECT_FALSE(IsDownloadRunning());
+  EXPECT_FALSE(IsDownloadRunning(ActiveLink()));
 }
 
 TEST_F(UpgradePage, AcceptedPreviewIsTheRasterSentToTheChosenLogoSlot) {

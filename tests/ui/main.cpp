@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "ports/ComPortList.h"
+#include "ports/serial/ComPortList.h"
 
 int main(int argc, char** argv) {
   // A configuration file of the user running the tests must not leak into them.

@@ -1,0 +1,105 @@
+#include "base/IniFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cctype>
+#include <fstream>
+#include <sstream>
+
+namespace quillon {
+namespace {
+
+std::string Lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  const char* blanks = " \t\r\n\v\f";
+  const auto first = s.find_first_not_of(blanks);
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(blanks);
+  return s.substr(first, last - first + 1);
+}
+
+}  // namespace
+
+bool IsValidUtf8(const std::string& bytes) {
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    int extra = 0;
+    std::uint32_t cp = 0;
+    if (c < 0x80) { ++i; continue; }
+    if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
+    else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
+    else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;
+    else return false;
+    if (i + extra >= n) return false;
+    for (int k = 1; k <= extra; ++k) {
+      const auto cc = static_cast<unsigned char>(bytes[i + k]);
+      if ((cc & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
+    static const std::uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::optional<IniFile> IniFile::Load(const std::filesystem::path& path, std::string* error) {
+  const auto u8 = path.u8string();
+  const std::string shown(u8.begin(), u8.end());
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    if (error) *error = "cannot open " + shown;
+    return std::nullopt;
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    if (error) *error = "cannot read " + shown;
+    return std::nullopt;
+  }
+  return Parse(text.str());
+}
+
+IniFile IniFile::Parse(const std::string& raw) {
+  std::string bytes = raw;
+  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);  // byte-order mark
+  if (!IsValidUtf8(bytes)) bytes = GbkToUtf8(bytes);
+  IniFile ini;
+  std::string section;
+  std::istringstream lines(bytes);
+  std::string line;
+  while (std::getline(lines, line)) {
+    const std::string t = Trim(line);
+    if (t.empty() || t[0] == ';' || t[0] == '#') continue;
+    if (t.front() == '[') {
+      const auto close = t.find(']');
+      if (close != std::string::npos) section = Lower(Trim(t.substr(1, close - 1)));
+      continue;
+    }
+    const auto eq = t.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string key = Lower(Trim(t.substr(0, eq)));
+    auto& entries = ini.sections_[section];
+    // The first entry of a key wins, as the platform's profile reader does.
+    if (!key.empty() && !entries.count(key)) entries[key] = Trim(t.substr(eq + 1));
+  }
+  return ini;
+}
+
+std::optional<std::string> IniFile::Get(const std::string& section, const std::string& key) const {
+  const auto s = sections_.find(Lower(section));
+  if (s == sections_.end()) return std::nullopt;
+  const auto k = s->second.find(Lower(key));
+  if (k == s->second.end()) return std::nullopt;
+  return k->second;
+}
+
+}  // namespace quillon

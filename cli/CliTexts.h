@@ -1,0 +1,80 @@
+#pragma once
+// Every fixed text quillon-cli says to the user, in one place, exactly as the user sees it.
+// Option help stays beside its option; what the links, the protocol and the picture readers
+// say is in their own folder's texts.
+namespace quillon::texts {
+
+// Options that cannot be used as given.
+inline constexpr const char* kConfigNotReadFormat = "Configuration not read (%s)";
+inline constexpr const char* kNotBtAddressFormat = "Not a Bluetooth address: \"%s\" (e.g. 00:1b:35:0a:bc:de)";
+inline constexpr const char* kGiveMinutesOrStop = "Give --minutes N or --stop.";
+inline constexpr const char* kGiveTextOrHex = "Give --text or --hex.";
+inline constexpr const char* kGivePortsOrWatch = "Give the printers with --port, or --watch.";
+inline constexpr const char* kUnknownLanguageFormat = "Unknown print language \"%s\"; one of: %s";
+inline constexpr const char* kPinFileUnreadableFormat = "Could not read the PIN from %s";
+inline constexpr const char* kPinTooLongFormat = "The PIN has more than %zu characters.";
+inline constexpr const char* kPinPrompt = "PIN: ";
+
+// Several Bluetooth printers answer.
+inline constexpr const char* kNoPrinterAtAddressFormat = "No printer with the address %s was found.";
+inline constexpr const char* kSeveralPrinters = "Several printers answer:";
+inline constexpr const char* kPrinterChoiceFormat = "  %zu) %s  %s";  // number, name, address
+inline constexpr const char* kChooseWithDevice = "Choose one with --device ADDRESS.";
+inline constexpr const char* kPrinterNumberPrompt = "Number of the printer to use (empty to cancel): ";
+
+// The link's events, with --verbose.
+inline constexpr const char* kLinkEventFormat = "[%s]";
+inline constexpr const char* kLinkOpenedEvent = "link opened";
+inline constexpr const char* kLinkClosedEvent = "link closed";
+inline constexpr const char* kLinkFailedEvent = "link failed";
+inline constexpr const char* kPrinterBaudEventFormat = "[printer now at %u baud]";
+
+// bt scan. The configured name goes between these two as it is, whatever bytes it holds.
+inline constexpr const char* kBtSearchingForLead = "Searching for \"";
+inline constexpr const char* kBtSearchTimeFormat = "\" (up to %d s)...";
+
+// ports.
+inline constexpr const char* kNoSerialPorts = "Can not find any serialport devices!";
+
+// set and reset.
+inline constexpr const char* kSetStoppedEarly = "The parameters were not all set: the transaction stopped early.";
+inline constexpr const char* kResetNotDone = "The factory reset was not done.";
+inline constexpr const char* kResetNotReopened =
+    "The printer was reset and now runs at 115200 baud, but the link could not be opened again at that rate.";
+inline constexpr const char* kResetAnswered = "The printer answered the reset.";
+inline constexpr const char* kPrinterNowAtBaudFormat = "The printer is now at %u baud.";
+
+// download.
+inline constexpr const char* kSelectFileToSend = "Please select a file to send!";
+inline constexpr const char* kLoadFileFailed = "Load file failed! Please try again!";
+// Follows the download's own message.
+inline constexpr const char* kFailureReasonFormat = " (%s)";
+// On a terminal the bar is redrawn in place; elsewhere a line per tenth of the transfer.
+inline constexpr const char* kProgressBarFormat = "\r[%s] %3d%%  %d/%d blocks  %s  %s left ";
+inline constexpr const char* kProgressLineFormat = "download: %3d%%  %d/%d blocks  %s";
+
+// logo convert.
+inline constexpr const char* kRasterWrittenFormat = "%d x %d: %zu bytes written to %s";
+
+// provision. What a printer or its step said is added to these as it is, whatever bytes it holds.
+inline constexpr const char* kStepStartedFormat = "%s: %s ...";
+inline constexpr const char* kStepEndedFormat = "%s: %s %s (%.1f s)";
+inline constexpr const char* kStepOkWord = "ok";
+inline constexpr const char* kStepFailedWord = "FAILED";
+inline constexpr const char* kStepMessageLead = ": ";
+inline constexpr const char* kPrinterSaidFormat = "%s:   ";
+inline constexpr const char* kPlanValueErrorFormat = "%s:%d: for %s: ";
+inline constexpr const char* kWatchingForPrinters = "Watching for printers; Ctrl-C ends.";
+inline constexpr const char* kPrinterArrivedFormat = "%s: arrived";
+inline constexpr const char* kReportNotWrittenFormat = "The report could not be written to %s";
+
+// usb rule.
+inline constexpr const char* kNoConfigFileFound = "no Tarnwell.ini found";
+inline constexpr const char* kNoUsableUsbIdsFormat =
+    "No usable USB IDs (VID \"%s\", PID \"%s\"; %s): set VID and PID in the [USBSET] section of Tarnwell.ini, or "
+    "name the file with --config.";
+inline constexpr const char* kUdevRuleHeaderFormat =
+    "# Quillon: the printer with USB VID %s and PID %s (%s).\n"
+    "# Then: sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw\n";
+
+}  // namespace quillon::texts

@@ -1,0 +1,39 @@
+# The Windows build (MinGW-w64, see cmake/mingw-w64-x86_64.cmake): the core with its Win32
+# backends, quillon-cli and the core's tests, each .exe linked statically so that it runs on a
+# plain Windows. The desktop program needs Qt for Windows, which Debian does not ship.
+enable_language(C)
+set(CMAKE_C_STANDARD 11)
+# windows.h: no min/max macros, none of the old Winsock; Windows 7 and later.
+# _POSIX_THREAD_SAFE_FUNCTIONS: localtime_r, as on Linux.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 _POSIX_THREAD_SAFE_FUNCTIONS)
+add_link_options(-static)
+find_package(Threads REQUIRED)
+
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsLibraries.cmake)
+
+# The same folders as the Linux core.
+set(WIN_CORE_DIRS base ports ports/serial ports/hid ports/bluetooth protocol download logo printtest provision app)
+set(WIN_CORE_SOURCES)
+foreach(dir IN LISTS WIN_CORE_DIRS)
+  file(GLOB _core CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(APPEND WIN_CORE_SOURCES ${_core})
+endforeach()
+# Linux-only: the POSIX halves of platform pairs, the termios serial port, udev, hidapi, and
+# BlueZ over Qt DBus. Each has a Win32 counterpart beside it.
+list(FILTER WIN_CORE_SOURCES EXCLUDE REGEX ".*Posix\\.cpp$")
+list(FILTER WIN_CORE_SOURCES EXCLUDE REGEX
+  ".*/ports/(serial/(SerialPort|SerialLine|ComPortList)|hid/(HidapiDevice|HidHotplugMonitor)|bluetooth/(BlueZ[A-Za-z]*|PrinterNameQt))\\.cpp$")
+
+add_library(quillon_core STATIC ${WIN_CORE_SOURCES})
+target_include_directories(quillon_core PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(quillon_core PUBLIC Threads::Threads ws2_32 setupapi hid bthprops)
+target_link_libraries(quillon_core PRIVATE quillon_spng quillon_jpeg quillon_gif)
+
+file(GLOB WIN_CLI_SOURCES CONFIGURE_DEPENDS cli/*.cpp)
+list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*(Posix|Qt)\\.cpp$")
+list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*/cli/(ExitSignals|SecretInput)\\.cpp$")
+add_executable(quillon-cli ${WIN_CLI_SOURCES})
+target_link_libraries(quillon-cli PRIVATE quillon_core quillon_cli11)
+
+enable_testing()
+add_subdirectory(tests/windows)

@@ -1,0 +1,68 @@
+#include "ports/LinkOpenFailure.h"
+
+#include <cstdio>
+
+#include "base/AppConfig.h"
+#include "ports/PortTexts.h"
+#include "ports/hid/UsbPort.h"
+#include "ports/serial/SerialAccess.h"
+#include "ports/serial/SerialException.h"
+#include "ports/serial/SerialPort.h"
+
+namespace quillon {
+namespace {
+
+std::uint32_t SerialOpenError(Link& link) {
+  const auto* port = dynamic_cast<const CSerialPort*>(link.Port());
+  return port ? port->LastOpenError() : 0;
+}
+
+std::string UsbNoAccess(Link& link) {
+  const auto* port = dynamic_cast<const CUSBPort*>(link.Port());
+  const std::string unopened = port ? port->UnopenedMatch() : std::string();
+  if (unopened.empty()) return {};
+  char why[1024];
+  std::snprintf(why, sizeof why, texts::kUsbNoAccessFormat, unopened.c_str());
+  return why;
+}
+
+std::string SerialFailure(Link& link) {
+  if (link.Name().empty()) return {};  // "Please set COM port first！" said it
+  std::string text = std::string(texts::kSerialOpenFailed) + " " + link.Name();
+  const std::uint32_t error = SerialOpenError(link);
+  if (error == 0) return text;
+  text += ": " + CSerialException(error).ErrorMessage();
+  if (const std::string hint = SerialPermissionHint(error); !hint.empty()) text += "." + hint;
+  return text;
+}
+
+std::string UsbFailure(Link& link) {
+  std::string why = UsbNoAccess(link);
+  if (why.empty()) {
+    char notFound[256];
+    std::snprintf(notFound, sizeof notFound, texts::kUsbNotFoundFormat, static_cast<unsigned>(g_appConfig.nVid),
+                  static_cast<unsigned>(g_appConfig.nPid));
+    why = notFound;
+  }
+  return std::string(texts::kUsbOpenFailed) + why;
+}
+
+}  // namespace
+
+std::string LinkOpenFailure(Link& link) {
+  switch (link.Kind()) {
+    case PORT_USB: return UsbFailure(link);
+    case PORT_BT: return texts::kBluetoothOpenFailed;  // the link has shown its own reason already
+    default: return SerialFailure(link);
+  }
+}
+
+std::string LinkAccessHint(Link& link) {
+  switch (link.Kind()) {
+    case PORT_USB: return UsbNoAccess(link);
+    case PORT_COMM: return SerialPermissionHint(SerialOpenError(link));
+    default: return {};
+  }
+}
+
+}  // namespace quillon

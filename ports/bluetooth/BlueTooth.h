@@ -1,0 +1,40 @@
+#pragma once
+// The discovery half of the Bluetooth link: local radios and the printers found by name.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ports/bluetooth/BluetoothStack.h"
+#include "base/RemoteDev.h"
+
+namespace quillon {
+
+class CBlueTooth {
+ public:
+  // Rebuilds the radio list; returns its length.
+  int FindRadios();
+  // Printers among the devices the stack already knows; -1 when the lookup did not start.
+  int LookupDevices();
+  // Printers found by a live search on the radio; -1 when the search did not start.
+  int InquireDevices(const std::string& radio, const BtSearchFlags& flags, int timeoutMultiplier);
+
+  // Keeps the device at this address, whatever it is called now (a printer renamed by a
+  // technician stays reachable), instead of the devices with the configured name.
+  void SetWantedAddress(std::optional<std::uint64_t> address) { m_wanted = address; }
+
+  const std::vector<std::string>& Radios() const { return m_radios; }
+  const std::vector<RemoteDev>& Devices() const { return m_devices; }
+
+ private:
+  int KeepPrinters(const std::optional<std::vector<RemoteDev>>& found);
+
+  std::vector<std::string> m_radios;
+  std::vector<RemoteDev> m_devices;
+  std::optional<std::uint64_t> m_wanted;
+};
+
+// Whether a device's announced name is the configured printer name, letter case aside.
+bool IsPrinterName(const std::string& name);
+
+}  // namespace quillon

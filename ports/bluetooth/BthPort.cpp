@@ -1,0 +1,180 @@
+#include "ports/bluetooth/BthPort.h"
+
+#include "base/AppConfig.h"
+#include "base/Clock.h"
+#include "base/UserInterface.h"
+#include "ports/PortTexts.h"
+
+namespace quillon {
+
+CBTHPort::~CBTHPort() {
+  if (m_socket != kNoBtSocket) bt_socket::ShutdownAndClose(m_socket);
+}
+
+void CBTHPort::ShowWaitCursor(bool on) { quillon::Ui().SetWaitCursor(on); }
+
+int CBTHPort::ChooseDevice() const {
+  const auto& devices = m_discovery.Devices();
+  if (devices.size() == 1) return 0;
+  const int chosen = PortUi().ChooseRemoteDevice(devices);
+  return chosen >= 0 && chosen < static_cast<int>(devices.size()) ? chosen : -1;
+}
+
+int CBTHPort::DiscoverWith(bool liveSearch) {
+  if (m_discovery.FindRadios() == 0) {
+    PortUi().ShowMessage(texts::kNoRadio);
+    openFlag_.store(0);
+    return 0;
+  }
+  ShowWaitCursor(true);
+  hRadio = m_discovery.Radios().front();
+  const int count = liveSearch ? m_discovery.InquireDevices(hRadio, BtSearchFlags{}, kRefreshInquiryMultiplier)
+                               : m_discovery.LookupDevices();
+  ShowWaitCursor(false);
+  if (count < 1) {
+    PortUi().ShowMessage(texts::kNoDevice);
+    openFlag_.store(0);
+    return 0;
+  }
+  const int chosen = ChooseDevice();
+  if (chosen < 0) return 0;
+  m_nSelectedDev = chosen;
+  return liveSearch ? count : 1;
+}
+
+int CBTHPort::DiscoverAndSelect() { return DiscoverWith(false); }
+
+int CBTHPort::RefreshDevices() { return DiscoverWith(true); }
+
+void CBTHPort::Fail(const char* message) {
+  ShowWaitCursor(false);
+  PortUi().ShowMessage(message);
+  openFlag_.store(0);
+  bool linkHeld;
+  {
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    linkHeld = m_socket != kNoBtSocket;
+  }
+  if (!linkHeld) RestoreRadio();
+}
+
+void CBTHPort::AllowIncoming(IBluetoothStack& stack) {
+  {
+    std::lock_guard<std::mutex> lock(m_radioMutex);
+    if (m_changedRadio.empty()) {
+      m_radioBefore = stack.GetRadioMode(hRadio);
+      m_changedRadio = hRadio;
+    }
+  }
+  stack.SetRadioMode(hRadio, BtRadioMode{true, true});
+}
+
+void CBTHPort::RestoreRadio() {
+  std::string radio;
+  BtRadioMode restore;
+  {
+    std::lock_guard<std::mutex> lock(m_radioMutex);
+    if (m_changedRadio.empty()) return;
+    radio.swap(m_changedRadio);
+    // Only what was off is turned off again; a state that could not be read is left alone.
+    if (m_radioBefore.discoverable == false) restore.discoverable = false;
+    if (m_radioBefore.pairable == false) restore.pairable = false;
+  }
+  if (restore.discoverable.has_value() || restore.pairable.has_value()) BluetoothStack().SetRadioMode(radio, restore);
+}
+
+void CBTHPort::Open(const std::string&, std::uint32_t, Parity, std::uint8_t, StopBits, FlowControl, bool) {
+  // A live search since the choice may have left fewer devices than the index assumes.
+  if (m_nSelectedDev >= static_cast<int>(m_discovery.Devices().size())) m_nSelectedDev = -1;
+  if (m_nSelectedDev == -1) {
+    if (m_discovery.LookupDevices() < 1) {
+      PortUi().ShowMessage(texts::kNoDevice);
+      openFlag_.store(0);
+      return;
+    }
+    const int chosen = ChooseDevice();
+    if (chosen < 0) return;
+    m_nSelectedDev = chosen;
+  }
+  ShowWaitCursor(true);
+  const std::uint64_t address = m_discovery.Devices()[static_cast<std::size_t>(m_nSelectedDev)].address;
+  // Pairing needs a radio; one plugged in since the first search is picked up here.
+  if (m_discovery.Radios().empty() && m_discovery.FindRadios() == 0) return Fail(texts::kNoRadio);
+  if (hRadio.empty()) hRadio = m_discovery.Radios().front();
+  IBluetoothStack& stack = BluetoothStack();
+  if (!stack.GetDeviceInfo(hRadio, address)) return Fail(texts::kDeviceInfoFailed);
+  if (stack.Authenticate(m_discovery.Radios().front(), address, g_appConfig.szPairPin) == BtAuthResult::Failed)
+    return Fail(texts::kAuthenticateFailed);
+  AllowIncoming(stack);
+  if (stack.EnableSerialService(address) == BtServiceResult::Failed) return Fail(texts::kSerialServiceFailed);
+  const auto services = stack.InstalledServices(address, 10);
+  if (!services) return Fail(texts::kServicesFailed);
+  // BlueZ lists every service the device offers, in no useful order: the serial port
+  // service is the one to reach whenever it is there.
+  std::string serviceClass = kSerialPortServiceClass;
+  bool hasSerial = false;
+  for (const auto& s : *services) hasSerial = hasSerial || s == kSerialPortServiceClass;
+  if (!hasSerial && !services->empty()) serviceClass = services->front();
+  m_serviceClass = serviceClass;
+  if (ConnectSocket(address, serviceClass) == 0) {
+    ShowWaitCursor(false);
+    openFlag_.store(1);
+    return;
+  }
+  ShowWaitCursor(false);
+  PortUi().ShowMessage(texts::kConnectFailed);
+  Close();
+}
+
+int CBTHPort::ConnectSocket(std::uint64_t address, const std::string& serviceClass) {
+  std::lock_guard<std::mutex> lock(m_socketMutex);
+  if (m_socket != kNoBtSocket) return 0;
+  BtSocket socket = kNoBtSocket;
+  const int error = BluetoothStack().Connect(address, serviceClass, &socket);
+  if (error != 0 || socket == kNoBtSocket) return error != 0 ? error : -1;
+  m_socket = socket;
+  if (!bt_socket::SetBlockingTimeouts(socket, clock::ScaledMs(kSocketTimeoutMs))) return -3;
+  return 0;
+}
+
+int CBTHPort::Read(void* buffer, int size, int) {
+  BtSocket socket;
+  {
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    socket = m_socket;
+  }
+  if (socket == kNoBtSocket || !buffer) return -1;
+  if (size <= 0) return 0;
+  bool lost = false;
+  const int n = bt_socket::Receive(socket, buffer, size, &lost);
+  if (lost) Close();
+  return n;
+}
+
+int CBTHPort::Write(const void* data, int length) {
+  BtSocket socket;
+  {
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    socket = m_socket;
+  }
+  if (socket == kNoBtSocket || !data) return -1;
+  if (length <= 0) return 0;
+  bool lost = false;
+  const int n = bt_socket::Send(socket, data, length, &lost);
+  if (lost) Close();
+  return n;
+}
+
+void CBTHPort::Close() {
+  {
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    if (m_socket != kNoBtSocket) bt_socket::ShutdownAndClose(m_socket);
+    m_socket = kNoBtSocket;
+  }
+  openFlag_.store(0);
+  m_nSelectedDev = -1;
+  RestoreRadio();
+  PortUi().SendMainMessage(WM_PORT_CLOSED);
+}
+
+}  // namespace quillon

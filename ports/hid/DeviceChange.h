@@ -1,0 +1,16 @@
+#pragma once
+// The main window's reaction to a HID device arriving or leaving, kept out of the window so
+// the desktop program and tests share it. Call it on the user-interface thread.
+#include "ports/hid/DeviceEvent.h"
+
+namespace quillon {
+
+// Logs the event to the diagnostic log and, when the printer itself was removed, marks the
+// USB port not open. Ignored unless the USB link is chosen. Returns true (handled).
+bool OnDeviceChange(const DeviceEvent& event);
+
+// Hands every event waiting in the hot-plug monitor to OnDeviceChange (for the desktop's
+// notifier on HidHotplugMonitor::Fd()). Returns how many were handled.
+int HandlePendingDeviceEvents();
+
+}  // namespace quillon

@@ -1,0 +1,28 @@
+#pragma once
+// A USB HID link of its own: the printer with the configured IDs, or the one at a hidraw path.
+#include <string>
+
+#include "ports/OwnedLink.h"
+#include "ports/hid/UsbPort.h"
+
+namespace quillon {
+
+class UsbLink : public RatelessLink {
+ public:
+  // An empty path finds the printer by the configured IDs.
+  UsbLink(std::string devicePath, IUserInterface& ui, LogBox* log = nullptr);
+
+  int Kind() const override { return PORT_USB; }
+  std::string Name() const override;
+  bool Open() override;
+  bool Close() override;
+  CVirtualPort* Port() const override { return &port_; }
+
+  CUSBPort& UsbPort() { return port_; }
+
+ private:
+  const std::string path_;
+  mutable CUSBPort port_;
+};
+
+}  // namespace quillon

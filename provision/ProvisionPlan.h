@@ -1,0 +1,46 @@
+#pragma once
+// A provisioning plan: the steps every printer goes through, in the plan file's order.
+// Loading checks the whole plan before any printer is touched: every key and value, every
+// file readable, every picture convertible. Files are read once and shared by all printers.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "protocol/ParamValues.h"
+
+namespace quillon::provision {
+
+using PlanBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+enum class StepKind { Set, Font, Logo, Firmware, SelfTest };
+
+// The name a step has in the plan, the output and the report.
+const char* StepName(StepKind kind);
+
+struct PlanStep {
+  StepKind kind = StepKind::SelfTest;
+  int line = 0;  // of the step's [section]
+  // set: the values, with the name and PIN still holding their placeholders; empty means
+  // the printer's own are left as they are.
+  ParamValues values;
+  // font, logo, firmware: the file as the plan names it, and what is sent.
+  std::string file;
+  PlanBytes image;
+  std::string fileName;  // font: the name the printer is told, without its folder
+  int slot = 1;          // logo: 1 or 2
+};
+
+struct ProvisionPlan {
+  std::string path;
+  std::vector<PlanStep> steps;
+};
+
+// False with error = "PATH:LINE: reason" (or "PATH: reason") when the plan cannot be used.
+bool LoadPlan(const std::string& path, ProvisionPlan& plan, std::string& error);
+
+// The parameter values of a set step for one printer: placeholders expanded and checked.
+bool ValuesForPrinter(const PlanStep& step, int number, const std::string& port, ParamValues& values,
+                      std::string& error);
+
+}  // namespace quillon::provision

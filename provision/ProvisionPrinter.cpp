@@ -1,0 +1,229 @@
+#include "provision/ProvisionPrinter.h"
+
+#include <chrono>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "download/DownloadJob.h"
+#include "download/SendResultText.h"
+#include "ports/LinkOpenFailure.h"
+#include "ports/VirtualPort.h"
+#include "ports/serial/SerialException.h"
+#include "printtest/PrintTests.h"
+#include "protocol/ParamTransaction.h"
+#include "provision/PortLinks.h"
+#include "provision/ProvisionTexts.h"
+
+namespace quillon::provision {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Text without the line ends the printer's messages carry.
+std::string Line(std::string text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
+}
+
+// The printer's own seam: its messages become lines of the run's output, and the last one
+// explains a step that failed. It answers for nobody at a screen.
+class PrinterUi : public IUserInterface, public LogBox {
+ public:
+  PrinterUi(std::string port, ProvisionOutput& out) : port_(std::move(port)), out_(out) {}
+
+  void ShowMessage(const std::string& text) override { Note(text); }
+  int ChooseRemoteDevice(const std::vector<RemoteDev>&) override {
+    Note(texts::kSeveralBtPrinters);
+    return -1;
+  }
+  void SendMainMessage(int, std::uint32_t) override {}
+  void PostMainMessage(int, std::uint32_t) override {}
+  void SetWaitCursor(bool) override {}
+  // The parameter transaction's page log.
+  void AppendText(const std::string& text) override { Note(text); }
+
+  std::string LastWords() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_;
+  }
+  void Forget() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_.clear();
+  }
+
+ private:
+  void Note(const std::string& text) {
+    const std::string line = Line(text);
+    if (line.empty()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      last_ = line;
+    }
+    out_.Said(port_, line);
+  }
+
+  const std::string port_;
+  ProvisionOutput& out_;
+  std::mutex mutex_;
+  std::string last_;
+};
+
+// The printer's diagnostic trace, in the process's log with the port in front.
+class PortTrace : public LogBox {
+ public:
+  explicit PortTrace(std::string port) : prefix_(std::move(port) + ": ") {}
+  void AppendText(const std::string& text) override { g_pLogBox.Append(prefix_ + text); }
+
+ private:
+  const std::string prefix_;
+};
+
+class PrinterRun {
+ public:
+  PrinterRun(const PrinterTask& task, ProvisionOutput& out) : task_(task), out_(out), ui_(task.port, out), trace_(task.port) {}
+
+  PrinterResult Run(const ProvisionPlan& plan, const std::atomic<bool>& stop) {
+    const auto start = Clock::now();
+    PrinterResult result;
+    result.port = task_.port;
+    result.ok = true;
+    std::string error;
+    link_ = MakePortLink(task_.port, task_.baud, ui_, &trace_, error);
+    for (const PlanStep& step : plan.steps) {
+      if (step.kind == StepKind::Set) result.name = NameFor(step);
+      if (!result.ok) break;
+      if (stop.load()) {
+        result.ok = false;
+        result.steps.push_back({StepName(step.kind), false, 0, texts::kStoppedBeforeStep});
+        break;
+      }
+      out_.StepStarted(task_.port, StepName(step.kind));
+      const auto stepStart = Clock::now();
+      ui_.Forget();
+      StepResult done{StepName(step.kind), false, 0, {}};
+      if (!link_) {
+        done.message = error;
+      } else {
+        try {
+          done.ok = RunStep(step, done.message);
+        } catch (const CSerialException& e) {
+          done.message = e.ErrorMessage();
+        } catch (const std::exception& e) {
+          done.message = e.what();
+        }
+      }
+      done.seconds = SecondsSince(stepStart);
+      out_.StepEnded(task_.port, done);
+      result.ok = done.ok;
+      result.steps.push_back(std::move(done));
+    }
+    if (link_ && link_->Kind() == PORT_BT && link_->Port() && link_->Port()->IsOpen()) link_->Close();
+    link_.reset();
+    result.seconds = SecondsSince(start);
+    return result;
+  }
+
+ private:
+  std::string NameFor(const PlanStep& step) const {
+    ParamValues values;
+    std::string why;
+    return ValuesForPrinter(step, task_.number, task_.port, values, why) ? values.deviceName : std::string();
+  }
+
+  // Why a step that did not go through failed: the last thing the printer's link or the step
+  // said, or else the plain reason.
+  std::string Because(const char* fallback) {
+    std::string words = ui_.LastWords();
+    return words.empty() ? fallback : words;
+  }
+
+  bool OpenFailed(std::string& message) {
+    std::string why = LinkOpenFailure(*link_);
+    message = why.empty() ? Because(texts::kLinkNotOpened) : why;
+    return false;
+  }
+
+  bool RunStep(const PlanStep& step, std::string& message) {
+    switch (step.kind) {
+      case StepKind::Set: return RunSet(step, message);
+      case StepKind::SelfTest: return RunSelfTest(message);
+      case StepKind::Font:
+      case StepKind::Logo:
+      case StepKind::Firmware: return RunDownload(step, message);
+    }
+    return false;
+  }
+
+  bool RunSet(const PlanStep& step, std::string& message) {
+    ParamValues values;
+    if (!ValuesForPrinter(step, task_.number, task_.port, values, message)) return false;
+    if (!link_->Open()) return OpenFailed(message);
+    FixedParamSource source(values, &ui_);
+    if (!OnSetClicked(*link_, source)) {
+      message = Because(texts::kSetStopped);
+      return false;
+    }
+    message = texts::kStepOk;
+    return true;
+  }
+
+  bool RunSelfTest(std::string& message) {
+    if (!link_->Open()) return OpenFailed(message);
+    const auto sent = printtest::StartTest(*link_, printtest::TestKind::SelfTest, -1);
+    if (sent == printtest::SendResult::NotOpened) return OpenFailed(message);
+    if (sent != printtest::SendResult::Sent) {
+      message = Because(texts::kNotSent);
+      return false;
+    }
+    message = texts::kStepOk;
+    return true;
+  }
+
+  bool RunDownload(const PlanStep& step, std::string& message) {
+    DownloadJob job;
+    job.link = link_.get();
+    job.image = step.image;
+    job.expectedBlocks = ExpectedBlockCount(step.image ? step.image->size() : 0);
+    job.langFileName = step.fileName;
+    job.logoIndex = step.slot - 1;
+    DownloadOutcome outcome;
+    job.onDone = [&outcome](const DownloadOutcome& o) { outcome = o; };
+    // Printers in upgrade mode listen at 115200 whatever they were set to before.
+    if (step.kind == StepKind::Firmware) link_->SetBaud(115200);
+    link_->Cancel() = false;
+    // This thread is the printer's only user: the job runs right here.
+    switch (step.kind) {
+      case StepKind::Font: DownloadLangPackThread(job); break;
+      case StepKind::Logo: DownloadLogoThread(job); break;
+      default: DownloadFirmwareThread(job); break;
+    }
+    if (outcome.success) {
+      message = outcome.message;
+      return true;
+    }
+    if (!outcome.linkOpened && !outcome.refused) return OpenFailed(message);
+    message = outcome.message;
+    if (const char* why = SendResultText(outcome.sendResult)) message += std::string(" (") + why + ")";
+    return false;
+  }
+
+  const PrinterTask& task_;
+  ProvisionOutput& out_;
+  PrinterUi ui_;
+  PortTrace trace_;
+  std::unique_ptr<Link> link_;
+};
+
+}  // namespace
+
+PrinterResult ProvisionPrinter(const ProvisionPlan& plan, const PrinterTask& task, ProvisionOutput& out,
+                               const std::atomic<bool>& stop) {
+  return PrinterRun(task, out).Run(plan, stop);
+}
+
+}  // namespace quillon::provision

@@ -1,0 +1,37 @@
+#pragma once
+// What a provisioning run did to each printer, as a summary table for the terminal and as
+// the JSON report: {"ok", "printers": [{"port", "name", "ok", "seconds", "steps": [...]}]}.
+#include <string>
+#include <vector>
+
+namespace quillon::provision {
+
+struct StepResult {
+  std::string step;
+  bool ok = false;
+  double seconds = 0;
+  std::string message;
+};
+
+struct PrinterResult {
+  std::string port;
+  std::string name;  // the Bluetooth name it was given; empty when the plan sets none
+  bool ok = false;
+  double seconds = 0;
+  std::vector<StepResult> steps;
+};
+
+struct ProvisionReport {
+  std::vector<PrinterResult> printers;
+  // True when every printer succeeded (a watch that saw none has nothing that failed).
+  bool Ok() const;
+};
+
+std::string ReportJson(const ProvisionReport& report);
+// One row per printer: port, name, result, seconds, and the failed step's message.
+std::string SummaryTable(const ProvisionReport& report);
+
+// Text as a JSON string literal, quotes included; control characters escaped.
+std::string JsonString(const std::string& text);
+
+}  // namespace quillon::provision

@@ -1,0 +1,97 @@
+#include "provision/ProvisionRun.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace quillon::provision {
+
+struct ProvisionRun::State {
+  State(const ProvisionPlan& p, ProvisionOutput& o, int j) : plan(p), out(o), jobs(j) {}
+
+  const ProvisionPlan& plan;
+  ProvisionOutput& out;
+  const int jobs;
+  std::atomic<bool> stop{false};
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::size_t> queued;  // indexes into results
+  std::vector<PrinterTask> tasks;
+  std::vector<PrinterResult> results;
+  std::vector<std::thread> threads;
+  int running = 0;
+
+  // Starts queued printers while there is room; the lock is held.
+  void StartWhatFits() {
+    while (!queued.empty() && (jobs <= 0 || running < jobs)) {
+      const std::size_t index = queued.front();
+      queued.pop_front();
+      ++running;
+      threads.emplace_back([this, index] { RunOne(index); });
+    }
+  }
+
+  void RunOne(std::size_t index) {
+    PrinterTask task;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      task = tasks[index];
+    }
+    PrinterResult result = ProvisionPrinter(plan, task, out, stop);
+    std::lock_guard<std::mutex> lock(mutex);
+    results[index] = std::move(result);
+    --running;
+    if (!stop) StartWhatFits();
+    changed.notify_all();
+  }
+};
+
+ProvisionRun::ProvisionRun(const ProvisionPlan& plan, ProvisionOutput& out, int jobs)
+    : state_(std::make_unique<State>(plan, out, jobs)) {}
+
+ProvisionRun::~ProvisionRun() {
+  Stop();
+  Finish();
+}
+
+void ProvisionRun::Add(PrinterTask task) {
+  State& s = *state_;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.tasks.push_back(task);
+  PrinterResult notRun;
+  notRun.port = task.port;
+  s.results.push_back(std::move(notRun));
+  s.queued.push_back(s.tasks.size() - 1);
+  if (!s.stop) s.StartWhatFits();
+}
+
+void ProvisionRun::Stop() {
+  State& s = *state_;
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.stop = true;
+  s.changed.notify_all();
+}
+
+ProvisionReport ProvisionRun::Finish() {
+  State& s = *state_;
+  std::vector<std::thread> threads;
+  {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.changed.wait(lock, [&s] { return s.running == 0 && (s.queued.empty() || s.stop); });
+    threads.swap(s.threads);
+  }
+  for (std::thread& t : threads) t.join();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  ProvisionReport report;
+  report.printers = s.results;
+  return report;
+}
+
+int ProvisionRun::Added() const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  return static_cast<int>(state_->tasks.size());
+}
+
+}  // namespace quillon::provision

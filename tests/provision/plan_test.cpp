@@ -1,0 +1,184 @@
+// Provisioning plans: steps in the file's order, the values every printer gets, and the
+// refusal of a bad plan with its line before any printer is touched.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "../logo/LogoTestFiles.h"
+#include "provision/Placeholders.h"
+#include "provision/ProvisionPlan.h"
+
+namespace quillon::provision {
+namespace {
+
+using test::TempDir;
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+class PlanFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::WriteBytes(dir_.File("lang.bin"), std::vector<std::uint8_t>(3000, 0x5A));
+    test::WriteBytes(dir_.File("fw.bin"), {1, 2, 3});
+    test::WriteBytes(dir_.File("shop.bmp"), test::MakeBmp24(384, 10, [](int x, int) {
+                       return x < 8 ? test::Bgr{0, 0, 0} : test::Bgr{255, 255, 255};
+                     }));
+  }
+
+  bool Load(const std::string& text) {
+    WriteText(dir_.File("plan.ini"), text);
+    return LoadPlan(dir_.File("plan.ini"), plan_, error_);
+  }
+
+  TempDir dir_;
+  ProvisionPlan plan_;
+  std::string error_;
+};
+
+TEST_F(PlanFiles, StepsComeInFileOrderWithTheirValuesAndFiles) {
+  ASSERT_TRUE(Load("; shop plan\n"
+                   "[set]            ; the parameter transaction\n"
+                   "name = SHOP-{n:03}\n"
+                   "pin = 4321\n"
+                   "bold = on\n"
+                   "language = Latin\n"
+                   "[font]\n"
+                   "file = lang.bin  ; relative to the plan\n"
+                   "[logo]\n"
+                   "file = shop.bmp\n"
+                   "slot = 2\n"
+                   "[selftest]\n"
+                   "[logo]\n"
+                   "file = " + dir_.File("shop.bmp") + "\n"))
+      << error_;
+  ASSERT_EQ(plan_.steps.size(), 5u);
+  const StepKind kinds[] = {StepKind::Set, StepKind::Font, StepKind::Logo, StepKind::SelfTest, StepKind::Logo};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(plan_.steps[i].kind, kinds[i]) << i;
+
+  const PlanStep& set = plan_.steps[0];
+  EXPECT_EQ(set.line, 2);
+  EXPECT_EQ(set.values.deviceName, "SHOP-{n:03}");
+  EXPECT_TRUE(set.values.bold);
+  EXPECT_EQ(set.values.languageIndex, 2);
+  EXPECT_EQ(set.values.baudText, "115200");  // keys left out take the command line's defaults
+  EXPECT_FALSE(set.values.reverse);
+
+  const PlanStep& font = plan_.steps[1];
+  ASSERT_TRUE(font.image);
+  EXPECT_EQ(font.image->size(), 3000u);
+  EXPECT_EQ(font.fileName, "lang.bin");
+
+  const PlanStep& logo = plan_.steps[2];
+  EXPECT_EQ(logo.slot, 2);
+  ASSERT_TRUE(logo.image);
+  ASSERT_EQ(logo.image->size(), 48u * 10);
+  EXPECT_EQ((*logo.image)[0], 0xFF);  // the black left edge, converted once at load
+  EXPECT_EQ((*logo.image)[1], 0x00);
+  EXPECT_EQ(plan_.steps[4].slot, 1);
+}
+
+TEST_F(PlanFiles, NameAndPinAreLeftAloneUnlessThePlanGivesThem) {
+  ASSERT_TRUE(Load("[set]\nbold = on\n")) << error_;
+  ParamValues values;
+  std::string why;
+  ASSERT_TRUE(ValuesForPrinter(plan_.steps[0], 7, "/dev/pts/3", values, why)) << why;
+  EXPECT_EQ(values.deviceName, "");
+  EXPECT_EQ(values.pin, "");
+}
+
+TEST_F(PlanFiles, EachPrinterGetsItsOwnNumberAndPort) {
+  ASSERT_TRUE(Load("[set]\nname = SHOP-{n:03}\npin = {n}{n}\n")) << error_;
+  ParamValues values;
+  std::string why;
+  ASSERT_TRUE(ValuesForPrinter(plan_.steps[0], 4, "/dev/pts/9", values, why)) << why;
+  EXPECT_EQ(values.deviceName, "SHOP-004");
+  EXPECT_EQ(values.pin, "44");
+  ASSERT_TRUE(ValuesForPrinter(plan_.steps[0], 1234, "/dev/pts/9", values, why)) << why;
+  EXPECT_EQ(values.deviceName, "SHOP-1234");
+}
+
+struct BadPlan {
+  const char* text;
+  int line;
+  const char* reason;
+};
+
+class BadPlans : public PlanFiles, public ::testing::WithParamInterface<BadPlan> {};
+
+TEST_P(BadPlans, AreRefusedWithTheLineAndTheReason) {
+  EXPECT_FALSE(Load(GetParam().text));
+  const std::string where = dir_.File("plan.ini") + (GetParam().line ? ":" + std::to_string(GetParam().line) : "") + ": ";
+  EXPECT_EQ(error_.rfind(where, 0), 0u) << error_;
+  EXPECT_NE(error_.find(GetParam().reason), std::string::npos) << error_;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, BadPlans,
+    ::testing::Values(BadPlan{"", 0, "holds no step"},
+                      BadPlan{"; only a comment\n", 0, "holds no step"},
+                      BadPlan{"name = X\n[set]\n", 1, "before the first [section]"},
+                      BadPlan{"[set]\nbold = on\n[flash]\n", 3, "unknown step [flash]"},
+                      BadPlan{"[set]\ncolour = red\n", 2, "has no key 'colour'"},
+                      BadPlan{"[set]\nbold = yes\n", 2, "on or off"},
+                      BadPlan{"[set]\nnew_baud = 12345\n", 2, "9600"},
+                      BadPlan{"[set]\nlanguage = Klingon\n", 2, "Latin"},
+                      BadPlan{"[set]\nfont = 10x20\n", 2, "12x24 or 8x16"},
+                      BadPlan{"[set]\nbold = on\nbold = off\n", 3, "given twice"},
+                      BadPlan{"[set]\nname = SHOP-{x}\n", 2, "unknown placeholder {x}"},
+                      BadPlan{"[set]\nname = SHOP-{n\n", 2, "without its '}'"},
+                      BadPlan{"[set]\npin = 12345678901234567\n", 2, "16 characters"},
+                      BadPlan{"[set\nbold = on\n", 1, "closing ']'"},
+                      BadPlan{"[set]\njust words\n", 2, "expected 'key = value'"},
+                      BadPlan{"[font]\n", 1, "needs file"},
+                      BadPlan{"[font]\nfile = missing.bin\n", 2, "cannot be opened"},
+                      BadPlan{"[font]\nfile = lang-{n}.bin\n", 2, "name and pin only"},
+                      BadPlan{"[logo]\nfile = lang.bin\n", 2, "lang.bin"},
+                      BadPlan{"[logo]\nfile = shop.bmp\nslot = 3\n", 3, "1 or 2"},
+                      BadPlan{"[selftest]\nfile = x\n", 2, "has no key 'file'"}));
+
+TEST_F(PlanFiles, AMissingPlanIsRefused) {
+  EXPECT_FALSE(LoadPlan(dir_.File("none.ini"), plan_, error_));
+  EXPECT_NE(error_.find("cannot be opened"), std::string::npos) << error_;
+}
+
+struct Expansion {
+  const char* text;
+  int number;
+  const char* expanded;  // null: refused
+};
+
+class Placeholders : public ::testing::TestWithParam<Expansion> {};
+
+TEST_P(Placeholders, ExpandForOnePrinter) {
+  std::string out;
+  std::string error;
+  const bool ok = ExpandPlaceholders(GetParam().text, GetParam().number, "/dev/pts/4", out, error);
+  if (GetParam().expanded) {
+    ASSERT_TRUE(ok) << error;
+    EXPECT_EQ(out, GetParam().expanded);
+  } else {
+    EXPECT_FALSE(ok) << out;
+    EXPECT_FALSE(error.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, Placeholders,
+                         ::testing::Values(Expansion{"SHOP-{n}", 7, "SHOP-7"}, Expansion{"SHOP-{n:03}", 7, "SHOP-007"},
+                                           Expansion{"SHOP-{n:03}", 12345, "SHOP-12345"},
+                                           Expansion{"{n:01}", 0, "0"}, Expansion{"at {port}", 1, "at /dev/pts/4"},
+                                           Expansion{"{{n}}", 1, "{n}"}, Expansion{"plain", 1, "plain"},
+                                           Expansion{"{n:3}", 1, nullptr}, Expansion{"{n:00}", 1, nullptr},
+                                           Expansion{"{n:010}", 1, nullptr}, Expansion{"{N}", 1, nullptr},
+                                           Expansion{"a}b", 1, nullptr}, Expansion{"{", 1, nullptr}));
+
+TEST(PlaceholderUse, OnlyTextsThatDifferBetweenPrintersVary) {
+  EXPECT_TRUE(VariesPerPrinter("SHOP-{n}"));
+  EXPECT_TRUE(VariesPerPrinter("{port}"));
+  EXPECT_FALSE(VariesPerPrinter("SHOP"));
+  EXPECT_FALSE(VariesPerPrinter("{{n}}"));
+}
+
+}  // namespace
+}  // namespace quillon::provision

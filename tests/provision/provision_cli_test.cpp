@@ -1,0 +1,266 @@
+// quillon-cli provision end to end: paced virtual printers as separate programs, a plan on
+// disk, the report as JSON.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <fstream>
+#include <memory>
+
+#include "../logo/LogoTestFiles.h"
+#include "tests/support/CliProcess.h"
+#include "tests/support/CliRun.h"
+#include "tests/support/VPrinterProcess.h"
+
+namespace quillon::test {
+namespace {
+
+constexpr const char* kShopPlan =
+    "[set]\n"
+    "name = SHOP-{n:03}\n"
+    "pin = 4321\n"
+    "bold = on\n"
+    "[font]\n"
+    "file = lang.bin\n"
+    "[logo]\n"
+    "file = shop.bmp\n"
+    "slot = 1\n"
+    "[selftest]\n";
+
+using Printers = std::vector<std::unique_ptr<VPrinterProcess>>;
+
+QString Sha256(const std::vector<std::uint8_t>& bytes) {
+  return QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())),
+                                  QCryptographicHash::Sha256)
+      .toHex();
+}
+
+int CountCommand(const QJsonObject& state, const QString& command) {
+  int n = 0;
+  for (const auto& c : state["commands"].toArray()) n += c.toString() == command;
+  return n;
+}
+
+QJsonObject Image(const QJsonObject& state, const QString& kind) {
+  for (const auto& image : state["images"].toArray())
+    if (image.toObject()["kind"].toString() == kind) return image.toObject();
+  return {};
+}
+
+QStringList StepNames(const QJsonObject& printer) {
+  QStringList names;
+  for (const auto& step : printer["steps"].toArray()) names << step.toObject()["step"].toString();
+  return names;
+}
+
+class Provision : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < 3000; ++i) pack_.push_back(static_cast<std::uint8_t>(i * 7 + 1));
+    WriteBytes(dir_.File("lang.bin"), pack_);
+    WriteBytes(dir_.File("shop.bmp"), MakeBmp24(384, 40, [](int x, int) {
+                 return x < 8 ? Bgr{0, 0, 0} : Bgr{255, 255, 255};
+               }));
+    WritePlan(kShopPlan);
+  }
+
+  void WritePlan(const std::string& text) const { std::ofstream(Plan(), std::ios::binary) << text; }
+  std::string Plan() const { return dir_.File("plan.ini"); }
+  std::string ReportPath() const { return dir_.File("report.json"); }
+
+  QJsonObject Report() const {
+    QFile file(QString::fromStdString(ReportPath()));
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+  }
+
+  static Printers Start(const std::vector<std::vector<std::string>>& args) {
+    Printers printers;
+    for (const auto& a : args) printers.push_back(std::make_unique<VPrinterProcess>(a));
+    return printers;
+  }
+
+  CliResult RunPlan(const Printers& printers) const {
+    std::vector<std::string> args{"provision", Plan(), "--report", ReportPath()};
+    for (const auto& p : printers) args.insert(args.end(), {"--port", p->Path()});
+    return RunCli(args, 180000);
+  }
+
+  // What a printer that went through the shop plan as number n holds.
+  void ExpectShopPrinter(const VPrinterProcess& printer, int n) const {
+    const QJsonObject state = printer.State();
+    EXPECT_EQ(state["device_name"].toString(), QString::asprintf("SHOP-%03d", n));
+    EXPECT_EQ(state["pin"].toString(), "4321");
+    EXPECT_EQ(state["bold"].toInt(), 1);
+    const QJsonObject font = Image(state, "font");
+    EXPECT_EQ(font["length"].toInt(), 3000);
+    EXPECT_EQ(font["sha256"].toString(), Sha256(pack_));
+    EXPECT_EQ(Image(state, "logo")["length"].toInt(), 48 * 40);
+    EXPECT_EQ(CountCommand(state, "+SELFTEST"), 1);
+    EXPECT_EQ(state["garbled_bytes"].toInt(), 0);
+  }
+
+  TempDir dir_;
+  std::vector<std::uint8_t> pack_;
+};
+
+TEST_F(Provision, FourPrintersAtOnceGetTheirNumbersInPortOrder) {
+  const Printers printers = Start({{"--pace"}, {"--pace"}, {"--pace"}, {"--pace"}});
+  const CliResult run = RunPlan(printers);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(printers[i]->Path());
+    ExpectShopPrinter(*printers[i], i + 1);
+    // One line per step as it happens, prefixed with the port.
+    EXPECT_EQ(Count(run.out, printers[i]->Path() + ": "), 4) << run.out;
+  }
+  EXPECT_NE(run.out.find("4 of 4 printers provisioned"), std::string::npos) << run.out;
+
+  const QJsonObject report = Report();
+  EXPECT_TRUE(report["ok"].toBool());
+  const QJsonArray listed = report["printers"].toArray();
+  ASSERT_EQ(listed.size(), 4);
+  for (int i = 0; i < 4; ++i) {
+    const QJsonObject p = listed[i].toObject();
+    EXPECT_EQ(p["port"].toString().toStdString(), printers[i]->Path());
+    EXPECT_EQ(p["name"].toString(), QString::asprintf("SHOP-%03d", i + 1));
+    EXPECT_TRUE(p["ok"].toBool());
+    EXPECT_GT(p["seconds"].toDouble(), 0.0);
+    EXPECT_EQ(StepNames(p), (QStringList{"set", "font", "logo", "selftest"}));
+    for (const auto& step : p["steps"].toArray()) EXPECT_TRUE(step.toObject()["ok"].toBool());
+  }
+}
+
+TEST_F(Provision, ASilentPrinterFailsAloneAndTheReportNamesIt) {
+  const Printers printers = Start({{"--pace"}, {"--pace", "--fault", "silent"}, {"--pace"}});
+  const CliResult run = RunPlan(printers);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  ExpectShopPrinter(*printers[0], 1);
+  ExpectShopPrinter(*printers[2], 3);
+  EXPECT_TRUE(printers[1]->State()["images"].toArray().isEmpty());
+
+  const QJsonObject report = Report();
+  EXPECT_FALSE(report["ok"].toBool());
+  const QJsonArray listed = report["printers"].toArray();
+  ASSERT_EQ(listed.size(), 3);
+  EXPECT_TRUE(listed[0].toObject()["ok"].toBool());
+  EXPECT_TRUE(listed[2].toObject()["ok"].toBool());
+  const QJsonObject silent = listed[1].toObject();
+  EXPECT_EQ(silent["port"].toString().toStdString(), printers[1]->Path());
+  EXPECT_FALSE(silent["ok"].toBool());
+  // Its own later steps are not run once one has failed.
+  ASSERT_EQ(StepNames(silent), QStringList{"set"});
+  EXPECT_FALSE(silent["steps"][0]["message"].toString().isEmpty());
+  EXPECT_NE(run.out.find("2 of 3 printers provisioned"), std::string::npos) << run.out;
+}
+
+TEST_F(Provision, ABaudChangeIsFollowedByTheLaterSteps) {
+  WritePlan("[set]\nnew_baud = 9600\nname = SLOW-{n}\n[font]\nfile = lang.bin\n[selftest]\n");
+  const Printers printers = Start({{"--pace"}});
+  const CliResult run = RunPlan(printers);
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  const QJsonObject state = printers[0]->State();
+  EXPECT_EQ(state["baud"].toInt(), 9600);
+  EXPECT_EQ(state["device_name"].toString(), "SLOW-1");
+  EXPECT_EQ(Image(state, "font")["sha256"].toString(), Sha256(pack_));
+  EXPECT_EQ(CountCommand(state, "+SELFTEST"), 1);
+  EXPECT_EQ(state["garbled_bytes"].toInt(), 0);
+}
+
+TEST_F(Provision, ABadPlanIsRefusedWithItsLineBeforeAnyPrinterIsTouched) {
+  struct Case {
+    const char* plan;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"[set]\nname = SHOP-{n}\n[font]\nfile = missing.bin\n", "plan.ini:4:"},
+      {"[set]\npin = 12345678901234567\n", "plan.ini:2:"},
+      {"[set]\nname = A\x07{n}\n", "plan.ini:2:"},
+      {"[logo]\nfile = lang.bin\n", "plan.ini:2:"},
+      {"[selftest]\n[reboot]\n", "plan.ini:2:"},
+  };
+  const Printers printers = Start({{}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.plan);
+    WritePlan(c.plan);
+    const CliResult run = RunPlan(printers);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+  }
+  EXPECT_TRUE(printers[0]->State()["commands"].toArray().isEmpty());
+  EXPECT_TRUE(printers[0]->State()["settings"].toArray().isEmpty());
+}
+
+// Watching sees only the printers this test starts: they announce themselves in a runtime
+// folder of the test's own.
+class ProvisionWatch : public Provision {
+ protected:
+  void SetUp() override {
+    Provision::SetUp();
+    if (const char* old = ::getenv("XDG_RUNTIME_DIR")) oldRuntime_ = old;
+    ::setenv("XDG_RUNTIME_DIR", runtime_.File("").c_str(), 1);
+  }
+  void TearDown() override {
+    if (oldRuntime_.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+    else ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+  }
+
+  static bool SelfTested(const QJsonObject& state) { return CountCommand(state, "+SELFTEST") == 1; }
+
+  TempDir runtime_;
+  std::string oldRuntime_;
+};
+
+TEST_F(ProvisionWatch, PrintersAreNumberedByArrivalAndCtrlCEndsWithTheReport) {
+  const Printers before = Start({{"--pace"}});  // there before the watch: left alone
+  CliProcess cli({"provision", Plan(), "--watch", "--report", ReportPath()});
+  ASSERT_TRUE(cli.WaitForOutput("Watching for printers")) << cli.Output();
+  const auto first = std::make_unique<VPrinterProcess>(std::vector<std::string>{"--pace"});
+  ASSERT_TRUE(cli.WaitForOutput(first->Path() + ": arrived")) << cli.Output();
+  const auto second = std::make_unique<VPrinterProcess>(std::vector<std::string>{"--pace"});
+  ASSERT_TRUE(first->WaitForState(SelfTested, 60000)) << cli.Output();
+  ASSERT_TRUE(second->WaitForState(SelfTested, 60000)) << cli.Output();
+  ASSERT_TRUE(cli.WaitForOutput(": selftest ok", 2)) << cli.Output();
+
+  cli.Interrupt();
+  const CliResult run = cli.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  ExpectShopPrinter(*first, 1);
+  ExpectShopPrinter(*second, 2);
+  EXPECT_TRUE(before[0]->State()["commands"].toArray().isEmpty());
+
+  const QJsonObject report = Report();
+  EXPECT_TRUE(report["ok"].toBool());
+  const QJsonArray listed = report["printers"].toArray();
+  ASSERT_EQ(listed.size(), 2);
+  EXPECT_EQ(listed[0].toObject()["port"].toString().toStdString(), first->Path());
+  EXPECT_EQ(listed[1].toObject()["name"].toString(), "SHOP-002");
+}
+
+TEST_F(ProvisionWatch, CtrlCLetsTheRunningPrinterEndItsStepAndTheExitSaysItIsNotDone) {
+  WritePlan("[set]\nname = SHOP-{n:03}\n[font]\nfile = lang.bin\n[selftest]\n");
+  CliProcess cli({"provision", Plan(), "--watch", "--report", ReportPath()});
+  ASSERT_TRUE(cli.WaitForOutput("Watching for printers")) << cli.Output();
+  const auto printer = std::make_unique<VPrinterProcess>(std::vector<std::string>{"--pace"});
+  ASSERT_TRUE(printer->WaitForState([](const QJsonObject& s) { return !s["commands"].toArray().isEmpty(); }, 30000))
+      << cli.Output();
+  cli.Interrupt();  // in the middle of the parameter transaction
+  const CliResult run = cli.Wait();
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  // The step that ran was finished, not cut; the next one never started.
+  const QJsonObject state = printer->State();
+  EXPECT_EQ(state["device_name"].toString(), "SHOP-001");
+  EXPECT_TRUE(state["images"].toArray().isEmpty());
+  const QJsonArray listed = Report()["printers"].toArray();
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_FALSE(listed[0].toObject()["ok"].toBool());
+  EXPECT_EQ(StepNames(listed[0].toObject()).first(), "set");
+  EXPECT_TRUE(listed[0].toObject()["steps"][0]["ok"].toBool());
+}
+
+}  // namespace
+}  // namespace quillon::test

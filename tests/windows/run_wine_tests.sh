@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# The Windows build under wine: its test programs (COM ports mapped to pseudo-terminals), then
+# quillon-cli.exe against the Linux virtual printer on a COM port, compared with the Linux build.
+# Usage: run_wine_tests.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+win=$(cd "${1:-build-windows}" && pwd)
+lin=$(cd "${2:-build}" && pwd)
+
+wine=${WINE:-/usr/lib/wine/wine64}
+wineserver=${WINESERVER:-/usr/lib/wine/wineserver64}
+# One prefix per build folder, made once: making one takes a while. No Mono or Gecko: nothing
+# here needs them, and wine would offer to download them.
+export WINEPREFIX=${WINEPREFIX:-$win/wine}
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  echo "Making the wine prefix $WINEPREFIX"
+  "$wine" wineboot --init >/dev/null 2>&1
+fi
+
+tmp=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  "$wine" reg delete 'HKLM\Software\Wine\Ports' /f >/dev/null 2>&1 || true
+  "$wineserver" -k 2>/dev/null || true
+  rm -f "$WINEPREFIX"/dosdevices/com{7,8,9,11}
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+# A file of ours as a Windows program names it.
+winpath() { echo "Z:${1//\//\\}"; }
+
+passed=0
+failed=0
+check() {  # check NAME COMMAND...: one line per check, counted
+  if "${@:2}" >"$tmp/check.log" 2>&1; then
+    passed=$((passed + 1)); echo "ok      $1"
+    [ -z "${VERBOSE:-}" ] || sed 's/^/    /' "$tmp/check.log"
+  else
+    failed=$((failed + 1)); echo "FAILED  $1"; sed 's/^/    /' "$tmp/check.log"
+  fi
+}
+
+# COM7 and COM8 joined like a null-modem cable, COM9 a line nobody reads, COM11 the Linux
+# virtual printer (past COM9: a name Windows opens only through the device name space). COM1
+# is wine's /dev/ttyS0, the console here: never touched.
+exec 3< <(exec /usr/bin/python3 "$here/null_modem.py")
+pids+=($!)
+read -r -u 3 ptyA ptyB ptyStalled
+exec 4< <(exec "$lin/quillon-vprinter" --state "$tmp/printer.json")
+pids+=($!)
+read -r -u 4 printerPty
+# wine's mount manager maps the ports of its Ports key when its server starts: it links
+# dosdevices/comN to the pty and lists the port in the serial device map, as Windows does.
+printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n"COM7"="%s"\n"COM8"="%s"\n"COM9"="%s"\n"COM11"="%s"\n' \
+  "$ptyA" "$ptyB" "$ptyStalled" "$printerPty" >"$tmp/ports.reg"
+"$wine" regedit /S "$(winpath "$tmp/ports.reg")"
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
+
+run_tests() {
+  QUILLON_TEST_COM_A=COM7 QUILLON_TEST_COM_B=COM8 QUILLON_TEST_COM_STALLED=COM9 \
+    "$wine" "$1" --gtest_brief=${GTEST_BRIEF:-1}
+}
+check "test_core.exe (the core's tests)" run_tests "$win/tests/windows/test_core.exe"
+check "test_windows.exe (the Win32 links)" run_tests "$win/tests/windows/test_windows.exe"
+
+# quillon-cli.exe as a Windows user runs it: file names as Windows paths.
+cli() { "$wine" "$win/quillon-cli.exe" "$@"; }
+state() { /usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$tmp/printer.json" "$1"; }
+
+set_printer() {
+  cli --port COM11 set --name WIN-1 --pin 9753 --bold on &&
+    [ "$(state device_name)" = "WIN-1" ] && [ "$(state pin)" = "9753" ] && [ "$(state bold)" = "1" ]
+}
+check "quillon-cli.exe --port COM11 set --name WIN-1 --pin 9753 --bold on" set_printer
+
+font_arrives() {
+  head -c 3000 /dev/urandom >"$tmp/F"
+  cli --port COM11 download font "$(winpath "$tmp/F")" &&
+    /usr/bin/python3 - "$tmp/printer.json" "$tmp/F" <<'PY'
+import hashlib, json, sys
+images = [i for i in json.load(open(sys.argv[1]))["images"] if i["kind"] == "font"]
+data = open(sys.argv[2], "rb").read()
+assert images, "no font received"
+assert images[-1]["length"] == len(data), images[-1]
+assert images[-1]["sha256"] == hashlib.sha256(data).hexdigest(), "bytes differ"
+PY
+}
+check "quillon-cli.exe download font (3000 bytes arrive byte-exact)" font_arrives
+
+same_raster() {
+  convert -seed 7 -size 384x200 plasma:fractal -type TrueColor "BMP3:$tmp/pic.bmp" &&
+    "$lin/quillon-cli" logo convert "$tmp/pic.bmp" -o "$tmp/linux.raw" >/dev/null &&
+    cli logo convert "$(winpath "$tmp/pic.bmp")" -o "$(winpath "$tmp/windows.raw")" >/dev/null &&
+    [ "$(stat -c %s "$tmp/windows.raw")" = $((384 / 8 * 200)) ] && cmp "$tmp/linux.raw" "$tmp/windows.raw"
+}
+check "quillon-cli.exe logo convert (384 x 200 BMP, the same raster as the Linux build)" same_raster
+
+config_beside_in_chinese_folder() {
+  local dir="$tmp/打印机工具"
+  mkdir -p "$dir" && cp "$win/quillon-cli.exe" "$dir/" &&
+    printf '[USBSET]\r\nVID=1A2B\r\nPID=0203\r\n' >"$dir/Tarnwell.ini" &&
+    "$wine" "$dir/quillon-cli.exe" usb rule | grep -F 'ATTRS{idVendor}=="1a2b", ATTRS{idProduct}=="0203"'
+}
+check "Tarnwell.ini beside quillon-cli.exe in a folder named in Chinese" config_beside_in_chinese_folder
+
+echo "windows: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]
