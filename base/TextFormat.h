@@ -5,9 +5,17 @@
 #include <cstdio>
 #include <string>
 
+// MinGW checks "printf" against Microsoft's C library; the Windows build uses MinGW's C99 one
+// (__USE_MINGW_ANSI_STDIO), which knows %zu and %lld.
+#ifdef __MINGW32__
+#define QUILLON_PRINTF_FORMAT gnu_printf
+#else
+#define QUILLON_PRINTF_FORMAT printf
+#endif
+
 namespace quillon {
 
-[[gnu::format(printf, 1, 2)]] inline std::string FormatText(const char* format, ...) {
+[[gnu::format(QUILLON_PRINTF_FORMAT, 1, 2)]] inline std::string FormatText(const char* format, ...) {
   va_list args;
   va_start(args, format);
   va_list again;

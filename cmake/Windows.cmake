@@ -4,9 +4,14 @@
 enable_language(C)
 set(CMAKE_C_STANDARD 11)
 # windows.h: no min/max macros, none of the old Winsock; Windows 7 and later.
-# _POSIX_THREAD_SAFE_FUNCTIONS: localtime_r, as on Linux.
-add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 _POSIX_THREAD_SAFE_FUNCTIONS)
+# _POSIX_THREAD_SAFE_FUNCTIONS: localtime_r, as on Linux. __USE_MINGW_ANSI_STDIO: the printf
+# family of C99 (%zu, %lld), not Microsoft's.
+add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN _WIN32_WINNT=0x0601 _POSIX_THREAD_SAFE_FUNCTIONS
+                        __USE_MINGW_ANSI_STDIO=1)
 add_link_options(-static)
+# GCC 12 warns of overlapping copies inside std::string's operator+ at -O2 where none can be
+# (GCC bug 105329, fixed in 13); only the MinGW build inlines its way into it.
+add_compile_options(-Wno-restrict)
 find_package(Threads REQUIRED)
 
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsLibraries.cmake)
