@@ -183,15 +183,23 @@ TEST_F(SerialLink, PortIsOpenToEveryoneAgainHoweverItsUserLetGo) {
        [&](const std::string& path) {
          std::vector<std::string> args{"--port", path};
          args.insert(args.end(), waiting.begin(), waiting.end());
-         const pid_t pid = SpawnCli(args);
-         ASSERT_GT(pid, 0);
-         ASSERT_TRUE(waitUntilHeld(path));
-         ::kill(pid, SIGINT);  // asks the transfer to stop
-         std::this_thread::sleep_for(Ms(100));
-         ::kill(pid, SIGINT);  // ends the program
-         int status = 0;
-         ::waitpid(pid, &status, 0);
-         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT);
+         // The first Ctrl-C may end the transfer before the second arrives (it is seen after
+         // the current read): that run exits 1, and the next one tries again.
+         bool endedBySecond = false;
+         for (int attempt = 0; attempt < 10 && !endedBySecond; ++attempt) {
+           const pid_t pid = SpawnCli(args);
+           ASSERT_GT(pid, 0);
+           ASSERT_TRUE(waitUntilHeld(path));
+           ::kill(pid, SIGINT);  // asks the transfer to stop
+           std::this_thread::sleep_for(Ms(100));
+           ::kill(pid, SIGINT);  // ends the program
+           int status = 0;
+           ::waitpid(pid, &status, 0);
+           endedBySecond = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
+           ASSERT_TRUE(endedBySecond || (WIFEXITED(status) && WEXITSTATUS(status) == 1)) << "status " << status;
+           ASSERT_FALSE(ExclusiveFlagSet(path));
+         }
+         EXPECT_TRUE(endedBySecond);
        }},
   };
   for (const auto& c : cases) {
