@@ -75,9 +75,9 @@ void CDiagnosticLogWindow::showEvent(QShowEvent* event) {
 }
 
 void CDiagnosticLogWindow::OnSave() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Diagnostic Log"),
-                                                    QStringLiteral("quillon-log.txt"),
-                                                    QStringLiteral("Text files (*.txt);;All files (*)"));
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Save Diagnostic Log"), QStringLiteral("quillon-log.txt"),
+                                   QStringLiteral("Text files (*.txt);;All files (*)"));
   if (path.isEmpty()) return;
   QString error;
   if (!SaveTextFile(path, log_->toPlainText(), &error))

@@ -11,14 +11,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "base/AppConfig.h"
 #include "app/ui/CommandValueValidator.h"
+#include "base/AppConfig.h"
 #include "base/ui/QtLogBox.h"
+#include "ports/PortRegistry.h"
 #include "ports/serial/SerialException.h"
 #include "protocol/Commands.h"
 #include "protocol/FactoryReset.h"
 #include "protocol/ParamTransaction.h"
-#include "ports/PortRegistry.h"
 
 namespace quillon {
 namespace {

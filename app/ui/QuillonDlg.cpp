@@ -25,24 +25,24 @@
 #include <algorithm>
 #include <iostream>
 
-#include "base/AppConfig.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DiagnosticLogWindow.h"
 #include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
-#include "base/ui/QtLogBox.h"
 #include "app/ui/UiResources.h"
+#include "base/AppConfig.h"
+#include "base/LogLine.h"
+#include "base/ui/QtLogBox.h"
 #include "download/DownloadJob.h"
-#include "ports/bluetooth/BthPort.h"
-#include "ports/serial/ComPortList.h"
-#include "ports/hid/DeviceChange.h"
-#include "ports/hid/HidHotplugMonitor.h"
 #include "ports/LinkOpenFailure.h"
 #include "ports/PortRegistry.h"
-#include "ports/serial/SerialPort.h"
+#include "ports/bluetooth/BthPort.h"
+#include "ports/hid/DeviceChange.h"
+#include "ports/hid/HidHotplugMonitor.h"
 #include "ports/hid/UsbPort.h"
-#include "base/LogLine.h"
+#include "ports/serial/ComPortList.h"
+#include "ports/serial/SerialPort.h"
 
 namespace quillon {
 
@@ -112,7 +112,9 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
   // A worker gives the link back on its own thread; the window follows on its own.
   g_linkOwnership.SetObserver([this] {
     if (QThread::currentThread() == thread()) ApplyLinkClaim();
-    else QMetaObject::invokeMethod(this, [this] { ApplyLinkClaim(); }, Qt::QueuedConnection);
+    else
+      QMetaObject::invokeMethod(
+          this, [this] { ApplyLinkClaim(); }, Qt::QueuedConnection);
   });
   ApplyLinkClaim();
   FitOnScreen();
@@ -401,8 +403,7 @@ void CQuillonDlg::OnConnect() {
       else ui_.ShowMessage(open ? "Connect to bluetooth device ok!" : "Connect to bluetooth device failed!");
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -495,12 +496,8 @@ void CQuillonDlg::OnMainMessage(int message, std::uint32_t wParam) {
   switch (message) {
     case WM_PORT_OPENED:
     case WM_PORT_CLOSED:
-    case WM_PORT_ERROR:
-      ApplyPortState(message);
-      return;
-    case WM_BAUD_CHANGED:
-      OnBaudChanged(wParam);
-      return;
+    case WM_PORT_ERROR: ApplyPortState(message); return;
+    case WM_BAUD_CHANGED: OnBaudChanged(wParam); return;
     default:
       for (CToolPage* page : pages_.InTabOrder()) page->OnMainMessage(message, wParam);
       return;

@@ -71,8 +71,9 @@ const FileDialogRequest kFirmwareRequest{QStringLiteral("Open"), QStringLiteral(
 // Every picture the conversion reads first; the page's old BMP filter stays as the second choice.
 const FileDialogRequest kLogoRequest{
     QStringLiteral("Open"),
-    QStringLiteral("Pictures(*.bmp *.png *.jpg *.jpeg *.gif) (*.bmp *.png *.jpg *.jpeg *.gif *.BMP *.PNG *.JPG *.JPEG *.GIF);;"
-                   "BMP Image(*.bmp) (*.bmp *.BMP)"),
+    QStringLiteral(
+        "Pictures(*.bmp *.png *.jpg *.jpeg *.gif) (*.bmp *.png *.jpg *.jpeg *.gif *.BMP *.PNG *.JPG *.JPEG *.GIF);;"
+        "BMP Image(*.bmp) (*.bmp *.BMP)"),
     QStringLiteral("Image")};
 
 // The bar a job moves, with the time of each accepted block taken on the worker, where the
@@ -273,14 +274,13 @@ QString CDlgPageUpdate::LoadPack(const FileDialogRequest& request, PackGroup gro
 
 void CDlgPageUpdate::OnLoadLang() {
   const QString path = LoadPack(kLangRequest, {&m_pLangData, &m_nLangLen, &m_nLangBlocks, m_progLang, ctl_.langStatus,
-                                                ctl_.langPath, LangFileNameProblem});
+                                               ctl_.langPath, LangFileNameProblem});
   if (!path.isEmpty()) m_strLangFileName = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
 }
 
 void CDlgPageUpdate::OnLoadFirmware() {
-  LoadPack(kFirmwareRequest,
-           {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware, ctl_.firmwareStatus,
-            ctl_.firmwarePath, nullptr});
+  LoadPack(kFirmwareRequest, {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware,
+                              ctl_.firmwareStatus, ctl_.firmwarePath, nullptr});
 }
 
 void CDlgPageUpdate::OnLoadLogo() {

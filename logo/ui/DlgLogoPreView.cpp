@@ -96,7 +96,8 @@ CDlgLogoPreView::CDlgLogoPreView(QWidget* parent)
   spinLevel_ = new QSpinBox(this);
   spinLevel_->setRange(0, 255);
   spinLevel_->setValue(kDefaultLogoLevel);
-  spinLevel_->setToolTip(QStringLiteral("Threshold: the grey at or below which a dot prints. Dithers: higher prints darker."));
+  spinLevel_->setToolTip(
+      QStringLiteral("Threshold: the grey at or below which a dot prints. Dithers: higher prints darker."));
   auto* settings = new QHBoxLayout;
   const auto addSetting = [this, settings](const char* caption, QWidget* control) {
     auto* label = new QLabel(QString::fromLatin1(caption), this);
@@ -167,9 +168,10 @@ void CDlgLogoPreView::LinkScrolling() {
           QScrollBar* other = orientation == Qt::Horizontal ? to->horizontalScrollBar() : to->verticalScrollBar();
           if (other == bar) continue;
           // The source may be larger than the result: the same share of the way.
-          other->setValue(bar->maximum() == other->maximum() || bar->maximum() == 0
-                              ? bar->value()
-                              : static_cast<int>(static_cast<long long>(bar->value()) * other->maximum() / bar->maximum()));
+          other->setValue(
+              bar->maximum() == other->maximum() || bar->maximum() == 0
+                  ? bar->value()
+                  : static_cast<int>(static_cast<long long>(bar->value()) * other->maximum() / bar->maximum()));
         }
         syncingScroll_ = false;
       });
@@ -245,8 +247,7 @@ void CDlgLogoPreView::Launch(std::shared_ptr<const Picture> known) {
   // The worker gets copies and shared handles only; it reaches the dialog solely through
   // the relay, which drops its posts once the dialog is going away.
   try {
-    worker_ = std::thread([this, path, known, options, generation, relay = relay_, stop = stop_,
-                            hook = stepHook_] {
+    worker_ = std::thread([this, path, known, options, generation, relay = relay_, stop = stop_, hook = stepHook_] {
       auto step = [&hook](WorkerStep s) {
         if (hook) hook(s);
       };

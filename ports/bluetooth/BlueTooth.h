@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ports/bluetooth/BluetoothStack.h"
 #include "base/RemoteDev.h"
+#include "ports/bluetooth/BluetoothStack.h"
 
 namespace quillon {
 

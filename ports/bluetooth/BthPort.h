@@ -5,10 +5,10 @@
 #include <mutex>
 #include <string>
 
-#include "ports/bluetooth/BlueTooth.h"
-#include "ports/bluetooth/BtSocket.h"
 #include "ports/PortContext.h"
 #include "ports/VirtualPort.h"
+#include "ports/bluetooth/BlueTooth.h"
+#include "ports/bluetooth/BtSocket.h"
 
 namespace quillon {
 

@@ -1,13 +1,13 @@
 #include "ports/hid/UsbPort.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "base/AppConfig.h"
 #include "base/Clock.h"
-#include "ports/hid/HidHotplugMonitor.h"
 #include "base/LogLine.h"
+#include "ports/hid/HidHotplugMonitor.h"
 
 namespace quillon {
 namespace {
@@ -172,7 +172,8 @@ bool CUSBPort::IsMyDevice(const DeviceEvent& event) const {
   PortLog("MyDevicePathName = " + mine);
   if (!event.deviceInterface) return false;
   PortLog("DeviceNameString = " + event.devicePath);
-  return !mine.empty() && event.devicePath.size() == mine.size() && ::strcasecmp(event.devicePath.c_str(), mine.c_str()) == 0;
+  return !mine.empty() && event.devicePath.size() == mine.size() &&
+         ::strcasecmp(event.devicePath.c_str(), mine.c_str()) == 0;
 }
 
 void CUSBPort::RegisterHidNotification() { HidHotplugMonitor::Instance().Start(); }

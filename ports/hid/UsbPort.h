@@ -7,10 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "ports/hid/DeviceEvent.h"
-#include "ports/hid/HidDevice.h"
 #include "ports/PortContext.h"
 #include "ports/VirtualPort.h"
+#include "ports/hid/DeviceEvent.h"
+#include "ports/hid/HidDevice.h"
 
 namespace quillon {
 

@@ -18,8 +18,8 @@
 
 #include "base/Clock.h"
 #include "base/UserInterface.h"
-#include "ports/serial/SerialLine.h"
 #include "ports/PortTexts.h"
+#include "ports/serial/SerialLine.h"
 
 namespace quillon {
 namespace {
@@ -107,13 +107,12 @@ int CSerialPort::Read(void* buffer, int count, int /*delayMs*/) {
   if (m_hComm < 0 || count <= 0) return 0;
   auto* out = static_cast<unsigned char*>(buffer);
   const CommTimeouts& t = timeouts_;
-  const bool returnAtOnce = t.ReadIntervalTimeout == UINT32_MAX && t.ReadTotalTimeoutMultiplier == 0 &&
-                            t.ReadTotalTimeoutConstant == 0;
+  const bool returnAtOnce =
+      t.ReadIntervalTimeout == UINT32_MAX && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0;
   const bool hasTotal = t.ReadTotalTimeoutMultiplier != 0 || t.ReadTotalTimeoutConstant != 0;
-  const long long totalMs =
-      static_cast<long long>(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant;
-  const auto deadline =
-      Clock::now() + std::chrono::milliseconds(clock::ScaledMs(static_cast<int>(std::min<long long>(totalMs, INT_MAX))));
+  const long long totalMs = static_cast<long long>(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(
+                                           clock::ScaledMs(static_cast<int>(std::min<long long>(totalMs, INT_MAX))));
   const int intervalMs = (t.ReadIntervalTimeout == 0 || t.ReadIntervalTimeout == UINT32_MAX)
                              ? -1
                              : clock::ScaledMs(static_cast<int>(t.ReadIntervalTimeout));
@@ -158,10 +157,9 @@ int CSerialPort::Write(const void* data, int count) {
   const auto* in = static_cast<const unsigned char*>(data);
   const CommTimeouts& t = timeouts_;
   const bool hasTotal = t.WriteTotalTimeoutMultiplier != 0 || t.WriteTotalTimeoutConstant != 0;
-  const long long totalMs =
-      static_cast<long long>(t.WriteTotalTimeoutMultiplier) * count + t.WriteTotalTimeoutConstant;
-  const auto deadline =
-      Clock::now() + std::chrono::milliseconds(clock::ScaledMs(static_cast<int>(std::min<long long>(totalMs, INT_MAX))));
+  const long long totalMs = static_cast<long long>(t.WriteTotalTimeoutMultiplier) * count + t.WriteTotalTimeoutConstant;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(
+                                           clock::ScaledMs(static_cast<int>(std::min<long long>(totalMs, INT_MAX))));
   int done = 0;
   while (done < count) {
     const ssize_t n = ::write(m_hComm, in + done, static_cast<size_t>(count - done));
@@ -227,9 +225,7 @@ void CSerialPort::SetLineSettings(const LineSettings& settings) {
   if (const int error = serial_line::Set(m_hComm, settings)) ThrowSerialException(static_cast<std::uint32_t>(error));
 }
 
-std::uint32_t CSerialPort::CurrentBaud() const {
-  return m_hComm < 0 ? 0 : serial_line::CurrentBaud(m_hComm);
-}
+std::uint32_t CSerialPort::CurrentBaud() const { return m_hComm < 0 ? 0 : serial_line::CurrentBaud(m_hComm); }
 
 void ReleaseExclusiveUse() {
   for (auto& slot : g_exclusiveFds) {

@@ -11,7 +11,7 @@
 namespace quillon {
 
 #ifdef _WIN32
-using SerialHandle = void*;  // a HANDLE
+using SerialHandle = void*;                                        // a HANDLE
 inline void* const kNoSerialHandle = reinterpret_cast<void*>(-1);  // INVALID_HANDLE_VALUE
 #else
 using SerialHandle = int;

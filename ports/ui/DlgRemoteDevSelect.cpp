@@ -8,8 +8,8 @@
 #include <QVBoxLayout>
 
 #include "base/UserInterface.h"
-#include "ports/bluetooth/BtAddress.h"
 #include "ports/PortTexts.h"
+#include "ports/bluetooth/BtAddress.h"
 
 namespace quillon {
 

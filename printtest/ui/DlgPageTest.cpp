@@ -15,9 +15,9 @@
 
 #include "base/UserInterface.h"
 #include "base/ui/QtLogBox.h"
+#include "ports/PortRegistry.h"
 #include "ports/serial/SerialException.h"
 #include "printtest/PrintTests.h"
-#include "ports/PortRegistry.h"
 
 namespace quillon {
 namespace {
@@ -36,8 +36,7 @@ void ReportingPortErrors(Action action) {
 // The typing check looks at the last character only, so a paste can bring in anything
 // before it; a send looks at all of it.
 bool WholeHexTextAllowed(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char ch) { return printtest::HexInputAllowed(std::string(1, ch)); });
+  return std::all_of(text.begin(), text.end(), [](char ch) { return printtest::HexInputAllowed(std::string(1, ch)); });
 }
 
 // The printer's command lines end in CR LF, which is what a line break in a Windows edit box
