@@ -14,11 +14,11 @@ inline constexpr const char* kDefaultHomePage = "https://quillon.example.org/";
 inline constexpr const char* kConfigFileName = "Tarnwell.ini";
 
 struct AppConfig {
-  std::string szVidText = "0";          // capacity 20
+  std::string szVidText = "0";  // capacity 20
   std::uint32_t nVid = 0;
-  std::string szPidText = "0";          // capacity 20
+  std::string szPidText = "0";  // capacity 20
   std::uint32_t nPid = 0;
-  std::string szHomePage = kDefaultHomePage;  // capacity 256
+  std::string szHomePage = kDefaultHomePage;    // capacity 256
   std::string szBtDevName = kDefaultBtDevName;  // capacity 256
   std::string szPairPin = kDefaultPairPin;      // capacity 64
   // "logo.bmp" beside the executable, when it exists (the desktop program loads it).

@@ -1,9 +1,9 @@
 #include "base/IniFile.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <cctype>
 #include <fstream>
 #include <sstream>
 
@@ -32,7 +32,10 @@ bool IsValidUtf8(const std::string& bytes) {
     const auto c = static_cast<unsigned char>(bytes[i]);
     int extra = 0;
     std::uint32_t cp = 0;
-    if (c < 0x80) { ++i; continue; }
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
     if ((c & 0xE0) == 0xC0) extra = 1, cp = c & 0x1F;
     else if ((c & 0xF0) == 0xE0) extra = 2, cp = c & 0x0F;
     else if ((c & 0xF8) == 0xF0) extra = 3, cp = c & 0x07;

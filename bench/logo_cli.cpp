@@ -63,7 +63,8 @@ double Median(std::vector<double> v) {
   return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-void Compare(const char* title, const std::vector<std::string>& ours, const std::vector<std::string>& theirs, int runs) {
+void Compare(const char* title, const std::vector<std::string>& ours, const std::vector<std::string>& theirs,
+             int runs) {
   Run(ours), Run(theirs);  // warm the page cache and the libraries
   std::vector<double> cpuA, cpuB, wallA, wallB, cpuRatio, wallRatio;
   for (int i = 0; i < runs; ++i) {
@@ -71,10 +72,11 @@ void Compare(const char* title, const std::vector<std::string>& ours, const std:
     cpuA.push_back(a.cpu), cpuB.push_back(b.cpu), wallA.push_back(a.wall), wallB.push_back(b.wall);
     cpuRatio.push_back(b.cpu / std::max(a.cpu, 1e-6)), wallRatio.push_back(b.wall / a.wall);
   }
-  std::printf("%s\n  quillon-cli   cpu %7.1f ms  wall %7.1f ms\n  ImageMagick   cpu %7.1f ms  wall %7.1f ms\n"
-              "  ImageMagick / quillon-cli, median of pairs: cpu %.1fx  wall %.1fx\n",
-              title, 1e3 * Median(cpuA), 1e3 * Median(wallA), 1e3 * Median(cpuB), 1e3 * Median(wallB),
-              Median(cpuRatio), Median(wallRatio));
+  std::printf(
+      "%s\n  quillon-cli   cpu %7.1f ms  wall %7.1f ms\n  ImageMagick   cpu %7.1f ms  wall %7.1f ms\n"
+      "  ImageMagick / quillon-cli, median of pairs: cpu %.1fx  wall %.1fx\n",
+      title, 1e3 * Median(cpuA), 1e3 * Median(wallA), 1e3 * Median(cpuB), 1e3 * Median(wallB), Median(cpuRatio),
+      Median(wallRatio));
 }
 
 }  // namespace
@@ -90,7 +92,8 @@ int main(int argc, char** argv) {
   // and web pages write them.
   Run({"convert", "-size", "640x2000", "gradient:white-black", "-swirl", "200", "-type", "TrueColor", "-define",
        "bmp:format=bmp3", bmp});
-  Run({"convert", "-size", "1600x5000", "-seed", "7", "plasma:fractal", "-attenuate", "0.3", "+noise", "Gaussian", "-depth", "8", png});
+  Run({"convert", "-size", "1600x5000", "-seed", "7", "plasma:fractal", "-attenuate", "0.3", "+noise", "Gaussian",
+       "-depth", "8", png});
   double load[3] = {};
   if (::getloadavg(load, 3) == 3) std::printf("load average at the start: %.2f %.2f %.2f\n", load[0], load[1], load[2]);
 
@@ -98,12 +101,13 @@ int main(int argc, char** argv) {
   Compare("640 x 2000 24-bit BMP, threshold (logo convert vs convert -grayscale Average -threshold 42620 pbm:)",
           {cli, "logo", "convert", bmp, "-o", raster},
           {"convert", bmp, "-grayscale", "Average", "-threshold", "42620", "pbm:/dev/null"}, runs);
-  Compare("1600 x 5000 PNG to 640 wide, Floyd-Steinberg (vs convert -resize 640x -colorspace Gray -dither "
-          "FloydSteinberg -monochrome pbm:)",
-          {cli, "logo", "convert", png, "-o", raster, "--width", "640", "--dither", "floyd-steinberg"},
-          {"convert", png, "-resize", "640x", "-colorspace", "Gray", "-dither", "FloydSteinberg", "-monochrome",
-           "pbm:/dev/null"},
-          runs);
+  Compare(
+      "1600 x 5000 PNG to 640 wide, Floyd-Steinberg (vs convert -resize 640x -colorspace Gray -dither "
+      "FloydSteinberg -monochrome pbm:)",
+      {cli, "logo", "convert", png, "-o", raster, "--width", "640", "--dither", "floyd-steinberg"},
+      {"convert", png, "-resize", "640x", "-colorspace", "Gray", "-dither", "FloydSteinberg", "-monochrome",
+       "pbm:/dev/null"},
+      runs);
   Compare("start-up: quillon-cli --help (vs convert -version)", {cli, "--help"}, {"convert", "-version"}, runs);
   std::filesystem::remove_all(dir);
   return 0;

@@ -12,9 +12,9 @@ struct CliContext {
   std::string link = "serial";  // serial | usb | bt
   std::string port;             // serial device path
   std::uint32_t baud = 115200;
-  std::string configFile;       // --config FILE
-  std::string device;           // --device ADDRESS (Bluetooth)
-  bool verbose = false;         // show the diagnostic log on stderr
+  std::string configFile;  // --config FILE
+  std::string device;      // --device ADDRESS (Bluetooth)
+  bool verbose = false;    // show the diagnostic log on stderr
   int exitCode = 0;
 
   // Loads the configuration file; false (and why on stderr) when it cannot be read.

@@ -95,7 +95,7 @@ int TerminalUi::ChooseRemoteDevice(const std::vector<RemoteDev>& devices) {
 
 void TerminalUi::SendMainMessage(int message, std::uint32_t wParam) {
   if (!ctx_.verbose) return;
-  const char* name = message == WM_PORT_OPENED ? texts::kLinkOpenedEvent
+  const char* name = message == WM_PORT_OPENED   ? texts::kLinkOpenedEvent
                      : message == WM_PORT_CLOSED ? texts::kLinkClosedEvent
                      : message == WM_PORT_ERROR  ? texts::kLinkFailedEvent
                                                  : nullptr;

@@ -1,9 +1,9 @@
 // quillon-cli autotest: start the printer's aging test every N minutes, or stop it.
 #include <iostream>
 
-#include "cli/Commands.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
+#include "cli/Commands.h"
 #include "cli/LinkOpen.h"
 #include "printtest/PrintTests.h"
 

@@ -4,13 +4,13 @@
 #include "base/AppConfig.h"
 #include "base/TextFormat.h"
 #include "base/UserInterface.h"
-#include "cli/Commands.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
-#include "ports/bluetooth/BlueTooth.h"
-#include "ports/bluetooth/BthPort.h"
-#include "ports/bluetooth/BtAddress.h"
+#include "cli/Commands.h"
 #include "ports/PortTexts.h"
+#include "ports/bluetooth/BlueTooth.h"
+#include "ports/bluetooth/BtAddress.h"
+#include "ports/bluetooth/BthPort.h"
 
 namespace quillon::cli {
 

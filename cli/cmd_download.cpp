@@ -13,10 +13,10 @@
 #include <iterator>
 #include <mutex>
 
-#include "cli/Commands.h"
 #include "base/TextFormat.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
+#include "cli/Commands.h"
 #include "cli/DownloadRun.h"
 #include "cli/ExitSignals.h"
 #include "cli/InterruptHandler.h"
@@ -146,8 +146,8 @@ int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
     std::cerr << texts::kSelectFileToSend << std::endl;
     return 1;
   }
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in),
-                                                            std::istreambuf_iterator<char>());
+  auto bytes =
+      std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   if (in.bad()) {
     std::cerr << texts::kLoadFileFailed << std::endl;
     return 1;

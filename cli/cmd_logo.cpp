@@ -10,9 +10,9 @@
 
 #include "base/TextFormat.h"
 #include "base/UserInterface.h"
-#include "cli/Commands.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
+#include "cli/Commands.h"
 #include "cli/DownloadRun.h"
 #include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
@@ -30,9 +30,7 @@ struct PictureOptions {
   std::string dither = std::string(LogoDitherName(LogoDither::kThreshold));
   int level = kDefaultLogoLevel;
 
-  LogoOptions Logo() const {
-    return {width, LogoDitherFromName(dither).value_or(LogoDither::kThreshold), level};
-  }
+  LogoOptions Logo() const { return {width, LogoDitherFromName(dither).value_or(LogoDither::kThreshold), level}; }
 };
 
 void AddPictureOptions(CLI::App* command, PictureOptions& options) {
@@ -43,7 +41,9 @@ void AddPictureOptions(CLI::App* command, PictureOptions& options) {
       ->check(CLI::IsMember({384, 640}));
   std::vector<std::string> names;
   for (LogoDither d : kAllLogoDithers) names.emplace_back(LogoDitherName(d));
-  command->add_option("--dither", options.dither, "How greys become dots")->check(CLI::IsMember(names))->capture_default_str();
+  command->add_option("--dither", options.dither, "How greys become dots")
+      ->check(CLI::IsMember(names))
+      ->capture_default_str();
   command
       ->add_option("--level", options.level,
                    "The grey (0 black .. 255 white) at or below which the threshold prints a dot; "
@@ -130,8 +130,9 @@ void SetUpLogoCommand(CLI::App& app, CliContext& ctx) {
 
   // SetUpCommands adds "download" first.
   auto downloadOptions = std::make_shared<DownloadOptions>();
-  auto* download = app.get_subcommand("download")->add_subcommand(
-      "logo", "Convert a picture as logo convert does and store it in the printer as its NV logo");
+  auto* download =
+      app.get_subcommand("download")
+          ->add_subcommand("logo", "Convert a picture as logo convert does and store it in the printer as its NV logo");
   AddPictureOptions(download, downloadOptions->picture);
   download->add_option("--slot", downloadOptions->slot, "Logo number on the printer")
       ->check(CLI::IsMember({1, 2}))

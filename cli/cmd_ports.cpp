@@ -1,9 +1,9 @@
 // quillon-cli ports: the serial ports of this machine with their descriptions.
 #include <iostream>
 
-#include "cli/Commands.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
+#include "cli/Commands.h"
 #include "ports/serial/ComPortList.h"
 
 namespace quillon::cli {

@@ -104,8 +104,7 @@ ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, 
   ProvisionRun run(plan, out, o.jobs);
   const auto sleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(kWatchPollMs)); };
   if (!o.watch) {
-    for (std::size_t i = 0; i < o.ports.size(); ++i)
-      run.Add({o.ports[i], o.first + static_cast<int>(i), baud});
+    for (std::size_t i = 0; i < o.ports.size(); ++i) run.Add({o.ports[i], o.first + static_cast<int>(i), baud});
     // Finish blocks; a watcher thread turns Ctrl-C into a stop meanwhile.
     std::atomic<bool> done{false};
     std::thread watcher([&] {

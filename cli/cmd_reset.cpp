@@ -1,10 +1,10 @@
 // quillon-cli reset: the parameter page's "Set Default", the Bluetooth module's factory reset.
 #include <iostream>
 
-#include "cli/Commands.h"
 #include "base/TextFormat.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
+#include "cli/Commands.h"
 #include "cli/LinkOpen.h"
 #include "cli/TerminalUi.h"
 #include "protocol/FactoryReset.h"
@@ -31,16 +31,13 @@ void SetUpResetCommand(CLI::App& app, CliContext& ctx) {
     if (!link || !OpenLinkOrSay(*link)) return;
     FixedParamSource source(ParamValues{}, CurrentTerminalUi()->PageLog());
     switch (FactoryReset(*link, source)) {
-      case ResetResult::NotDone:
-        std::cerr << texts::kResetNotDone << std::endl;
-        return;
+      case ResetResult::NotDone: std::cerr << texts::kResetNotDone << std::endl; return;
       case ResetResult::ReopenFailed:
         std::cerr << texts::kResetNotReopened << std::endl;
         if (const std::string why = LinkOpenFailure(*link); !why.empty()) std::cerr << why << std::endl;
         ctx.exitCode = kExitReopenFailed;
         return;
-      case ResetResult::Done:
-        break;
+      case ResetResult::Done: break;
     }
     // The device links show nothing after the printer's reply; a terminal wants a word.
     if (link->Kind() != PORT_COMM) std::cout << texts::kResetAnswered << std::endl;

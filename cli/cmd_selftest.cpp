@@ -1,8 +1,8 @@
 // quillon-cli selftest: the printer prints its self-test page.
 #include <iostream>
 
-#include "cli/Commands.h"
 #include "cli/CliContext.h"
+#include "cli/Commands.h"
 #include "cli/LinkOpen.h"
 #include "printtest/PrintTests.h"
 

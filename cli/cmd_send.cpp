@@ -1,9 +1,9 @@
 // quillon-cli send: the console of the testing page, typed text or hexadecimal bytes.
 #include <iostream>
 
-#include "cli/Commands.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
+#include "cli/Commands.h"
 #include "cli/LinkOpen.h"
 #include "printtest/PrintTests.h"
 

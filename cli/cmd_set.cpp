@@ -8,10 +8,10 @@
 #include <iostream>
 #include <string>
 
-#include "cli/Commands.h"
 #include "base/TextFormat.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
+#include "cli/Commands.h"
 #include "cli/LinkOpen.h"
 #include "cli/SecretInput.h"
 #include "cli/TerminalUi.h"
@@ -67,7 +67,6 @@ bool ReadPinFile(const std::string& path, std::string& pin) {
   if (!pin.empty() && pin.back() == '\r') pin.pop_back();
   return static_cast<bool>(*in) || !pin.empty();
 }
-
 
 }  // namespace
 

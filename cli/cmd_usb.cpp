@@ -22,8 +22,8 @@ void SetUpUsbCommand(CLI::App& app, CliContext& ctx) {
     const std::uint32_t pid = g_appConfig.nPid;
     // UTF-8 whatever the system's narrow code page: a folder may be named in Chinese.
     const auto source = g_appConfig.sourceFile.u8string();
-    const std::string from = source.empty() ? std::string(texts::kNoConfigFileFound)
-                                            : std::string(source.begin(), source.end());
+    const std::string from =
+        source.empty() ? std::string(texts::kNoConfigFileFound) : std::string(source.begin(), source.end());
     const char* vidText = g_appConfig.szVidText.c_str();
     const char* pidText = g_appConfig.szPidText.c_str();
     // 0 is what a missing key gives; above FFFF no device can match.

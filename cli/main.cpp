@@ -3,8 +3,8 @@
 
 #include <iostream>
 
-#include "cli/Commands.h"
 #include "cli/CliContext.h"
+#include "cli/Commands.h"
 #include "cli/ExitSignals.h"
 #include "cli/PlatformApp.h"
 #include "cli/TerminalUi.h"

@@ -5,6 +5,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "base/LogLine.h"
 #include "base/UserInterface.h"
 #include "download/BlockSender.h"
 #include "download/DownloadTexts.h"
@@ -12,7 +13,6 @@
 #include "ports/VirtualPort.h"
 #include "protocol/CommandValue.h"
 #include "protocol/Commands.h"
-#include "base/LogLine.h"
 
 namespace quillon {
 namespace {
@@ -52,8 +52,7 @@ bool LinkAtUpgradeRate(Link& link) {
 }
 
 constexpr JobKind kLangPack{texts::kOpenFailedUpgrade, texts::kPackDownloaded, true, nullptr};
-constexpr JobKind kFirmware{texts::kOpenFailedUpgrade, texts::kFirmwareDownloaded, false,
-                            LinkAtUpgradeRate};
+constexpr JobKind kFirmware{texts::kOpenFailedUpgrade, texts::kFirmwareDownloaded, false, LinkAtUpgradeRate};
 constexpr JobKind kLogo{texts::kOpenFailedLogo, texts::kPackDownloaded, true, nullptr};
 
 // A transfer that failed and left the link closed lost it: the sender closes a serial link

@@ -39,7 +39,7 @@ struct Header {
   int bits = 0;
   std::uint32_t compression = kRgb;
   std::uint64_t offset = 0;
-  std::array<Channel, 4> channels;  // red, green, blue, alpha
+  std::array<Channel, 4> channels;                   // red, green, blue, alpha
   std::vector<std::array<std::uint8_t, 4>> palette;  // RGBA
 };
 
@@ -53,8 +53,7 @@ std::string ParseHeader(Bytes file, Header& h) {
   const bool core = infoSize == kCoreHeaderSize;
   // OS/2 2.x headers (16 or 64 bytes) begin like the Windows one.
   const bool os2v2 = infoSize == 16 || infoSize == 64;
-  if (!core && !os2v2 && infoSize < kInfoHeaderSize)
-    return FormatText(texts::kBmpHeaderUnknownFormat, infoSize);
+  if (!core && !os2v2 && infoSize < kInfoHeaderSize) return FormatText(texts::kBmpHeaderUnknownFormat, infoSize);
   const std::size_t headerEnd = kFileHeaderSize + std::min<std::uint32_t>(infoSize, 124);
   if (file.size() < headerEnd) return texts::kBmpTooShort;
   const std::uint8_t* info = &file[kFileHeaderSize];
@@ -159,7 +158,8 @@ void DecodeRow(const std::uint8_t* in, const Header& h, bool opaque, std::uint8_
   const auto& ch = h.channels;
   switch (h.bits) {
     case 24:
-      for (std::int64_t x = 0; x < h.width; ++x, px += 4, in += 3) px[0] = in[2], px[1] = in[1], px[2] = in[0], px[3] = 255;
+      for (std::int64_t x = 0; x < h.width; ++x, px += 4, in += 3)
+        px[0] = in[2], px[1] = in[1], px[2] = in[0], px[3] = 255;
       return;
     case 16:
     case 32:

@@ -40,12 +40,9 @@ std::string ParseHeaders(const std::uint8_t* head, std::uint64_t fileSize, Layou
   const std::int64_t rawHeight = LeI32(head + 22);
   const int bits = Le16(head + 28);
   const std::uint32_t compression = Le32(head + 30);
-  if (bits != 24)
-    return FormatText(texts::kOnly24BitFormat, bits);
-  if (compression != 0)
-    return FormatText(texts::kBmpCompressedFormat, compression);
-  if (width <= 0 || width % 8 != 0)
-    return FormatText(texts::kWidthNotMultipleOf8Format, static_cast<long long>(width));
+  if (bits != 24) return FormatText(texts::kOnly24BitFormat, bits);
+  if (compression != 0) return FormatText(texts::kBmpCompressedFormat, compression);
+  if (width <= 0 || width % 8 != 0) return FormatText(texts::kWidthNotMultipleOf8Format, static_cast<long long>(width));
   if (rawHeight == 0) return texts::kHeightZero;
   const std::int64_t height = rawHeight < 0 ? -rawHeight : rawHeight;
   const std::uint64_t rasterBytes = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) / 8;

@@ -28,8 +28,8 @@ struct BmpPixels {
 };
 
 struct BmpReadResult {
-  BmpPixels image;     // meaningful only when ok()
-  std::string error;   // why the file cannot be converted
+  BmpPixels image;    // meaningful only when ok()
+  std::string error;  // why the file cannot be converted
   bool ok() const { return error.empty(); }
 };
 

@@ -20,7 +20,8 @@ struct Source {
 
 int ReadBytes(GifFileType* gif, GifByteType* into, int wanted) {
   auto* src = static_cast<Source*>(gif->UserData);
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(wanted, 0)), src->bytes.size() - src->pos);
+  const std::size_t n =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(wanted, 0)), src->bytes.size() - src->pos);
   std::memcpy(into, src->bytes.data() + src->pos, n);
   src->pos += n;
   return static_cast<int>(n);

@@ -46,8 +46,12 @@ std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0
 class GreyResampler {
  public:
   GreyResampler(int w, int h, int width, int height)
-      : w_(w), same_(w == width && h == height), across_(AreaTaps(w, width)), down_(AreaTaps(h, height)),
-        line_(width), open_(same_ ? 0 : static_cast<std::size_t>(width) * Window(h, height), 0.0f) {
+      : w_(w),
+        same_(w == width && h == height),
+        across_(AreaTaps(w, width)),
+        down_(AreaTaps(h, height)),
+        line_(width),
+        open_(same_ ? 0 : static_cast<std::size_t>(width) * Window(h, height), 0.0f) {
     out_.width = width;
     out_.height = height;
     out_.grey.resize(static_cast<std::size_t>(width) * height);

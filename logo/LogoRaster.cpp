@@ -46,8 +46,7 @@ void DrawLogoRaster(const std::vector<std::uint8_t>& raster, int width, int heig
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = raster.data() + static_cast<std::size_t>(y) * rowBytes;
     for (std::size_t i = 0; i < rowBytes; ++i)
-      for (int n = 7; n >= 0; --n)
-        set(static_cast<int>(i * 8) + 7 - n, y, (row[i] >> n) & 1 ? 0x000000u : 0xFFFFFFu);
+      for (int n = 7; n >= 0; --n) set(static_cast<int>(i * 8) + 7 - n, y, (row[i] >> n) & 1 ? 0x000000u : 0xFFFFFFu);
   }
 }
 

@@ -31,7 +31,8 @@ std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows)
     if (auto why = BeginPicture(rows, ihdr.width, ihdr.height); !why.empty()) return why;
     PictureRead whole = BlankPicture(ihdr.width, ihdr.height);
     if (!whole.ok()) return whole.error;
-    if (int e = spng_decode_image(ctx.get(), whole.picture.rgba.data(), whole.picture.rgba.size(), SPNG_FMT_RGBA8, flags))
+    if (int e =
+            spng_decode_image(ctx.get(), whole.picture.rgba.data(), whole.picture.rgba.size(), SPNG_FMT_RGBA8, flags))
       return Reason(e);
     SendRows(whole.picture, rows);
     return {};

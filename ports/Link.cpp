@@ -1,5 +1,5 @@
-#include "ports/PortTexts.h"
 #include "ports/Link.h"
+#include "ports/PortTexts.h"
 
 #include <chrono>
 

@@ -1,5 +1,5 @@
-#include "ports/PortTexts.h"
 #include "ports/LinkClaim.h"
+#include "ports/PortTexts.h"
 
 #include "base/UserInterface.h"
 

@@ -13,7 +13,6 @@ namespace quillon {
 
 class IUserInterface;
 
-
 class LinkOwnership;
 
 // A held claim on one link; gives it back when released or destroyed.

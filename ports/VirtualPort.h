@@ -53,7 +53,13 @@ struct LineSettings {
 };
 
 // Error flags returned by ClearErrors (overrun, parity, framing, break).
-enum CommErrors : std::uint32_t { CE_RXOVER = 0x1, CE_OVERRUN = 0x2, CE_RXPARITY = 0x4, CE_FRAME = 0x8, CE_BREAK = 0x10 };
+enum CommErrors : std::uint32_t {
+  CE_RXOVER = 0x1,
+  CE_OVERRUN = 0x2,
+  CE_RXPARITY = 0x4,
+  CE_FRAME = 0x8,
+  CE_BREAK = 0x10
+};
 
 struct OverlappedIo;  // never used for a request; kept so every link offers the same operations
 
@@ -62,8 +68,8 @@ class CVirtualPort {
   virtual ~CVirtualPort() = default;
 
   // Slot 0: open the device at a path; failures are raised (serial).
-  virtual void Open(const char* devicePath, std::uint32_t baud, Parity parity, std::uint8_t dataBits,
-                    StopBits stopBits, FlowControl flow, bool overlapped);
+  virtual void Open(const char* devicePath, std::uint32_t baud, Parity parity, std::uint8_t dataBits, StopBits stopBits,
+                    FlowControl flow, bool overlapped);
   // Slot 1: open by port; on Linux the serial port is named (a device path), Bluetooth and
   // USB ignore every argument.
   virtual void Open(const std::string& port, std::uint32_t baud, Parity parity, std::uint8_t dataBits,

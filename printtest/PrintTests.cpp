@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/LogLine.h"
 #include "ports/Link.h"
 #include "ports/VirtualPort.h"
 #include "protocol/Commands.h"
 #include "protocol/HexText.h"
-#include "base/LogLine.h"
 
 namespace quillon::printtest {
 namespace {

@@ -37,8 +37,8 @@ std::string ChangeBaudLine(std::string_view baudText) {
 
 std::string TimeLine(const std::tm& t) {
   char text[64];
-  std::snprintf(text, sizeof text, "+TIME:%d-%02d-%02d,%02d:%02d:%02d\r\n", t.tm_year + 1900, t.tm_mon + 1,
-                t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+  std::snprintf(text, sizeof text, "+TIME:%d-%02d-%02d,%02d:%02d:%02d\r\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                t.tm_hour, t.tm_min, t.tm_sec);
   return text;
 }
 

@@ -20,8 +20,8 @@ bool FitsCommandBuffer(std::string_view line);
 
 // The baud index of "+CHANGE BAUD:n" (not in ascending order), in the order of the
 // parameter page's baud list.
-inline constexpr std::array<std::string_view, 8> kBaudTexts = {"9600",  "14400", "19200", "38400",
-                                                             "57600", "115200", "4800", "1200"};
+inline constexpr std::array<std::string_view, 8> kBaudTexts = {"9600",  "14400",  "19200", "38400",
+                                                               "57600", "115200", "4800",  "1200"};
 inline constexpr std::array<std::uint32_t, 8> kBaudRates = {9600, 14400, 19200, 38400, 57600, 115200, 4800, 1200};
 // -1 when the text is none of the eight.
 int BaudIndexFromText(std::string_view text);
@@ -56,11 +56,11 @@ inline constexpr std::uint8_t kCodeBold = 0x46;
 inline constexpr std::uint8_t kCodeUnderline = 0x2D;
 inline constexpr std::uint8_t kCodeReverse = 0x49;
 
-Bytes LanguageSequence(int index);    // 1F 4C nn
-Bytes FontSequence(bool font12x24);   // 1F 44 vv 0D 0A
-Bytes BoldSequence(bool on);          // 1F 46 vv 0D 0A
-Bytes BoldRepeatSequence(bool on);    // 1F 46 vv
-Bytes UnderlineOffSequence();         // 1F 2D 00 0D
-Bytes ReverseSequence(bool on);       // 1F 49 vv 0D 0A
+Bytes LanguageSequence(int index);   // 1F 4C nn
+Bytes FontSequence(bool font12x24);  // 1F 44 vv 0D 0A
+Bytes BoldSequence(bool on);         // 1F 46 vv 0D 0A
+Bytes BoldRepeatSequence(bool on);   // 1F 46 vv
+Bytes UnderlineOffSequence();        // 1F 2D 00 0D
+Bytes ReverseSequence(bool on);      // 1F 49 vv 0D 0A
 
 }  // namespace quillon::cmd

@@ -29,10 +29,15 @@ struct Variant {
   int lastLanguage;
 };
 
-constexpr Variant kSerial{true, texts::kLinkBusy, texts::kWriteComFailed, texts::kWriteComFailed,
-                          texts::kWriteComFailed, 100, 8};
-constexpr Variant kDevice{false, texts::kDeviceLinkBusy, texts::kWriteDevicePortFailed, texts::kWriteDeviceFailed,
-                          texts::kWriteDeviceFailed, 500, 7};
+constexpr Variant kSerial{
+    true, texts::kLinkBusy, texts::kWriteComFailed, texts::kWriteComFailed, texts::kWriteComFailed, 100, 8};
+constexpr Variant kDevice{false,
+                          texts::kDeviceLinkBusy,
+                          texts::kWriteDevicePortFailed,
+                          texts::kWriteDeviceFailed,
+                          texts::kWriteDeviceFailed,
+                          500,
+                          7};
 
 std::tm LocalNow() {
   const std::time_t now = std::time(nullptr);
@@ -227,7 +232,8 @@ class Transaction {
 }  // namespace
 
 std::string ParamTextProblem(const std::string& deviceName, const std::string& pin) {
-  std::string problem = cmd::CommandValueProblem(cmd::kDeviceNameValue, deviceName, cmd::RenameBluetoothLine(deviceName));
+  std::string problem =
+      cmd::CommandValueProblem(cmd::kDeviceNameValue, deviceName, cmd::RenameBluetoothLine(deviceName));
   if (problem.empty()) problem = cmd::CommandValueProblem(cmd::kPinValue, pin, cmd::ChangePinLine(pin));
   return problem;
 }

@@ -56,7 +56,8 @@ class Loader {
     std::vector<PlanSection> sections;
     PlanTextError textError;
     if (!ParsePlanText(text, sections, textError)) return Fail(textError.line, textError.reason);
-    if (sections.empty()) return Fail(0, "holds no step: give at least one of [set], [font], [logo], [firmware], [selftest]");
+    if (sections.empty())
+      return Fail(0, "holds no step: give at least one of [set], [font], [logo], [firmware], [selftest]");
     plan_ = ProvisionPlan{path_, {}};
     for (const auto& section : sections) {
       if (!AddStep(section)) return false;
@@ -74,13 +75,15 @@ class Loader {
     const StepSpec* spec = nullptr;
     for (const auto& s : kSteps)
       if (section.name == s.section) spec = &s;
-    if (!spec) return Fail(section.line, "unknown step [" + section.name + "]: use set, font, logo, firmware or selftest");
+    if (!spec)
+      return Fail(section.line, "unknown step [" + section.name + "]: use set, font, logo, firmware or selftest");
     PlanStep step;
     step.kind = spec->kind;
     step.line = section.line;
     for (const auto& entry : section.entries) {
       if (!spec->keys.count(entry.key))
-        return Fail(entry.line, "[" + section.name + "] has no key '" + entry.key + "' (keys: " + Joined(spec->keys) + ")");
+        return Fail(entry.line,
+                    "[" + section.name + "] has no key '" + entry.key + "' (keys: " + Joined(spec->keys) + ")");
       if (spec->kind != StepKind::Set && VariesPerPrinter(entry.value))
         return Fail(entry.line, "placeholders such as {n} belong in name and pin only");
     }
@@ -144,12 +147,14 @@ class Loader {
 
   bool ReadLogoOptions(const PlanSection& section, LogoOptions& options) {
     if (const PlanEntry* e = Find(section, "width")) {
-      if (e->value != "384" && e->value != "640") return Fail(e->line, "width = \"" + e->value + "\": expected 384 or 640");
+      if (e->value != "384" && e->value != "640")
+        return Fail(e->line, "width = \"" + e->value + "\": expected 384 or 640");
       options.width = std::stoi(e->value);
     }
     if (const PlanEntry* e = Find(section, "dither")) {
       const auto dither = LogoDitherFromName(e->value);
-      if (!dither) return Fail(e->line, "dither = \"" + e->value + "\": expected threshold, floyd-steinberg, atkinson or ordered");
+      if (!dither)
+        return Fail(e->line, "dither = \"" + e->value + "\": expected threshold, floyd-steinberg, atkinson or ordered");
       options.dither = *dither;
     }
     if (const PlanEntry* e = Find(section, "level")) {
@@ -169,7 +174,8 @@ class Loader {
     fs::path full(file->value);
     if (full.is_relative()) full = folder_ / full;
     if (const PlanEntry* slot = Find(section, "slot")) {
-      if (slot->value != "1" && slot->value != "2") return Fail(slot->line, "slot = \"" + slot->value + "\": expected 1 or 2");
+      if (slot->value != "1" && slot->value != "2")
+        return Fail(slot->line, "slot = \"" + slot->value + "\": expected 1 or 2");
       step.slot = slot->value[0] - '0';
     }
     if (step.kind == StepKind::Logo) {
@@ -203,16 +209,11 @@ class Loader {
 
 const char* StepName(StepKind kind) {
   switch (kind) {
-    case StepKind::Set:
-      return "set";
-    case StepKind::Font:
-      return "font";
-    case StepKind::Logo:
-      return "logo";
-    case StepKind::Firmware:
-      return "firmware";
-    case StepKind::SelfTest:
-      return "selftest";
+    case StepKind::Set: return "set";
+    case StepKind::Font: return "font";
+    case StepKind::Logo: return "logo";
+    case StepKind::Firmware: return "firmware";
+    case StepKind::SelfTest: return "selftest";
   }
   return "?";
 }

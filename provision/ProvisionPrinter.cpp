@@ -20,9 +20,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Text without the line ends the printer's messages carry.
 std::string Line(std::string text) {
@@ -85,7 +83,8 @@ class PortTrace : public LogBox {
 
 class PrinterRun {
  public:
-  PrinterRun(const PrinterTask& task, ProvisionOutput& out) : task_(task), out_(out), ui_(task.port, out), trace_(task.port) {}
+  PrinterRun(const PrinterTask& task, ProvisionOutput& out)
+      : task_(task), out_(out), ui_(task.port, out), trace_(task.port) {}
 
   PrinterResult Run(const ProvisionPlan& plan, const std::atomic<bool>& stop) {
     const auto start = Clock::now();

@@ -29,8 +29,7 @@ std::uint16_t Crc16(const std::uint8_t* data, std::size_t n) {
   std::uint16_t crc = 0;
   for (std::size_t i = 0; i < n; ++i) {
     crc ^= static_cast<std::uint16_t>(data[i] << 8);
-    for (int bit = 0; bit < 8; ++bit)
-      crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
+    for (int bit = 0; bit < 8; ++bit) crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
   }
   return crc;
 }
@@ -66,8 +65,7 @@ void BlockReceiver::Finish(Outcome outcome, Clock::time_point now) {
 bool BlockReceiver::Feed(std::uint8_t byte, Clock::time_point now, std::string& reply) {
   reply.clear();
   switch (phase_) {
-    case Phase::Done:
-      return false;
+    case Phase::Done: return false;
     case Phase::Draining:
       if (byte != kCan && byte != kAck) {
         phase_ = Phase::Done;
@@ -85,8 +83,7 @@ bool BlockReceiver::Feed(std::uint8_t byte, Clock::time_point now, std::string& 
       }
       return true;
     case Phase::Requesting:
-    case Phase::BetweenBlocks:
-      break;
+    case Phase::BetweenBlocks: break;
   }
   lastByte_ = now;
   const bool can = byte == kCan;
@@ -181,14 +178,9 @@ std::string BlockReceiver::OnTimer(Clock::time_point now) {
       phase_ = Phase::BetweenBlocks;
       lastByte_ = now;
       return Answer(std::string(1, static_cast<char>(kNak)));
-    case Phase::BetweenBlocks:
-      Finish(Outcome::GaveUp, now);
-      return {};
-    case Phase::Draining:
-      phase_ = Phase::Done;
-      return {};
-    case Phase::Done:
-      return {};
+    case Phase::BetweenBlocks: Finish(Outcome::GaveUp, now); return {};
+    case Phase::Draining: phase_ = Phase::Done; return {};
+    case Phase::Done: return {};
   }
   return {};
 }

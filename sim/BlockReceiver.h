@@ -51,10 +51,10 @@ class BlockReceiver {
   ReceivedImage image_;
   Phase phase_ = Phase::Requesting;
   Outcome outcome_ = Outcome::Running;
-  bool stopped_ = false;           // the stop fault has struck: nothing is answered any more
+  bool stopped_ = false;  // the stop fault has struck: nothing is answered any more
   int requestsSent_ = 0;
-  int expected_ = 1;               // the number of the next new block, counting from 1
-  int timesRefused_ = 0;           // how often the faulty block has been refused so far
+  int expected_ = 1;      // the number of the next new block, counting from 1
+  int timesRefused_ = 0;  // how often the faulty block has been refused so far
   bool ackLost_ = false;
   bool lastWasCan_ = false;
   std::vector<std::uint8_t> block_;

@@ -8,15 +8,15 @@
 namespace quillon::sim {
 
 struct DownloadRequest {
-  std::string kind;  // "font" | "logo"
-  std::string name;  // font file name
-  int slot = -1;     // logo number as received
+  std::string kind;      // "font" | "logo"
+  std::string name;      // font file name
+  int slot = -1;         // logo number as received
   long long count = -1;  // logo byte count as announced
 };
 
 struct CommandOutcome {
-  std::string reply;                  // sent back before anything else happens; empty = no answer
-  std::optional<int> newBaudIndex;    // switched to once the reply has gone out
+  std::string reply;                // sent back before anything else happens; empty = no answer
+  std::optional<int> newBaudIndex;  // switched to once the reply has gone out
   std::optional<DownloadRequest> download;
 };
 

@@ -23,15 +23,12 @@ void InputSplitter::FlushPending() {
       for (char c : line_) sink_.OnConsole(static_cast<std::uint8_t>(c));
       line_.clear();
       break;
-    case Mode::SettingCode:
-      sink_.OnConsole(kSettingStart);
-      break;
+    case Mode::SettingCode: sink_.OnConsole(kSettingStart); break;
     case Mode::SettingValue:
       sink_.OnConsole(kSettingStart);
       sink_.OnConsole(code_);
       break;
-    default:
-      break;
+    default: break;
   }
   mode_ = Mode::Text;
   atLineStart_ = true;
@@ -39,9 +36,7 @@ void InputSplitter::FlushPending() {
 
 void InputSplitter::Feed(std::uint8_t byte) {
   switch (mode_) {
-    case Mode::Text:
-      FeedText(byte);
-      return;
+    case Mode::Text: FeedText(byte); return;
     case Mode::Line:
       if (byte == kLf) {
         if (!line_.empty() && line_.back() == '\r') line_.pop_back();

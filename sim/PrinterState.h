@@ -8,26 +8,26 @@
 namespace quillon::sim {
 
 struct Faults {
-  bool silent = false;        // never answers anything
-  bool noOk = false;          // answers command lines without "OK" ("ERROR\r\n")
+  bool silent = false;              // never answers anything
+  bool noOk = false;                // answers command lines without "OK" ("ERROR\r\n")
   int nakBlock = 0, nakTimes = 0;   // refuse block N (1-based) with NAK k times
-  int cancelAtBlock = 0;      // answer block N with CAN CAN
-  int loseAckAtBlock = 0;     // swallow the ACK of block N once (the sender times out and repeats it)
-  bool neverAckEot = false;   // answer EOT with NAK for ever
-  int stopAtBlock = 0;        // stop answering from block N on
-  bool checksumMode = false;  // start requests are NAK (checksum mode), not 'C'
-  bool startOnly = false;     // keeps asking to start for ever and answers every block with another request
+  int cancelAtBlock = 0;            // answer block N with CAN CAN
+  int loseAckAtBlock = 0;           // swallow the ACK of block N once (the sender times out and repeats it)
+  bool neverAckEot = false;         // answer EOT with NAK for ever
+  int stopAtBlock = 0;              // stop answering from block N on
+  bool checksumMode = false;        // start requests are NAK (checksum mode), not 'C'
+  bool startOnly = false;           // keeps asking to start for ever and answers every block with another request
   bool hangUpAfterCommand = false;  // closes its end after the next command line (a dropped link)
 };
 
 struct Options {
   Faults faults{};
-  bool upgradeMode = false;      // switched on with Feed held: sends start requests until a transfer begins
-  bool pace = false;             // emulate wire time at the current line rate (10 bit times per byte) both ways
+  bool upgradeMode = false;  // switched on with Feed held: sends start requests until a transfer begins
+  bool pace = false;         // emulate wire time at the current line rate (10 bit times per byte) both ways
   std::uint32_t initialBaud = 115200;
-  bool followLineRate = true;    // on a tty: bytes sent at another rate than the printer's are not understood
-  std::string statePath{};        // rewrite this JSON file after every change
-  std::string logoPngDir{};       // write each stored logo as a PNG here
+  bool followLineRate = true;  // on a tty: bytes sent at another rate than the printer's are not understood
+  std::string statePath{};     // rewrite this JSON file after every change
+  std::string logoPngDir{};    // write each stored logo as a PNG here
 };
 
 struct ReceivedImage {
@@ -55,7 +55,7 @@ struct PrinterState {
   std::vector<std::vector<std::uint8_t>> settings;  // every setting sequence as received (bytes)
   std::vector<std::uint8_t> console;                // bytes that were neither a command line nor a setting sequence
   std::vector<ReceivedImage> images;
-  std::uint64_t garbled_bytes = 0;                  // bytes received at a line rate other than the printer's
+  std::uint64_t garbled_bytes = 0;  // bytes received at a line rate other than the printer's
 };
 
 // The printer's baud table, indexed as "+CHANGE BAUD:n" carries it (not ascending).

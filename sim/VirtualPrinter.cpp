@@ -205,9 +205,9 @@ class VirtualPrinter::Impl : public InputSink {
           std::lock_guard<std::mutex> lock(mutex);
           number = state.images.size() + 1;
         }
-        WriteLogoPng(options.logoPngDir + "/logo-" + std::to_string(number) + "-slot" + std::to_string(image.slot) +
-                         ".png",
-                     image.data);
+        WriteLogoPng(
+            options.logoPngDir + "/logo-" + std::to_string(number) + "-slot" + std::to_string(image.slot) + ".png",
+            image.data);
       }
       {
         std::lock_guard<std::mutex> lock(mutex);

@@ -4,12 +4,12 @@
 #include <QMenu>
 #include <exception>
 
-#include "base/UserInterface.h"
 #include "app/ui/QuillonDlg.h"
-#include "ports/serial/ComPortList.h"
-#include "ports/PortRegistry.h"
-#include "ports/serial/SerialPort.h"
 #include "base/LogLine.h"
+#include "base/UserInterface.h"
+#include "ports/PortRegistry.h"
+#include "ports/serial/ComPortList.h"
+#include "ports/serial/SerialPort.h"
 #include "sim/VirtualPrinter.h"
 
 namespace quillon {

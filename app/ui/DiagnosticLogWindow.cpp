@@ -29,31 +29,31 @@ bool SaveTextFile(const QString& path, const QString& text, QString* error) {
 }
 
 CDiagnosticLogWindow::CDiagnosticLogWindow(QtLogBox* log, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_log(log), m_view(new QPlainTextEdit(this)) {
+    : QWidget(parent, Qt::Window), log_(log), view_(new QPlainTextEdit(this)) {
   setWindowTitle(QStringLiteral("Diagnostic Log"));
   // Closing the main window ends the program even while this one is open.
   setAttribute(Qt::WA_QuitOnClose, false);
-  m_view->setReadOnly(true);
-  m_view->setLineWrapMode(QPlainTextEdit::NoWrap);
+  view_->setReadOnly(true);
+  view_->setLineWrapMode(QPlainTextEdit::NoWrap);
   QFont mono(QStringLiteral("Monospace"));
   mono.setStyleHint(QFont::TypeWriter);
-  m_view->setFont(mono);
+  view_->setFont(mono);
 
   auto* save = new QPushButton(QStringLiteral("&Save As..."), this);
   auto* clear = new QPushButton(QStringLiteral("C&lear"), this);
   auto* close = new QPushButton(QStringLiteral("&Close"), this);
   connect(save, &QPushButton::clicked, this, &CDiagnosticLogWindow::OnSave);
   connect(clear, &QPushButton::clicked, this, [this] {
-    m_log->clear();
-    m_view->clear();
+    log_->clear();
+    view_->clear();
   });
   connect(close, &QPushButton::clicked, this, &QWidget::close);
-  connect(m_log, &QtLogBox::textAppended, this, [this](const QString& text) {
+  connect(log_, &QtLogBox::textAppended, this, [this](const QString& text) {
     if (!isVisible()) return;
-    QTextCursor cursor(m_view->document());
+    QTextCursor cursor(view_->document());
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(text);
-    m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+    view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
   });
 
   auto* buttons = new QHBoxLayout;
@@ -62,7 +62,7 @@ CDiagnosticLogWindow::CDiagnosticLogWindow(QtLogBox* log, QWidget* parent)
   buttons->addStretch(1);
   buttons->addWidget(close);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_view);
+  layout->addWidget(view_);
   layout->addLayout(buttons);
   resize(640, 420);
 }
@@ -70,17 +70,17 @@ CDiagnosticLogWindow::CDiagnosticLogWindow(QtLogBox* log, QWidget* parent)
 void CDiagnosticLogWindow::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   // Lines that arrived while the window was closed are picked up here.
-  m_view->setPlainText(m_log->toPlainText());
-  m_view->verticalScrollBar()->setValue(m_view->verticalScrollBar()->maximum());
+  view_->setPlainText(log_->toPlainText());
+  view_->verticalScrollBar()->setValue(view_->verticalScrollBar()->maximum());
 }
 
 void CDiagnosticLogWindow::OnSave() {
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Save Diagnostic Log"),
-                                                    QStringLiteral("quillon-log.txt"),
-                                                    QStringLiteral("Text files (*.txt);;All files (*)"));
+  const QString path =
+      QFileDialog::getSaveFileName(this, QStringLiteral("Save Diagnostic Log"), QStringLiteral("quillon-log.txt"),
+                                   QStringLiteral("Text files (*.txt);;All files (*)"));
   if (path.isEmpty()) return;
   QString error;
-  if (!SaveTextFile(path, m_log->toPlainText(), &error))
+  if (!SaveTextFile(path, log_->toPlainText(), &error))
     QMessageBox::warning(this, windowTitle(), QStringLiteral("Could not save the log to %1: %2").arg(path, error));
 }
 

@@ -18,7 +18,7 @@ class CDiagnosticLogWindow : public QWidget {
  public:
   CDiagnosticLogWindow(QtLogBox* log, QWidget* parent = nullptr);
 
-  QPlainTextEdit* View() const { return m_view; }
+  QPlainTextEdit* View() const { return view_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -26,8 +26,8 @@ class CDiagnosticLogWindow : public QWidget {
  private:
   void OnSave();
 
-  QtLogBox* m_log;
-  QPlainTextEdit* m_view;
+  QtLogBox* log_;
+  QPlainTextEdit* view_;
 };
 
 }  // namespace quillon

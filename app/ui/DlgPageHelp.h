@@ -15,7 +15,7 @@ class CDlgPageHelp : public CToolPage {
   void RefreshLanguage() override;
 
   // Null until the page has been shown once.
-  QPlainTextEdit* HelpView() const { return m_helpView; }
+  QPlainTextEdit* HelpView() const { return helpView_; }
 
  protected:
   bool OnInitPage() override;
@@ -23,7 +23,7 @@ class CDlgPageHelp : public CToolPage {
   void hideEvent(QHideEvent* event) override;
 
  private:
-  QPlainTextEdit* m_helpView = nullptr;
+  QPlainTextEdit* helpView_ = nullptr;
 };
 
 }  // namespace quillon

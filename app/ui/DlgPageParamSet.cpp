@@ -11,14 +11,14 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "base/AppConfig.h"
 #include "app/ui/CommandValueValidator.h"
+#include "base/AppConfig.h"
 #include "base/ui/QtLogBox.h"
+#include "ports/PortRegistry.h"
 #include "ports/serial/SerialException.h"
 #include "protocol/Commands.h"
 #include "protocol/FactoryReset.h"
 #include "protocol/ParamTransaction.h"
-#include "ports/PortRegistry.h"
 
 namespace quillon {
 namespace {
@@ -35,18 +35,18 @@ CDlgPageParamSet::~CDlgPageParamSet() = default;
 
 bool CDlgPageParamSet::OnInitPage() {
   BuildControls();
-  m_ctl.pinBox->setMaxLength(kPinMaxLength);
-  for (const auto text : cmd::kBaudTexts) m_ctl.baudList->addItem(ToQ(text));
-  m_ctl.baudList->setCurrentIndex(kDefaultBaudEntry);
-  m_ctl.deviceBox->setText(QStringLiteral("KELVANE"));
-  m_ctl.font12x24->setChecked(true);
-  m_ctl.notAutoBind->setChecked(true);
-  m_ctl.pinBox->setText(QString::fromLatin1(kDefaultPairPin));
+  ctl_.pinBox->setMaxLength(kPinMaxLength);
+  for (const auto text : cmd::kBaudTexts) ctl_.baudList->addItem(ToQ(text));
+  ctl_.baudList->setCurrentIndex(kDefaultBaudEntry);
+  ctl_.deviceBox->setText(QStringLiteral("KELVANE"));
+  ctl_.font12x24->setChecked(true);
+  ctl_.notAutoBind->setChecked(true);
+  ctl_.pinBox->setText(QString::fromLatin1(kDefaultPairPin));
   return true;
 }
 
 void CDlgPageParamSet::BuildControls() {
-  Controls& c = m_ctl;
+  Controls& c = ctl_;
 
   c.paramGroup = new QGroupBox(this);
   c.baudLabel = new QLabel(c.paramGroup);
@@ -121,16 +121,16 @@ void CDlgPageParamSet::BuildControls() {
 
 void CDlgPageParamSet::FillLanguageList() {
   // Refilling a list selects its first entry on the way: put the old choice back, none included.
-  const int selected = m_ctl.languageList->currentIndex();
-  m_ctl.languageList->setCurrentIndex(-1);
-  m_ctl.languageList->clear();
-  for (const auto name : cmd::kPrintLanguages) m_ctl.languageList->addItem(ToQ(name));
-  m_ctl.languageList->setCurrentIndex(selected);
+  const int selected = ctl_.languageList->currentIndex();
+  ctl_.languageList->setCurrentIndex(-1);
+  ctl_.languageList->clear();
+  for (const auto name : cmd::kPrintLanguages) ctl_.languageList->addItem(ToQ(name));
+  ctl_.languageList->setCurrentIndex(selected);
 }
 
 void CDlgPageParamSet::RefreshLanguage() {
   if (!m_bInitDone) return;
-  Controls& c = m_ctl;
+  Controls& c = ctl_;
   c.set->setText(QStringLiteral("Set"));
   c.setDefault->setText(QStringLiteral("Set Default"));
   c.paramGroup->setTitle(QStringLiteral("Set Parameters"));
@@ -149,8 +149,8 @@ void CDlgPageParamSet::RefreshLanguage() {
 }
 
 void CDlgPageParamSet::UpdateLinkActions() {
-  m_ctl.set->setEnabled(!LinkBusy());
-  m_ctl.setDefault->setEnabled(!LinkBusy());
+  ctl_.set->setEnabled(!LinkBusy());
+  ctl_.setDefault->setEnabled(!LinkBusy());
 }
 
 void CDlgPageParamSet::OnSet() {
@@ -168,27 +168,27 @@ void CDlgPageParamSet::OnSetDefault() {
   FactoryReset(ActiveLink(), *this);
 }
 
-std::string CDlgPageParamSet::BaudText() const { return m_ctl.baudList->currentText().toStdString(); }
+std::string CDlgPageParamSet::BaudText() const { return ctl_.baudList->currentText().toStdString(); }
 
-std::string CDlgPageParamSet::DeviceName() const { return m_ctl.deviceBox->text().toStdString(); }
+std::string CDlgPageParamSet::DeviceName() const { return ctl_.deviceBox->text().toStdString(); }
 
-std::string CDlgPageParamSet::Pin() const { return m_ctl.pinBox->text().toStdString(); }
+std::string CDlgPageParamSet::Pin() const { return ctl_.pinBox->text().toStdString(); }
 
-bool CDlgPageParamSet::AutoBind() const { return m_ctl.autoBind->isChecked(); }
+bool CDlgPageParamSet::AutoBind() const { return ctl_.autoBind->isChecked(); }
 
-int CDlgPageParamSet::LanguageIndex() const { return m_ctl.languageList->currentIndex(); }
+int CDlgPageParamSet::LanguageIndex() const { return ctl_.languageList->currentIndex(); }
 
-bool CDlgPageParamSet::Font12x24() const { return m_ctl.font12x24->isChecked(); }
+bool CDlgPageParamSet::Font12x24() const { return ctl_.font12x24->isChecked(); }
 
-bool CDlgPageParamSet::Bold() const { return m_ctl.bold->isChecked(); }
+bool CDlgPageParamSet::Bold() const { return ctl_.bold->isChecked(); }
 
-bool CDlgPageParamSet::Reverse() const { return m_ctl.reverse->isChecked(); }
+bool CDlgPageParamSet::Reverse() const { return ctl_.reverse->isChecked(); }
 
-LogBox* CDlgPageParamSet::PageLog() { return m_ctl.logBox; }
+LogBox* CDlgPageParamSet::PageLog() { return ctl_.logBox; }
 
 void CDlgPageParamSet::SelectBaudText(const std::string& text) {
-  const int index = m_ctl.baudList->findText(QString::fromStdString(text));
-  if (index >= 0) m_ctl.baudList->setCurrentIndex(index);
+  const int index = ctl_.baudList->findText(QString::fromStdString(text));
+  if (index >= 0) ctl_.baudList->setCurrentIndex(index);
 }
 
 }  // namespace quillon

@@ -68,7 +68,7 @@ class CDlgPageParamSet : public CToolPage, public ParamSource {
     QPushButton* setDefault;
     QtLogBox* logBox;
   };
-  const Controls& Ctl() const { return m_ctl; }
+  const Controls& Ctl() const { return ctl_; }
 
  protected:
   bool OnInitPage() override;
@@ -78,7 +78,7 @@ class CDlgPageParamSet : public CToolPage, public ParamSource {
   void BuildControls();
   void FillLanguageList();
 
-  Controls m_ctl{};
+  Controls ctl_{};
 };
 
 }  // namespace quillon

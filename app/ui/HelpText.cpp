@@ -2,8 +2,8 @@
 
 #include <QFile>
 
-#include "base/AppConfig.h"
 #include "app/ui/UiResources.h"
+#include "base/AppConfig.h"
 
 namespace quillon {
 

@@ -56,16 +56,16 @@ void CLogoButton::SetPicture(const QImage& picture) {
   // A logo.bmp of any size must leave the window on the screen: a larger one is shown smaller.
   if (shown.width() > kMaxSize.width() || shown.height() > kMaxSize.height())
     shown = shown.scaled(kMaxSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  m_picture = QPixmap::fromImage(shown);
+  picture_ = QPixmap::fromImage(shown);
   updateGeometry();
   update();
 }
 
-QSize CLogoButton::sizeHint() const { return m_picture.isNull() ? QSize(134, 18) : m_picture.size(); }
+QSize CLogoButton::sizeHint() const { return picture_.isNull() ? QSize(134, 18) : picture_.size(); }
 
 void CLogoButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  p.drawPixmap(0, (height() - m_picture.height()) / 2, m_picture);
+  p.drawPixmap(0, (height() - picture_.height()) / 2, picture_);
 }
 
 }  // namespace quillon

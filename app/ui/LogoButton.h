@@ -23,7 +23,7 @@ class CLogoButton : public QAbstractButton {
   // The file's picture when it can be read, else the built-in one.
   void LoadPicture(const QString& bitmapPath);
   void SetPicture(const QImage& picture);
-  const QPixmap& Picture() const { return m_picture; }
+  const QPixmap& Picture() const { return picture_; }
 
   // The most room the picture takes; a larger one is scaled down to fit, shape kept.
   static constexpr QSize kMaxSize{400, 64};
@@ -35,7 +35,7 @@ class CLogoButton : public QAbstractButton {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  QPixmap m_picture;
+  QPixmap picture_;
 };
 
 }  // namespace quillon

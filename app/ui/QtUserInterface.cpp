@@ -81,7 +81,8 @@ void QtUserInterface::SendMainMessage(int message, std::uint32_t wParam) {
 }
 
 void QtUserInterface::PostMainMessage(int message, std::uint32_t wParam) {
-  QMetaObject::invokeMethod(this, [this, message, wParam] { Dispatch(message, wParam); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, message, wParam] { Dispatch(message, wParam); }, Qt::QueuedConnection);
 }
 
 void QtUserInterface::SetWaitCursor(bool on) {

@@ -5,11 +5,11 @@
 #include <QTimer>
 #include <iostream>
 
-#include "base/UserInterface.h"
 #include "app/ui/DemoPrinter.h"
 #include "app/ui/QtUserInterface.h"
 #include "app/ui/QuillonDlg.h"
 #include "app/ui/UiResources.h"
+#include "base/UserInterface.h"
 #include "ports/serial/SerialException.h"
 
 namespace quillon {
@@ -40,7 +40,8 @@ StartOptions CQuillonApp::ParseCommandLine() {
   parser.addHelpOption();
   parser.addVersionOption();
   QCommandLineOption config(QStringLiteral("config"),
-                            QStringLiteral("Read the settings from FILE instead of Tarnwell.ini."), QStringLiteral("FILE"));
+                            QStringLiteral("Read the settings from FILE instead of Tarnwell.ini."),
+                            QStringLiteral("FILE"));
   QCommandLineOption demo(QStringLiteral("demo"),
                           QStringLiteral("Start with a virtual printer attached as a serial port, selected."));
   QCommandLineOption screenshot(QStringLiteral("screenshot"), QStringLiteral("Save the window to FILE and quit."),
@@ -80,7 +81,8 @@ int CQuillonApp::Run() {
 
   if (!options.screenshot.isEmpty()) {
     QTimer::singleShot(400, &dlg, [&] {
-      if (!dlg.grab().save(options.screenshot)) std::cerr << "Cannot write " << options.screenshot.toStdString() << std::endl;
+      if (!dlg.grab().save(options.screenshot))
+        std::cerr << "Cannot write " << options.screenshot.toStdString() << std::endl;
       quit();
     });
   }

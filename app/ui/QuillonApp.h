@@ -7,10 +7,10 @@
 namespace quillon {
 
 struct StartOptions {
-  QString configFile;   // --config FILE
-  bool demo = false;    // --demo: a virtual printer inside the program
-  QString screenshot;   // --screenshot FILE: grab the window to a PNG and quit
-  int tab = 0;          // --tab N: the page shown first (with --screenshot)
+  QString configFile;  // --config FILE
+  bool demo = false;   // --demo: a virtual printer inside the program
+  QString screenshot;  // --screenshot FILE: grab the window to a PNG and quit
+  int tab = 0;         // --tab N: the page shown first (with --screenshot)
 };
 
 class CQuillonApp : public QApplication {

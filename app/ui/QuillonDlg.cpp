@@ -25,24 +25,24 @@
 #include <algorithm>
 #include <iostream>
 
-#include "base/AppConfig.h"
 #include "app/ui/AboutDlg.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DiagnosticLogWindow.h"
 #include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
-#include "base/ui/QtLogBox.h"
 #include "app/ui/UiResources.h"
+#include "base/AppConfig.h"
+#include "base/LogLine.h"
+#include "base/ui/QtLogBox.h"
 #include "download/DownloadJob.h"
-#include "ports/bluetooth/BthPort.h"
-#include "ports/serial/ComPortList.h"
-#include "ports/hid/DeviceChange.h"
-#include "ports/hid/HidHotplugMonitor.h"
 #include "ports/LinkOpenFailure.h"
 #include "ports/PortRegistry.h"
-#include "ports/serial/SerialPort.h"
+#include "ports/bluetooth/BthPort.h"
+#include "ports/hid/DeviceChange.h"
+#include "ports/hid/HidHotplugMonitor.h"
 #include "ports/hid/UsbPort.h"
-#include "base/LogLine.h"
+#include "ports/serial/ComPortList.h"
+#include "ports/serial/SerialPort.h"
 
 namespace quillon {
 
@@ -78,41 +78,43 @@ class LinkBusyScope {
 }  // namespace
 
 CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget* parent)
-    : QMainWindow(parent), m_ui(ui) {
+    : QMainWindow(parent), ui_(ui) {
   BuildControls();
   BuildMenus();
   setWindowIcon(AppIcon());
 
   g_pMainDlg = this;
-  g_pLogBox = m_ctl.logBox;
-  m_ui.SetMainWindow(this, this);
+  g_pLogBox = ctl_.logBox;
+  ui_.SetMainWindow(this, this);
   WatchDeviceChanges();
 
   LoadConfiguration(options.configFile);
   setWindowTitle(QString::fromLatin1(kWindowTitle));
 
-  m_pages = options.makePages ? options.makePages(m_ctl.sheet) : CreateToolPages(m_ctl.sheet);
-  for (CToolPage* page : m_pages.InTabOrder()) m_ctl.sheet->addTab(page, QString());
-  m_ctl.sheet->setCurrentIndex(0);
+  pages_ = options.makePages ? options.makePages(ctl_.sheet) : CreateToolPages(ctl_.sheet);
+  for (CToolPage* page : pages_.InTabOrder()) ctl_.sheet->addTab(page, QString());
+  ctl_.sheet->setCurrentIndex(0);
   SetTabTitles(false);
   SetCaptions();
 
-  m_ctl.logo->LoadPicture(QString::fromStdString(g_appConfig.logoBitmapPath.string()));
+  ctl_.logo->LoadPicture(QString::fromStdString(g_appConfig.logoBitmapPath.string()));
   SetUpHomePage();
 
-  for (const char* rate : kBaudRates) m_ctl.baudList->addItem(QString::fromLatin1(rate));
-  m_ctl.baudList->setCurrentIndex(kDefaultBaudIndex);
+  for (const char* rate : kBaudRates) ctl_.baudList->addItem(QString::fromLatin1(rate));
+  ctl_.baudList->setCurrentIndex(kDefaultBaudIndex);
   g_nBaudRate = 115200;
 
   SelectLink(PORT_COMM);
-  m_ctl.logo->show();
-  m_ctl.pidBox->setText(QString::fromStdString(g_appConfig.szPidText));
-  m_ctl.vidBox->setText(QString::fromStdString(g_appConfig.szVidText));
+  ctl_.logo->show();
+  ctl_.pidBox->setText(QString::fromStdString(g_appConfig.szPidText));
+  ctl_.vidBox->setText(QString::fromStdString(g_appConfig.szVidText));
 
   // A worker gives the link back on its own thread; the window follows on its own.
   g_linkOwnership.SetObserver([this] {
     if (QThread::currentThread() == thread()) ApplyLinkClaim();
-    else QMetaObject::invokeMethod(this, [this] { ApplyLinkClaim(); }, Qt::QueuedConnection);
+    else
+      QMetaObject::invokeMethod(
+          this, [this] { ApplyLinkClaim(); }, Qt::QueuedConnection);
   });
   ApplyLinkClaim();
   FitOnScreen();
@@ -124,10 +126,10 @@ CQuillonDlg::~CQuillonDlg() {
   // using them and the link, so it is stopped first (closing normally has done so already).
   const bool jobEnded = StopRunningDownload();
   // Detach first: closing the Bluetooth link reports back to a window that is going away.
-  m_ui.DetachMainWindow(this);
+  ui_.DetachMainWindow(this);
   if (g_pMainDlg == this) HidHotplugMonitor::Instance().SetStartedHandler(nullptr);
   // Waits for any append a straggling worker has under way.
-  if (g_pLogBox == m_ctl.logBox) g_pLogBox = nullptr;
+  if (g_pLogBox == ctl_.logBox) g_pLogBox = nullptr;
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
   // A worker that outlived the wait still owns its socket; the process's end closes it.
   if (g_pBthPort && jobEnded) g_pBthPort->Close();
@@ -158,7 +160,7 @@ bool CQuillonDlg::StopRunningDownload() {
 void CQuillonDlg::BuildControls() {
   auto* central = new QWidget(this);
   setCentralWidget(central);
-  Controls& c = m_ctl;
+  Controls& c = ctl_;
 
   c.logo = new CLogoButton(central);
   c.logo->hide();
@@ -234,15 +236,15 @@ void CQuillonDlg::BuildControls() {
   // The link takes the free room and elides within it.
   top->addWidget(c.homePage, 1);
   top->addWidget(c.english);
-  m_connectionArea = new QWidget(central);
-  auto* middle = new QHBoxLayout(m_connectionArea);
+  connectionArea_ = new QWidget(central);
+  auto* middle = new QHBoxLayout(connectionArea_);
   middle->setContentsMargins(0, 0, 0, 0);
   middle->addWidget(c.linkGroup);
   middle->addWidget(c.portGroup, 1);
   middle->addLayout(buttonColumn);
   auto* layout = new QVBoxLayout(central);
   layout->addLayout(top);
-  layout->addWidget(m_connectionArea);
+  layout->addWidget(connectionArea_);
   layout->addWidget(c.sheet, 1);
 
   connect(c.bt, &QRadioButton::clicked, this, [this] { SelectLink(PORT_BT); });
@@ -254,7 +256,7 @@ void CQuillonDlg::BuildControls() {
   connect(c.english, &QPushButton::clicked, this, &CQuillonDlg::OnEnglish);
   connect(c.comList, &CComPortCombo::aboutToShowPopup, this, &CQuillonDlg::OnComDropDown);
   connect(c.comList, &QComboBox::activated, this, &CQuillonDlg::OnComSelected);
-  connect(c.homePage, &QLabel::linkActivated, this, [this] { QDesktopServices::openUrl(QUrl(m_homePageUrl)); });
+  connect(c.homePage, &QLabel::linkActivated, this, [this] { QDesktopServices::openUrl(QUrl(homePageUrl_)); });
 
   resize(720, 600);
 }
@@ -268,8 +270,8 @@ void CQuillonDlg::FitOnScreen() {
 }
 
 void CQuillonDlg::BuildMenus() {
-  m_toolsMenu = menuBar()->addMenu(QStringLiteral("&Tools"));
-  QAction* log = m_toolsMenu->addAction(QStringLiteral("Diagnostic &Log..."));
+  toolsMenu_ = menuBar()->addMenu(QStringLiteral("&Tools"));
+  QAction* log = toolsMenu_->addAction(QStringLiteral("Diagnostic &Log..."));
   log->setShortcut(QKeySequence(QStringLiteral("Ctrl+Shift+L")));
   connect(log, &QAction::triggered, this, &CQuillonDlg::ShowDiagnosticLog);
 
@@ -294,28 +296,28 @@ void CQuillonDlg::LoadConfiguration(const std::string& configFile) {
 void CQuillonDlg::SetUpHomePage() {
   const QString url = QString::fromStdString(g_appConfig.szHomePage);
   if (url.size() < 2) {
-    m_ctl.homePage->ClearLink();
-    m_ctl.homePage->setEnabled(false);
+    ctl_.homePage->ClearLink();
+    ctl_.homePage->setEnabled(false);
     return;
   }
-  m_homePageUrl = url;
-  // The link opens m_homePageUrl itself; the label only shows it, as text.
-  m_ctl.homePage->SetLink(url, QStringLiteral("home page"));
+  homePageUrl_ = url;
+  // The link opens homePageUrl_ itself; the label only shows it, as text.
+  ctl_.homePage->SetLink(url, QStringLiteral("home page"));
 }
 
 void CQuillonDlg::SetTabTitles(bool english) {
   const QString titles[] = {english ? QStringLiteral(" Set Parameters ") : QStringLiteral(" Set parameters "),
                             QStringLiteral(" Upgrade "), QStringLiteral(" Testing "), QStringLiteral(" Help ")};
-  for (int i = 0; i < 4 && i < m_ctl.sheet->count(); ++i) m_ctl.sheet->setTabText(i, titles[i]);
+  for (int i = 0; i < 4 && i < ctl_.sheet->count(); ++i) ctl_.sheet->setTabText(i, titles[i]);
 }
 
 void CQuillonDlg::SetCaptions() {
-  m_ctl.linkGroup->setTitle(QStringLiteral("Select Port Type"));
-  m_ctl.portGroup->setTitle(QStringLiteral("Set Port"));
-  m_ctl.baudLabel->setText(QStringLiteral("Baudrate"));
-  m_ctl.connect->setText(QStringLiteral("Open"));
-  m_ctl.disconnect->setText(QStringLiteral("Close"));
-  m_ctl.refresh->setText(QStringLiteral("Refresh Devices"));
+  ctl_.linkGroup->setTitle(QStringLiteral("Select Port Type"));
+  ctl_.portGroup->setTitle(QStringLiteral("Set Port"));
+  ctl_.baudLabel->setText(QStringLiteral("Baudrate"));
+  ctl_.connect->setText(QStringLiteral("Open"));
+  ctl_.disconnect->setText(QStringLiteral("Close"));
+  ctl_.refresh->setText(QStringLiteral("Refresh Devices"));
 }
 
 void CQuillonDlg::ApplyLanguage() {
@@ -326,12 +328,12 @@ void CQuillonDlg::ApplyLanguage() {
 void CQuillonDlg::OnEnglish() {
   ApplyLanguage();
   update();
-  for (CToolPage* page : m_pages.InTabOrder()) page->RefreshLanguage();
+  for (CToolPage* page : pages_.InTabOrder()) page->RefreshLanguage();
   update();
 }
 
 void CQuillonDlg::SelectLink(int kind) {
-  Controls& c = m_ctl;
+  Controls& c = ctl_;
   // Refused while a job owns the link: the buttons show the link still in use.
   if (!SelectPortKind(kind)) kind = g_nPortKind;
   c.bt->setChecked(kind == PORT_BT);
@@ -351,26 +353,26 @@ void CQuillonDlg::SelectLink(int kind) {
 }
 
 void CQuillonDlg::OnConnect() {
-  if (m_linkBusy) return;
-  Controls& c = m_ctl;
+  if (linkBusy_) return;
+  Controls& c = ctl_;
   switch (g_nPortKind) {
     case PORT_COMM: {
       const int index = c.comList->currentIndex();
       if (index < 0) {
-        m_ui.ShowMessage("Please Select COM Port!");
+        ui_.ShowMessage("Please Select COM Port!");
         return;
       }
       // Each item carries the path it shows, so a selection always names a port.
       g_nComPort = c.comList->itemData(index).toString().toStdString();
       const int baudIndex = c.baudList->currentIndex();
       if (baudIndex < 0) {
-        m_ui.ShowMessage("Please Select Baudrate!");
+        ui_.ShowMessage("Please Select Baudrate!");
         return;
       }
       g_nBaudRate = c.baudList->itemText(baudIndex).toUInt();
       bool open;
       {
-        LinkBusyScope busy(centralWidget(), m_linkBusy);
+        LinkBusyScope busy(centralWidget(), linkBusy_);
         open = OpenActivePort();
       }
       if (open) {
@@ -378,12 +380,12 @@ void CQuillonDlg::OnConnect() {
         c.comList->setEnabled(false);
         c.baudList->setEnabled(false);
         c.disconnect->setEnabled(true);
-        m_ui.ShowMessage("Open Serial Port OK!");
+        ui_.ShowMessage("Open Serial Port OK!");
       } else {
         c.connect->setEnabled(true);
         c.disconnect->setEnabled(false);
         // A port the system refuses to this account says how to get access.
-        m_ui.ShowMessage("Open Serial Port Failed!" + LinkAccessHint(ActiveLink()));
+        ui_.ShowMessage("Open Serial Port Failed!" + LinkAccessHint(ActiveLink()));
       }
       return;
     }
@@ -392,54 +394,53 @@ void CQuillonDlg::OnConnect() {
       const bool usb = g_nPortKind == PORT_USB;
       bool open;
       {
-        LinkBusyScope busy(centralWidget(), m_linkBusy);
+        LinkBusyScope busy(centralWidget(), linkBusy_);
         open = OpenActivePort();
       }
       c.connect->setEnabled(!open);
       c.disconnect->setEnabled(open);
-      if (usb) m_ui.ShowMessage(open ? "Open USB Port OK!" : "Open USB Port Failed!" + LinkAccessHint(ActiveLink()));
-      else m_ui.ShowMessage(open ? "Connect to bluetooth device ok!" : "Connect to bluetooth device failed!");
+      if (usb) ui_.ShowMessage(open ? "Open USB Port OK!" : "Open USB Port Failed!" + LinkAccessHint(ActiveLink()));
+      else ui_.ShowMessage(open ? "Connect to bluetooth device ok!" : "Connect to bluetooth device failed!");
       return;
     }
-    default:
-      return;
+    default: return;
   }
 }
 
 void CQuillonDlg::OnDisconnect() {
-  if (m_linkBusy) return;
+  if (linkBusy_) return;
   bool closed;
   {
-    LinkBusyScope busy(centralWidget(), m_linkBusy);
+    LinkBusyScope busy(centralWidget(), linkBusy_);
     closed = ClosePort();
   }
   if (closed) {
-    m_ctl.connect->setEnabled(true);
-    m_ctl.comList->setEnabled(true);
-    m_ctl.baudList->setEnabled(true);
-    m_ctl.disconnect->setEnabled(false);
+    ctl_.connect->setEnabled(true);
+    ctl_.comList->setEnabled(true);
+    ctl_.baudList->setEnabled(true);
+    ctl_.disconnect->setEnabled(false);
   }
 }
 
 void CQuillonDlg::OnRefresh() {
-  if (m_linkBusy || !g_pBthPort) return;
+  if (linkBusy_ || !g_pBthPort) return;
   // The search replaces the printer a job may be talking to.
   if (!g_linkOwnership.CheckUsable()) return;
-  m_ctl.connect->setEnabled(false);
+  ctl_.connect->setEnabled(false);
   {
-    LinkBusyScope busy(centralWidget(), m_linkBusy);
+    LinkBusyScope busy(centralWidget(), linkBusy_);
     g_pBthPort->RefreshDevices();
   }
-  m_ctl.connect->setEnabled(true);
+  ctl_.connect->setEnabled(true);
 }
 
 void CQuillonDlg::OnComDropDown() {
   std::vector<ComPortInfo> ports;
   if (!EnumerateComPorts(ports)) {
-    m_ui.ShowMessage("Can not find any serialport devices!");
+    ui_.ShowMessage("Can not find any serialport devices!");
     return;
   }
-  CComPortCombo* list = m_ctl.comList;
+  CComPortCombo* list = ctl_.comList;
   list->clear();
   int selected = -1;
   for (const ComPortInfo& port : ports) {
@@ -453,7 +454,7 @@ void CQuillonDlg::OnComDropDown() {
 }
 
 void CQuillonDlg::OnComSelected(int index) {
-  const std::string path = m_ctl.comList->itemData(index).toString().toStdString();
+  const std::string path = ctl_.comList->itemData(index).toString().toStdString();
   if (!path.empty()) g_nComPort = path;
 }
 
@@ -468,10 +469,10 @@ void CQuillonDlg::OnAbout() {
 }
 
 void CQuillonDlg::ShowDiagnosticLog() {
-  if (!m_logWindow) m_logWindow = new CDiagnosticLogWindow(m_ctl.logBox, this);
-  m_logWindow->show();
-  m_logWindow->raise();
-  m_logWindow->activateWindow();
+  if (!logWindow_) logWindow_ = new CDiagnosticLogWindow(ctl_.logBox, this);
+  logWindow_->show();
+  logWindow_->raise();
+  logWindow_->activateWindow();
 }
 
 void CQuillonDlg::WatchDeviceChanges() {
@@ -482,9 +483,9 @@ void CQuillonDlg::WatchDeviceChanges() {
     QMetaObject::invokeMethod(
         qApp,
         [self, fd] {
-          if (!self || self->m_deviceNotifier) return;
-          self->m_deviceNotifier = new QSocketNotifier(fd, QSocketNotifier::Read, self);
-          QObject::connect(self->m_deviceNotifier, &QSocketNotifier::activated, self,
+          if (!self || self->deviceNotifier_) return;
+          self->deviceNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, self);
+          QObject::connect(self->deviceNotifier_, &QSocketNotifier::activated, self,
                            [] { HandlePendingDeviceEvents(); });
         },
         Qt::QueuedConnection);
@@ -495,14 +496,10 @@ void CQuillonDlg::OnMainMessage(int message, std::uint32_t wParam) {
   switch (message) {
     case WM_PORT_OPENED:
     case WM_PORT_CLOSED:
-    case WM_PORT_ERROR:
-      ApplyPortState(message);
-      return;
-    case WM_BAUD_CHANGED:
-      OnBaudChanged(wParam);
-      return;
+    case WM_PORT_ERROR: ApplyPortState(message); return;
+    case WM_BAUD_CHANGED: OnBaudChanged(wParam); return;
     default:
-      for (CToolPage* page : m_pages.InTabOrder()) page->OnMainMessage(message, wParam);
+      for (CToolPage* page : pages_.InTabOrder()) page->OnMainMessage(message, wParam);
       return;
   }
 }
@@ -510,27 +507,27 @@ void CQuillonDlg::OnMainMessage(int message, std::uint32_t wParam) {
 void CQuillonDlg::ApplyPortState(int message) {
   // Set from the message alone, so the second close that a Bluetooth link reports changes nothing.
   const bool open = message == WM_PORT_OPENED;
-  m_ctl.connect->setEnabled(!open);
-  m_ctl.comList->setEnabled(!open);
-  m_ctl.baudList->setEnabled(!open);
-  m_ctl.disconnect->setEnabled(open);
-  if (g_nPortKind == PORT_BT && message != WM_PORT_ERROR) m_ctl.refresh->setEnabled(!open);
+  ctl_.connect->setEnabled(!open);
+  ctl_.comList->setEnabled(!open);
+  ctl_.baudList->setEnabled(!open);
+  ctl_.disconnect->setEnabled(open);
+  if (g_nPortKind == PORT_BT && message != WM_PORT_ERROR) ctl_.refresh->setEnabled(!open);
 }
 
 void CQuillonDlg::ApplyLinkClaim() {
   const bool busy = g_linkOwnership.Claimed();
   // The controls inside keep their own state (the port state table) and show it again
   // once the area is enabled.
-  m_connectionArea->setEnabled(!busy);
-  for (CToolPage* page : m_pages.InTabOrder())
+  connectionArea_->setEnabled(!busy);
+  for (CToolPage* page : pages_.InTabOrder())
     if (page) page->SetLinkBusy(busy);
   emit linkBusyChanged(busy);
 }
 
 void CQuillonDlg::OnBaudChanged(std::uint32_t baud) {
-  for (int i = 0; i < m_ctl.baudList->count(); ++i) {
-    if (m_ctl.baudList->itemText(i).toUInt() == baud) {
-      m_ctl.baudList->setCurrentIndex(i);
+  for (int i = 0; i < ctl_.baudList->count(); ++i) {
+    if (ctl_.baudList->itemText(i).toUInt() == baud) {
+      ctl_.baudList->setCurrentIndex(i);
       return;
     }
   }

@@ -50,7 +50,7 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   // Refills the serial list and selects the port at this path (demo mode).
   void SelectSerialPort(const std::string& path);
   // The menu where program-wide entries go (diagnostic log, demo printer).
-  QMenu* ToolsMenu() const { return m_toolsMenu; }
+  QMenu* ToolsMenu() const { return toolsMenu_; }
   void ShowDiagnosticLog();
 
   struct Controls {
@@ -76,8 +76,8 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
     QTabWidget* sheet;
     QtLogBox* logBox;
   };
-  const Controls& Ctl() const { return m_ctl; }
-  const ToolPages& Pages() const { return m_pages; }
+  const Controls& Ctl() const { return ctl_; }
+  const ToolPages& Pages() const { return pages_; }
 
   // How long closing the window waits for a running download to stop once it has been
   // cancelled. The sender looks at the cancel request before every read and every block;
@@ -120,16 +120,16 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   void SetTabTitles(bool english);
   void SetCaptions();
 
-  QtUserInterface& m_ui;
-  Controls m_ctl{};
-  ToolPages m_pages;
-  QString m_homePageUrl;
-  QMenu* m_toolsMenu = nullptr;
-  CDiagnosticLogWindow* m_logWindow = nullptr;
-  QSocketNotifier* m_deviceNotifier = nullptr;
-  bool m_linkBusy = false;
+  QtUserInterface& ui_;
+  Controls ctl_{};
+  ToolPages pages_;
+  QString homePageUrl_;
+  QMenu* toolsMenu_ = nullptr;
+  CDiagnosticLogWindow* logWindow_ = nullptr;
+  QSocketNotifier* deviceNotifier_ = nullptr;
+  bool linkBusy_ = false;
   // Holds the link choice, the port settings and the connection buttons.
-  QWidget* m_connectionArea = nullptr;
+  QWidget* connectionArea_ = nullptr;
 };
 
 // The main window while it lives; null before and after.

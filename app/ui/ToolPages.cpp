@@ -1,8 +1,8 @@
 #include "app/ui/ToolPages.h"
 
 #include "app/ui/DlgPageHelp.h"
-#include "download/ui/DlgPageUpdate.h"
 #include "app/ui/DlgPageParamSet.h"
+#include "download/ui/DlgPageUpdate.h"
 #include "printtest/ui/DlgPageTest.h"
 
 namespace quillon {

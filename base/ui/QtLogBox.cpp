@@ -20,7 +20,8 @@ void QtLogBox::AppendText(const std::string& text) {
     return;
   }
   // Queued to this widget: if it is gone before the UI thread gets there, the line is dropped.
-  QMetaObject::invokeMethod(this, [this, q] { AppendOnUiThread(q); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      this, [this, q] { AppendOnUiThread(q); }, Qt::QueuedConnection);
 }
 
 void QtLogBox::AppendOnUiThread(const QString& text) {

@@ -71,8 +71,9 @@ const FileDialogRequest kFirmwareRequest{QStringLiteral("Open"), QStringLiteral(
 // Every picture the conversion reads first; the page's old BMP filter stays as the second choice.
 const FileDialogRequest kLogoRequest{
     QStringLiteral("Open"),
-    QStringLiteral("Pictures(*.bmp *.png *.jpg *.jpeg *.gif) (*.bmp *.png *.jpg *.jpeg *.gif *.BMP *.PNG *.JPG *.JPEG *.GIF);;"
-                   "BMP Image(*.bmp) (*.bmp *.BMP)"),
+    QStringLiteral(
+        "Pictures(*.bmp *.png *.jpg *.jpeg *.gif) (*.bmp *.png *.jpg *.jpeg *.gif *.BMP *.PNG *.JPG *.JPEG *.GIF);;"
+        "BMP Image(*.bmp) (*.bmp *.BMP)"),
     QStringLiteral("Image")};
 
 // The bar a job moves, with the time of each accepted block taken on the worker, where the
@@ -96,16 +97,16 @@ class TimedProgress final : public ProgressBar {
 }  // namespace
 
 CDlgPageUpdate::CDlgPageUpdate(QWidget* parent)
-    : CToolPage(parent), m_chooser(DefaultFileChooser), m_relay(std::make_shared<UiThreadRelay>(this)) {}
+    : CToolPage(parent), chooser_(DefaultFileChooser), relay_(std::make_shared<UiThreadRelay>(this)) {}
 
 CDlgPageUpdate::~CDlgPageUpdate() {
-  m_relay->Detach();
+  relay_->Detach();
   // The job keeps its own copy of the image and a bar handle that outlives the bar; it only
   // has to be told that nobody is watching any more.
-  if (m_running) RequestCancel(ActiveLink());
+  if (running_) RequestCancel(ActiveLink());
 }
 
-void CDlgPageUpdate::SetFileChooser(FileChooser chooser) { m_chooser = std::move(chooser); }
+void CDlgPageUpdate::SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
 
 bool CDlgPageUpdate::OnInitPage() {
   auto* layout = new QVBoxLayout(this);
@@ -129,50 +130,50 @@ bool CDlgPageUpdate::OnInitPage() {
     layout->addWidget(group);
     return grid;
   };
-  QGridLayout* grid = makeGroup(m_ctl.langGroup, m_ctl.langPath, m_ctl.langLoad, m_ctl.langStart, m_langJob);
-  grid->addWidget(m_langJob.bar, 1, 0, 1, 4);
-  grid->addWidget(m_langJob.cancel, 1, 4);
-  grid->addWidget(m_langJob.status, 2, 0, 1, 5);
+  QGridLayout* grid = makeGroup(ctl_.langGroup, ctl_.langPath, ctl_.langLoad, ctl_.langStart, langJob_);
+  grid->addWidget(langJob_.bar, 1, 0, 1, 4);
+  grid->addWidget(langJob_.cancel, 1, 4);
+  grid->addWidget(langJob_.status, 2, 0, 1, 5);
 
-  grid = makeGroup(m_ctl.firmwareGroup, m_ctl.firmwarePath, m_ctl.firmwareLoad, m_ctl.firmwareStart, m_firmwareJob);
-  m_ctl.firmwareHint = new WrappedLabel(1, m_ctl.firmwareGroup);
-  m_ctl.firmwareHint->setText(QString::fromLatin1(kFirmwareHintText));
-  grid->addWidget(m_ctl.firmwareHint, 1, 0, 1, 5);
-  grid->addWidget(m_firmwareJob.bar, 2, 0, 1, 4);
-  grid->addWidget(m_firmwareJob.cancel, 2, 4);
-  grid->addWidget(m_firmwareJob.status, 3, 0, 1, 5);
+  grid = makeGroup(ctl_.firmwareGroup, ctl_.firmwarePath, ctl_.firmwareLoad, ctl_.firmwareStart, firmwareJob_);
+  ctl_.firmwareHint = new WrappedLabel(1, ctl_.firmwareGroup);
+  ctl_.firmwareHint->setText(QString::fromLatin1(kFirmwareHintText));
+  grid->addWidget(ctl_.firmwareHint, 1, 0, 1, 5);
+  grid->addWidget(firmwareJob_.bar, 2, 0, 1, 4);
+  grid->addWidget(firmwareJob_.cancel, 2, 4);
+  grid->addWidget(firmwareJob_.status, 3, 0, 1, 5);
 
-  grid = makeGroup(m_ctl.logoGroup, m_ctl.logoPath, m_ctl.logoLoad, m_ctl.logoStart, m_logoJob);
-  m_ctl.logoNoLabel = new QLabel(m_ctl.logoGroup);
-  m_cbLogoNo = new QComboBox(m_ctl.logoGroup);
+  grid = makeGroup(ctl_.logoGroup, ctl_.logoPath, ctl_.logoLoad, ctl_.logoStart, logoJob_);
+  ctl_.logoNoLabel = new QLabel(ctl_.logoGroup);
+  m_cbLogoNo = new QComboBox(ctl_.logoGroup);
   m_cbLogoNo->addItems({QStringLiteral("1"), QStringLiteral("2")});
-  grid->addWidget(m_ctl.logoNoLabel, 1, 0);
+  grid->addWidget(ctl_.logoNoLabel, 1, 0);
   grid->addWidget(m_cbLogoNo, 1, 1);
-  grid->addWidget(m_logoJob.bar, 1, 2, 1, 2);
-  grid->addWidget(m_logoJob.cancel, 1, 4);
-  grid->addWidget(m_logoJob.status, 2, 0, 1, 5);
+  grid->addWidget(logoJob_.bar, 1, 2, 1, 2);
+  grid->addWidget(logoJob_.cancel, 1, 4);
+  grid->addWidget(logoJob_.status, 2, 0, 1, 5);
   layout->addStretch(1);
   // The logo path only ever shows what the preview produced; typing cannot load a logo.
-  m_ctl.logoPath->setReadOnly(true);
+  ctl_.logoPath->setReadOnly(true);
 
-  m_progLang = m_langJob.bar;
-  m_progFirmware = m_firmwareJob.bar;
-  m_progLogo = m_logoJob.bar;
-  m_ctl.langCancel = m_langJob.cancel;
-  m_ctl.firmwareCancel = m_firmwareJob.cancel;
-  m_ctl.logoCancel = m_logoJob.cancel;
-  m_ctl.langStatus = m_langJob.status;
-  m_ctl.firmwareStatus = m_firmwareJob.status;
-  m_ctl.logoStatus = m_logoJob.status;
+  m_progLang = langJob_.bar;
+  m_progFirmware = firmwareJob_.bar;
+  m_progLogo = logoJob_.bar;
+  ctl_.langCancel = langJob_.cancel;
+  ctl_.firmwareCancel = firmwareJob_.cancel;
+  ctl_.logoCancel = logoJob_.cancel;
+  ctl_.langStatus = langJob_.status;
+  ctl_.firmwareStatus = firmwareJob_.status;
+  ctl_.logoStatus = logoJob_.status;
 
-  connect(m_ctl.langLoad, &QPushButton::clicked, this, &CDlgPageUpdate::OnLoadLang);
-  connect(m_ctl.langStart, &QPushButton::clicked, this, &CDlgPageUpdate::OnStartLang);
-  connect(m_ctl.firmwareLoad, &QPushButton::clicked, this, &CDlgPageUpdate::OnLoadFirmware);
-  connect(m_ctl.firmwareStart, &QPushButton::clicked, this, &CDlgPageUpdate::OnStartFirmware);
-  connect(m_ctl.logoLoad, &QPushButton::clicked, this, &CDlgPageUpdate::OnLoadLogo);
-  connect(m_ctl.logoStart, &QPushButton::clicked, this, &CDlgPageUpdate::OnStartLogo);
-  connect(m_ctl.langPath, &QLineEdit::textChanged, this, &CDlgPageUpdate::UpdateButtons);
-  connect(m_ctl.firmwarePath, &QLineEdit::textChanged, this, &CDlgPageUpdate::UpdateButtons);
+  connect(ctl_.langLoad, &QPushButton::clicked, this, &CDlgPageUpdate::OnLoadLang);
+  connect(ctl_.langStart, &QPushButton::clicked, this, &CDlgPageUpdate::OnStartLang);
+  connect(ctl_.firmwareLoad, &QPushButton::clicked, this, &CDlgPageUpdate::OnLoadFirmware);
+  connect(ctl_.firmwareStart, &QPushButton::clicked, this, &CDlgPageUpdate::OnStartFirmware);
+  connect(ctl_.logoLoad, &QPushButton::clicked, this, &CDlgPageUpdate::OnLoadLogo);
+  connect(ctl_.logoStart, &QPushButton::clicked, this, &CDlgPageUpdate::OnStartLogo);
+  connect(ctl_.langPath, &QLineEdit::textChanged, this, &CDlgPageUpdate::UpdateButtons);
+  connect(ctl_.firmwarePath, &QLineEdit::textChanged, this, &CDlgPageUpdate::UpdateButtons);
   for (DownloadKind kind : {DownloadKind::LangPack, DownloadKind::Firmware, DownloadKind::Logo})
     connect(Group(kind).cancel, &QPushButton::clicked, this, [this, kind] { OnCancel(kind); });
 
@@ -186,11 +187,11 @@ bool CDlgPageUpdate::OnInitPage() {
 
 CDlgPageUpdate::JobGroup& CDlgPageUpdate::Group(DownloadKind kind) {
   switch (kind) {
-    case DownloadKind::LangPack: return m_langJob;
-    case DownloadKind::Firmware: return m_firmwareJob;
+    case DownloadKind::LangPack: return langJob_;
+    case DownloadKind::Firmware: return firmwareJob_;
     case DownloadKind::Logo: break;
   }
-  return m_logoJob;
+  return logoJob_;
 }
 
 const CDlgPageUpdate::JobGroup& CDlgPageUpdate::Group(DownloadKind kind) const {
@@ -199,26 +200,26 @@ const CDlgPageUpdate::JobGroup& CDlgPageUpdate::Group(DownloadKind kind) const {
 
 void CDlgPageUpdate::RefreshLanguage() {
   if (!m_bInitDone) return;
-  m_ctl.langGroup->setTitle(QStringLiteral("Language Upgrade"));
-  m_ctl.langLoad->setText(QStringLiteral("Loading pack"));
-  m_ctl.langStart->setText(QStringLiteral("Upgrade"));
-  m_ctl.firmwareGroup->setTitle(QStringLiteral("Firmware Upgrade"));
-  m_ctl.firmwareLoad->setText(QStringLiteral("Loading pack"));
-  m_ctl.firmwareStart->setText(QStringLiteral("Upgrade"));
-  m_ctl.logoGroup->setTitle(QStringLiteral("Download NV LOGO"));
-  m_ctl.logoLoad->setText(QStringLiteral("Loading Logo file"));
-  m_ctl.logoStart->setText(QStringLiteral("Download"));
-  m_ctl.logoNoLabel->setText(QStringLiteral("Logo No:"));
+  ctl_.langGroup->setTitle(QStringLiteral("Language Upgrade"));
+  ctl_.langLoad->setText(QStringLiteral("Loading pack"));
+  ctl_.langStart->setText(QStringLiteral("Upgrade"));
+  ctl_.firmwareGroup->setTitle(QStringLiteral("Firmware Upgrade"));
+  ctl_.firmwareLoad->setText(QStringLiteral("Loading pack"));
+  ctl_.firmwareStart->setText(QStringLiteral("Upgrade"));
+  ctl_.logoGroup->setTitle(QStringLiteral("Download NV LOGO"));
+  ctl_.logoLoad->setText(QStringLiteral("Loading Logo file"));
+  ctl_.logoStart->setText(QStringLiteral("Download"));
+  ctl_.logoNoLabel->setText(QStringLiteral("Logo No:"));
 }
 
 void CDlgPageUpdate::OnMainMessage(int message, std::uint32_t) {
   // Our own jobs report through their done callback; a stray message while one of them
   // still runs must not unlock the buttons under it.
-  if (message == WM_DOWNLOAD_DONE && m_running && !IsDownloadRunning(ActiveLink())) OnDownloadDone(nullptr);
+  if (message == WM_DOWNLOAD_DONE && running_ && !IsDownloadRunning(ActiveLink())) OnDownloadDone(nullptr);
 }
 
 QString CDlgPageUpdate::ChooseFile(const FileDialogRequest& request) {
-  return m_chooser ? m_chooser(this, request) : QString();
+  return chooser_ ? chooser_(this, request) : QString();
 }
 
 void CDlgPageUpdate::ResetBar(CTextProgressCtrl* bar, int blocks) {
@@ -228,19 +229,19 @@ void CDlgPageUpdate::ResetBar(CTextProgressCtrl* bar, int blocks) {
 }
 
 void CDlgPageUpdate::UpdateButtons() {
-  if (!m_ctl.langStart) return;
+  if (!ctl_.langStart) return;
   // Our own job, or anyone's claim on the link: nothing more may start.
-  const bool idle = !m_running && !LinkBusy();
-  m_ctl.langStart->setEnabled(idle && !m_ctl.langPath->text().isEmpty());
-  m_ctl.firmwareStart->setEnabled(idle && !m_ctl.firmwarePath->text().isEmpty());
-  m_ctl.logoStart->setEnabled(idle);
+  const bool idle = !running_ && !LinkBusy();
+  ctl_.langStart->setEnabled(idle && !ctl_.langPath->text().isEmpty());
+  ctl_.firmwareStart->setEnabled(idle && !ctl_.firmwarePath->text().isEmpty());
+  ctl_.logoStart->setEnabled(idle);
   // A group's buffer must not be replaced while its job still reads it.
-  m_ctl.langLoad->setEnabled(m_running != DownloadKind::LangPack);
-  m_ctl.firmwareLoad->setEnabled(m_running != DownloadKind::Firmware);
-  m_ctl.logoLoad->setEnabled(m_running != DownloadKind::Logo);
+  ctl_.langLoad->setEnabled(running_ != DownloadKind::LangPack);
+  ctl_.firmwareLoad->setEnabled(running_ != DownloadKind::Firmware);
+  ctl_.logoLoad->setEnabled(running_ != DownloadKind::Logo);
   // Only the running job can be stopped, and only once.
   for (DownloadKind kind : {DownloadKind::LangPack, DownloadKind::Firmware, DownloadKind::Logo})
-    Group(kind).cancel->setEnabled(m_running == kind && !m_cancelling);
+    Group(kind).cancel->setEnabled(running_ == kind && !cancelling_);
 }
 
 QString CDlgPageUpdate::LoadPack(const FileDialogRequest& request, PackGroup group) {
@@ -272,15 +273,14 @@ QString CDlgPageUpdate::LoadPack(const FileDialogRequest& request, PackGroup gro
 }
 
 void CDlgPageUpdate::OnLoadLang() {
-  const QString path = LoadPack(kLangRequest, {&m_pLangData, &m_nLangLen, &m_nLangBlocks, m_progLang, m_ctl.langStatus,
-                                                m_ctl.langPath, LangFileNameProblem});
+  const QString path = LoadPack(kLangRequest, {&m_pLangData, &m_nLangLen, &m_nLangBlocks, m_progLang, ctl_.langStatus,
+                                               ctl_.langPath, LangFileNameProblem});
   if (!path.isEmpty()) m_strLangFileName = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
 }
 
 void CDlgPageUpdate::OnLoadFirmware() {
-  LoadPack(kFirmwareRequest,
-           {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware, m_ctl.firmwareStatus,
-            m_ctl.firmwarePath, nullptr});
+  LoadPack(kFirmwareRequest, {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware,
+                              ctl_.firmwareStatus, ctl_.firmwarePath, nullptr});
 }
 
 void CDlgPageUpdate::OnLoadLogo() {
@@ -301,10 +301,10 @@ void CDlgPageUpdate::OnLoadLogo() {
   }
   m_nLogoLen = static_cast<int>(raster.size());
   m_pLogoData = std::make_shared<const std::vector<std::uint8_t>>(std::move(raster));
-  m_ctl.logoPath->setText(path);
+  ctl_.logoPath->setText(path);
   m_nLogoBlocks = ExpectedBlockCount(static_cast<std::uint64_t>(m_nLogoLen));
   ResetBar(m_progLogo, m_nLogoBlocks);
-  m_ctl.logoStatus->clear();
+  ctl_.logoStatus->clear();
 }
 
 void CDlgPageUpdate::OnStartLang() { Start(DownloadKind::LangPack, m_pLangData, m_nLangBlocks); }
@@ -333,7 +333,7 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
     Ui().ShowMessage(kSelectFileText);
     return;
   }
-  if (m_running) return;  // a click queued before the buttons were disabled
+  if (running_) return;  // a click queued before the buttons were disabled
 
   JobGroup& group = Group(kind);
   DownloadJob job;
@@ -341,12 +341,12 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
   job.image = image;
   job.expectedBlocks = blocks;
   job.progress = std::make_shared<TimedProgress>(
-      group.bar->WorkerHandle(), [relay = m_relay, this, kind](int done, TransferPace::TimePoint when) {
+      group.bar->WorkerHandle(), [relay = relay_, this, kind](int done, TransferPace::TimePoint when) {
         relay->Post([this, kind, done, when] { OnBlockAccepted(kind, done, when); });
       });
   job.langFileName = m_strLangFileName;
   job.logoIndex = m_cbLogoNo->currentIndex();
-  job.onDone = [relay = m_relay, this](const DownloadOutcome& outcome) {
+  job.onDone = [relay = relay_, this](const DownloadOutcome& outcome) {
     relay->Post([this, outcome] { OnDownloadDone(&outcome); });
   };
 
@@ -355,11 +355,11 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
   group.pace = TransferPace(image->size());
   group.blocks = blocks;
   group.status->setText(QString::fromStdString(DownloadWaitingText(kind)));
-  m_running = kind;
-  m_cancelling = false;
+  running_ = kind;
+  cancelling_ = false;
   UpdateButtons();
   if (!StartDownload(kind, std::move(job))) {
-    m_running.reset();
+    running_.reset();
     group.status->clear();
     UpdateButtons();
     return;
@@ -368,7 +368,7 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
 }
 
 void CDlgPageUpdate::LockAllButTheLangPackJob() {
-  std::vector<QWidget*> parts{m_ctl.langPath, m_ctl.firmwareGroup, m_ctl.logoGroup};
+  std::vector<QWidget*> parts{ctl_.langPath, ctl_.firmwareGroup, ctl_.logoGroup};
   if (QTabWidget* sheet = TabSheet()) {
     parts.push_back(sheet->tabBar());
     for (int i = 0; i < sheet->count(); ++i)
@@ -378,19 +378,19 @@ void CDlgPageUpdate::LockAllButTheLangPackJob() {
     // What someone else has disabled stays theirs to enable.
     if (w->testAttribute(Qt::WA_ForceDisabled)) continue;
     w->setEnabled(false);
-    m_locked.emplace_back(w);
+    locked_.emplace_back(w);
   }
 }
 
 void CDlgPageUpdate::Unlock() {
-  for (const QPointer<QWidget>& w : m_locked)
+  for (const QPointer<QWidget>& w : locked_)
     if (w) w->setEnabled(true);
-  m_locked.clear();
+  locked_.clear();
 }
 
 void CDlgPageUpdate::OnCancel(DownloadKind kind) {
-  if (m_running != kind || m_cancelling) return;
-  m_cancelling = true;
+  if (running_ != kind || cancelling_) return;
+  cancelling_ = true;
   RequestCancel(ActiveLink());
   Group(kind).status->setText(QString::fromLatin1(kCancellingText));
   UpdateButtons();
@@ -400,17 +400,17 @@ void CDlgPageUpdate::OnBlockAccepted(DownloadKind kind, int blocks, TransferPace
   JobGroup& group = Group(kind);
   group.pace.BlockAccepted(blocks, when);
   // A bar set back after a failure is no progress; the end's own line follows.
-  if (m_running != kind || m_cancelling || blocks <= 0) return;
+  if (running_ != kind || cancelling_ || blocks <= 0) return;
   group.status->setText(QString::fromStdString(DownloadRunningText(group.blocks, group.pace)));
 }
 
 void CDlgPageUpdate::OnDownloadDone(const DownloadOutcome* outcome) {
-  if (m_running && outcome) {
-    const JobGroup& group = Group(*m_running);
-    group.status->setText(QString::fromStdString(DownloadEndText(*m_running, *outcome, group.blocks)));
+  if (running_ && outcome) {
+    const JobGroup& group = Group(*running_);
+    group.status->setText(QString::fromStdString(DownloadEndText(*running_, *outcome, group.blocks)));
   }
-  m_running.reset();
-  m_cancelling = false;
+  running_.reset();
+  cancelling_ = false;
   Unlock();
   UpdateButtons();
 }

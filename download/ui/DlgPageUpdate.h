@@ -75,7 +75,7 @@ class CDlgPageUpdate : public CToolPage {
     QLabel* firmwareHint;
   };
   // All null until the page has been shown once.
-  const Controls& Ctl() const { return m_ctl; }
+  const Controls& Ctl() const { return ctl_; }
   CTextProgressCtrl* LangBar() const { return m_progLang; }
   CTextProgressCtrl* FirmwareBar() const { return m_progFirmware; }
   CTextProgressCtrl* LogoBar() const { return m_progLogo; }
@@ -93,7 +93,7 @@ class CDlgPageUpdate : public CToolPage {
   int LogoBlocks() const { return m_nLogoBlocks; }
   const std::string& LangFileName() const { return m_strLangFileName; }
   // The kind of the job this page started and has not yet heard the end of.
-  std::optional<DownloadKind> RunningJob() const { return m_running; }
+  std::optional<DownloadKind> RunningJob() const { return running_; }
 
  protected:
   bool OnInitPage() override;
@@ -161,16 +161,16 @@ class CDlgPageUpdate : public CToolPage {
   CTextProgressCtrl* m_progFirmware = nullptr;
   CTextProgressCtrl* m_progLogo = nullptr;
   QComboBox* m_cbLogoNo = nullptr;
-  Controls m_ctl{};
+  Controls ctl_{};
 
-  FileChooser m_chooser;
-  JobGroup m_langJob;
-  JobGroup m_firmwareJob;
-  JobGroup m_logoJob;
-  std::optional<DownloadKind> m_running;
-  bool m_cancelling = false;
-  std::vector<QPointer<QWidget>> m_locked;
-  std::shared_ptr<UiThreadRelay> m_relay;
+  FileChooser chooser_;
+  JobGroup langJob_;
+  JobGroup firmwareJob_;
+  JobGroup logoJob_;
+  std::optional<DownloadKind> running_;
+  bool cancelling_ = false;
+  std::vector<QPointer<QWidget>> locked_;
+  std::shared_ptr<UiThreadRelay> relay_;
 };
 
 }  // namespace quillon

@@ -26,18 +26,12 @@ std::string Cause(DownloadKind kind, const DownloadOutcome& outcome, int expecte
   // when a read times out, and then the printer's silence is the cause to tell.
   if (outcome.linkLost && outcome.sendResult == kSendAborted) return kCauseLinkLost;
   switch (outcome.sendResult) {
-    case kSendNoStart:
-      return kind == DownloadKind::Firmware ? kCauseNoStartFirmware : kCauseNoStart;
-    case kSendBlockRefused:
-      return kCauseBlockRefused;
-    case kSendNoEotAck:
-      return kCauseNoEndAck;
-    case kSendAborted:
-      return kCausePrinterCancelled;
-    case 0:
-      return kCauseTooLarge;
-    default:
-      break;
+    case kSendNoStart: return kind == DownloadKind::Firmware ? kCauseNoStartFirmware : kCauseNoStart;
+    case kSendBlockRefused: return kCauseBlockRefused;
+    case kSendNoEotAck: return kCauseNoEndAck;
+    case kSendAborted: return kCausePrinterCancelled;
+    case 0: return kCauseTooLarge;
+    default: break;
   }
   char text[96];
   std::snprintf(text, sizeof text, kCauseCountMismatch, outcome.sendResult, expectedBlocks);

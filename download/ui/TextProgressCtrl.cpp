@@ -28,8 +28,7 @@ class RelayedProgress final : public ProgressBar {
 
 }  // namespace
 
-CTextProgressCtrl::CTextProgressCtrl(QWidget* parent)
-    : QWidget(parent), relay_(std::make_shared<UiThreadRelay>(this)) {
+CTextProgressCtrl::CTextProgressCtrl(QWidget* parent) : QWidget(parent), relay_(std::make_shared<UiThreadRelay>(this)) {
   handle_ = std::make_shared<RelayedProgress>(relay_, this);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
@@ -41,17 +40,13 @@ std::shared_ptr<ProgressBar> CTextProgressCtrl::WorkerHandle() { return handle_;
 bool CTextProgressCtrl::OnOwnThread() const { return QThread::currentThread() == thread(); }
 
 void CTextProgressCtrl::SetRange(int lo, int hi) {
-  if (OnOwnThread())
-    ApplyRange(lo, hi);
-  else
-    handle_->SetRange(lo, hi);
+  if (OnOwnThread()) ApplyRange(lo, hi);
+  else handle_->SetRange(lo, hi);
 }
 
 void CTextProgressCtrl::SetPos(int pos) {
-  if (OnOwnThread())
-    ApplyPos(pos);
-  else
-    handle_->SetPos(pos);
+  if (OnOwnThread()) ApplyPos(pos);
+  else handle_->SetPos(pos);
 }
 
 void CTextProgressCtrl::ApplyRange(int lo, int hi) {
@@ -75,14 +70,18 @@ QString CTextProgressCtrl::Text() const { return QString::asprintf("%d%%", Perce
 
 QSize CTextProgressCtrl::sizeHint() const { return {200, fontMetrics().height() + 8}; }
 
-QSize CTextProgressCtrl::minimumSizeHint() const { return {fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 8, fontMetrics().height() + 4}; }
+QSize CTextProgressCtrl::minimumSizeHint() const {
+  return {fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 8, fontMetrics().height() + 4};
+}
 
 void CTextProgressCtrl::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QRect frame = rect().adjusted(0, 0, -1, -1);
   const QRect inner = rect().adjusted(1, 1, -1, -1);
   const int filledWidth =
-      hi_ > lo_ ? static_cast<int>(static_cast<long long>(inner.width()) * (pos_ - lo_) / (static_cast<long long>(hi_) - lo_)) : 0;
+      hi_ > lo_
+          ? static_cast<int>(static_cast<long long>(inner.width()) * (pos_ - lo_) / (static_cast<long long>(hi_) - lo_))
+          : 0;
   const QRect filled(inner.left(), inner.top(), filledWidth, inner.height());
   const QRect empty(inner.left() + filledWidth, inner.top(), inner.width() - filledWidth, inner.height());
 

@@ -76,27 +76,28 @@ const char* DitherCaption(LogoDither dither) {
 
 CDlgLogoPreView::CDlgLogoPreView(QWidget* parent)
     : QDialog(parent),
-      m_relay(std::make_shared<UiThreadRelay>(this)),
-      m_stop(std::make_shared<std::atomic<bool>>(false)) {
+      relay_(std::make_shared<UiThreadRelay>(this)),
+      stop_(std::make_shared<std::atomic<bool>>(false)) {
   setWindowTitle(QStringLiteral("Logo"));
   setModal(true);
 
-  m_lblSource = new QLabel(this);
-  m_lblProcessed = new QLabel(this);
-  m_lblPrint = new QLabel(this);
-  m_paneSource = new CLogoPane(this);
-  m_paneProcessed = new CLogoPane(this);
-  m_panePrint = new CLogoPane(this);
+  lblSource_ = new QLabel(this);
+  lblProcessed_ = new QLabel(this);
+  lblPrint_ = new QLabel(this);
+  paneSource_ = new CLogoPane(this);
+  paneProcessed_ = new CLogoPane(this);
+  panePrint_ = new CLogoPane(this);
 
-  m_cbWidth = new QComboBox(this);
-  for (int width : kLogoWidths) m_cbWidth->addItem(QString::number(width), width);
-  m_cbDither = new QComboBox(this);
+  cbWidth_ = new QComboBox(this);
+  for (int width : kLogoWidths) cbWidth_->addItem(QString::number(width), width);
+  cbDither_ = new QComboBox(this);
   for (LogoDither dither : kAllLogoDithers)
-    m_cbDither->addItem(QString::fromLatin1(DitherCaption(dither)), static_cast<int>(dither));
-  m_spinLevel = new QSpinBox(this);
-  m_spinLevel->setRange(0, 255);
-  m_spinLevel->setValue(kDefaultLogoLevel);
-  m_spinLevel->setToolTip(QStringLiteral("Threshold: the grey at or below which a dot prints. Dithers: higher prints darker."));
+    cbDither_->addItem(QString::fromLatin1(DitherCaption(dither)), static_cast<int>(dither));
+  spinLevel_ = new QSpinBox(this);
+  spinLevel_->setRange(0, 255);
+  spinLevel_->setValue(kDefaultLogoLevel);
+  spinLevel_->setToolTip(
+      QStringLiteral("Threshold: the grey at or below which a dot prints. Dithers: higher prints darker."));
   auto* settings = new QHBoxLayout;
   const auto addSetting = [this, settings](const char* caption, QWidget* control) {
     auto* label = new QLabel(QString::fromLatin1(caption), this);
@@ -104,96 +105,97 @@ CDlgLogoPreView::CDlgLogoPreView(QWidget* parent)
     settings->addWidget(label);
     settings->addWidget(control);
   };
-  addSetting("&Width:", m_cbWidth);
-  addSetting("&Dither:", m_cbDither);
-  addSetting("&Level:", m_spinLevel);
+  addSetting("&Width:", cbWidth_);
+  addSetting("&Dither:", cbDither_);
+  addSetting("&Level:", spinLevel_);
   settings->addStretch(1);
 
-  m_buttons = new QDialogButtonBox(this);
-  m_btnOk = m_buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
-  m_btnCancel = m_buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
-  m_btnOk->setDefault(true);
-  connect(m_buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  buttons_ = new QDialogButtonBox(this);
+  btnOk_ = buttons_->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
+  btnCancel_ = buttons_->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+  btnOk_->setDefault(true);
+  connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* grid = new QGridLayout(this);
-  grid->addWidget(m_lblSource, 0, 0);
-  grid->addWidget(m_lblProcessed, 0, 1);
-  grid->addWidget(m_lblPrint, 0, 2);
-  grid->addWidget(m_paneSource, 1, 0);
-  grid->addWidget(m_paneProcessed, 1, 1);
-  grid->addWidget(m_panePrint, 1, 2);
+  grid->addWidget(lblSource_, 0, 0);
+  grid->addWidget(lblProcessed_, 0, 1);
+  grid->addWidget(lblPrint_, 0, 2);
+  grid->addWidget(paneSource_, 1, 0);
+  grid->addWidget(paneProcessed_, 1, 1);
+  grid->addWidget(panePrint_, 1, 2);
   grid->addLayout(settings, 2, 0, 1, 3);
-  grid->addWidget(m_buttons, 3, 0, 1, 3);
+  grid->addWidget(buttons_, 3, 0, 1, 3);
   grid->setRowStretch(1, 1);
   for (int column = 0; column < 3; ++column) grid->setColumnStretch(column, 1);
   LinkScrolling();
 
-  connect(m_cbWidth, &QComboBox::currentIndexChanged, this, [this] {
-    m_options.width = m_cbWidth->currentData().toInt();
+  connect(cbWidth_, &QComboBox::currentIndexChanged, this, [this] {
+    options_.width = cbWidth_->currentData().toInt();
     OnSettingsChanged();
   });
-  connect(m_cbDither, &QComboBox::currentIndexChanged, this, [this] {
-    m_options.dither = static_cast<LogoDither>(m_cbDither->currentData().toInt());
+  connect(cbDither_, &QComboBox::currentIndexChanged, this, [this] {
+    options_.dither = static_cast<LogoDither>(cbDither_->currentData().toInt());
     OnSettingsChanged();
   });
-  connect(m_spinLevel, &QSpinBox::valueChanged, this, [this](int level) {
-    m_options.level = level;
+  connect(spinLevel_, &QSpinBox::valueChanged, this, [this](int level) {
+    options_.level = level;
     OnSettingsChanged();
   });
 
-  m_startTimer = new QTimer(this);
-  m_startTimer->setSingleShot(true);
-  connect(m_startTimer, &QTimer::timeout, this, &CDlgLogoPreView::StartWorker);
+  startTimer_ = new QTimer(this);
+  startTimer_->setSingleShot(true);
+  connect(startTimer_, &QTimer::timeout, this, &CDlgLogoPreView::StartWorker);
 }
 
 CDlgLogoPreView::~CDlgLogoPreView() {
-  m_stop->store(true);
-  m_relay->Detach();
+  stop_->store(true);
+  relay_->Detach();
   // The worker never waits for this thread, so joining cannot deadlock.
-  if (m_worker.joinable()) m_worker.join();
+  if (worker_.joinable()) worker_.join();
 }
 
 void CDlgLogoPreView::LinkScrolling() {
   // The three stages of one picture: scrolling one pane scrolls the others to the same place.
-  const CLogoPane* panes[] = {m_paneSource, m_paneProcessed, m_panePrint};
+  const CLogoPane* panes[] = {paneSource_, paneProcessed_, panePrint_};
   for (const CLogoPane* from : panes)
     for (Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
       const QScrollBar* bar = orientation == Qt::Horizontal ? from->horizontalScrollBar() : from->verticalScrollBar();
       connect(bar, &QScrollBar::valueChanged, this, [this, bar, orientation, panes] {
-        if (m_syncingScroll) return;
-        m_syncingScroll = true;
+        if (syncingScroll_) return;
+        syncingScroll_ = true;
         for (const CLogoPane* to : panes) {
           QScrollBar* other = orientation == Qt::Horizontal ? to->horizontalScrollBar() : to->verticalScrollBar();
           if (other == bar) continue;
           // The source may be larger than the result: the same share of the way.
-          other->setValue(bar->maximum() == other->maximum() || bar->maximum() == 0
-                              ? bar->value()
-                              : static_cast<int>(static_cast<long long>(bar->value()) * other->maximum() / bar->maximum()));
+          other->setValue(
+              bar->maximum() == other->maximum() || bar->maximum() == 0
+                  ? bar->value()
+                  : static_cast<int>(static_cast<long long>(bar->value()) * other->maximum() / bar->maximum()));
         }
-        m_syncingScroll = false;
+        syncingScroll_ = false;
       });
     }
 }
 
 void CDlgLogoPreView::OfferOk() {
-  m_btnOk->setEnabled(true);
-  m_btnOk->setDefault(true);
+  btnOk_->setEnabled(true);
+  btnOk_->setDefault(true);
   // Enter now accepts. After a change of the settings, the one being chosen keeps the focus
   // (Enter there accepts too); the first time, OK takes it wherever it was.
-  const bool first = !m_okOffered;
-  m_okOffered = true;
-  const QWidget* settings[] = {m_cbWidth, m_cbDither, m_spinLevel};
+  const bool first = !okOffered_;
+  okOffered_ = true;
+  const QWidget* settings[] = {cbWidth_, cbDither_, spinLevel_};
   const QWidget* focus = focusWidget();
   for (const QWidget* setting : settings)
     if (!first && focus && (focus == setting || setting->isAncestorOf(focus))) return;
-  m_btnOk->setFocus(Qt::OtherFocusReason);
+  btnOk_->setFocus(Qt::OtherFocusReason);
 }
 
 void CDlgLogoPreView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (m_initDone) return;
-  m_initDone = true;
+  if (initDone_) return;
+  initDone_ = true;
   // Three panes of a 384-dot logo side by side, as far as the screen allows: a window's
   // first size is held to two thirds of the screen otherwise. The panes scroll, so the
   // dialog may be as small as the screen needs.
@@ -202,51 +204,50 @@ void CDlgLogoPreView::showEvent(QShowEvent* event) {
     const QSize wanted = sizeHint();
     resize(std::min(wanted.width(), room.width()), std::min(wanted.height(), room.height()));
   }
-  m_lblSource->setText(QStringLiteral("Original Logo "));
-  m_lblProcessed->setText(QStringLiteral("Processed Preview"));
-  m_lblPrint->setText(QStringLiteral("Print PreView"));
-  m_btnOk->setEnabled(false);
+  lblSource_->setText(QStringLiteral("Original Logo "));
+  lblProcessed_->setText(QStringLiteral("Processed Preview"));
+  lblPrint_->setText(QStringLiteral("Print PreView"));
+  btnOk_->setEnabled(false);
   // Started a little later so the dialog is on screen before the work begins.
-  m_startTimer->start(clock::ScaledMs(kStartDelayMs));
+  startTimer_->start(clock::ScaledMs(kStartDelayMs));
 }
 
 void CDlgLogoPreView::done(int result) {
   // Cancel may come mid-conversion: the worker stops at its next step; the destructor waits.
-  if (result != QDialog::Accepted) m_stop->store(true);
+  if (result != QDialog::Accepted) stop_->store(true);
   QDialog::done(result);
 }
 
 void CDlgLogoPreView::OnSettingsChanged() {
   // OK offers only a raster made with what the dialog shows.
-  ++m_generation;
-  m_btnOk->setEnabled(false);
-  if (!m_workerBusy && m_picture) StartRender();
+  ++generation_;
+  btnOk_->setEnabled(false);
+  if (!workerBusy_ && picture_) StartRender();
 }
 
 void CDlgLogoPreView::OnWorkerDone() {
-  if (m_worker.joinable()) m_worker.join();
-  m_workerBusy = false;
-  if (m_stop->load() || !m_picture) return;
+  if (worker_.joinable()) worker_.join();
+  workerBusy_ = false;
+  if (stop_->load() || !picture_) return;
   // Settings changed while the worker ran: draw them now.
-  if (m_startedGeneration != m_generation) StartRender();
+  if (startedGeneration_ != generation_) StartRender();
 }
 
 void CDlgLogoPreView::StartWorker() { Launch(nullptr); }
 
-void CDlgLogoPreView::StartRender() { Launch(m_picture); }
+void CDlgLogoPreView::StartRender() { Launch(picture_); }
 
 void CDlgLogoPreView::Launch(std::shared_ptr<const Picture> known) {
-  if (m_workerBusy || m_stop->load()) return;
-  if (!known && m_strFilePath.isEmpty()) return;
-  const std::string path = QFile::encodeName(m_strFilePath).toStdString();
-  const unsigned generation = m_generation;
-  const LogoOptions options = m_options;
-  m_startedGeneration = generation;
+  if (workerBusy_ || stop_->load()) return;
+  if (!known && strFilePath_.isEmpty()) return;
+  const std::string path = QFile::encodeName(strFilePath_).toStdString();
+  const unsigned generation = generation_;
+  const LogoOptions options = options_;
+  startedGeneration_ = generation;
   // The worker gets copies and shared handles only; it reaches the dialog solely through
   // the relay, which drops its posts once the dialog is going away.
   try {
-    m_worker = std::thread([this, path, known, options, generation, relay = m_relay, stop = m_stop,
-                            hook = m_stepHook] {
+    worker_ = std::thread([this, path, known, options, generation, relay = relay_, stop = stop_, hook = stepHook_] {
       auto step = [&hook](WorkerStep s) {
         if (hook) hook(s);
       };
@@ -268,14 +269,14 @@ void CDlgLogoPreView::Launch(std::shared_ptr<const Picture> known) {
         }
         picture = std::make_shared<const Picture>(std::move(read.picture));
         relay->Post([this, picture, image = PictureToImage(*picture)] {
-          m_picture = picture;
-          m_nPixelBytes = static_cast<int>(picture->rgba.size());
-          m_paneSource->SetImage(image);
+          picture_ = picture;
+          pixelBytes_ = static_cast<int>(picture->rgba.size());
+          paneSource_->SetImage(image);
           // Until a width is chosen, the picture's own decides; show which.
-          if (m_options.width == 0) {
-            const QSignalBlocker quiet(m_cbWidth);
-            m_options.width = LogoPrintWidth(picture->width, 0);
-            m_cbWidth->setCurrentIndex(m_cbWidth->findData(m_options.width));
+          if (options_.width == 0) {
+            const QSignalBlocker quiet(cbWidth_);
+            options_.width = LogoPrintWidth(picture->width, 0);
+            cbWidth_->setCurrentIndex(cbWidth_->findData(options_.width));
           }
         });
         if (stop->load()) return;
@@ -285,9 +286,9 @@ void CDlgLogoPreView::Launch(std::shared_ptr<const Picture> known) {
       ScaledGrey grey = PrepareLogoGrey(*picture, options.width);
       if (!grey.ok()) {
         relay->Post([this, generation, error = grey.error] {
-          if (generation != m_generation) return;
-          m_paneProcessed->SetImage({});
-          m_panePrint->SetImage({});
+          if (generation != generation_) return;
+          paneProcessed_->SetImage({});
+          panePrint_->SetImage({});
           Ui().ShowMessage(error);
         });
         return;
@@ -296,28 +297,28 @@ void CDlgLogoPreView::Launch(std::shared_ptr<const Picture> known) {
       const int height = grey.image.height;
       DotImage dots = ToneDots(grey.image, options.dither, options.level);
       relay->Post([this, generation, image = DotsToImage(dots)] {
-        if (generation == m_generation) m_paneProcessed->SetImage(image);
+        if (generation == generation_) paneProcessed_->SetImage(image);
       });
       if (stop->load()) return;
 
       step(kPackStep);
       std::vector<std::uint8_t> raster = PackDots(dots);
       relay->Post([this, generation, image = RasterToImage(raster, width, height)] {
-        if (generation == m_generation) m_panePrint->SetImage(image);
+        if (generation == generation_) panePrint_->SetImage(image);
       });
       if (stop->load()) return;
 
       // Last: the raster and OK arrive together, so OK never offers a half-made raster.
       relay->Post([this, generation, raster = std::move(raster), width, height]() mutable {
-        if (generation != m_generation) return;
-        m_nWidth = width;
-        m_nHeight = height;
+        if (generation != generation_) return;
+        width_ = width;
+        height_ = height;
         m_nLogoLen = static_cast<int>(raster.size());
-        m_logoRaster = std::move(raster);
+        logoRaster_ = std::move(raster);
         OfferOk();
       });
     });
-    m_workerBusy = true;
+    workerBusy_ = true;
   } catch (const std::system_error&) {
     Ui().ShowMessage("No worker thread could be started for the logo preview.");
   }

@@ -35,37 +35,37 @@ class CDlgLogoPreView : public QDialog {
   ~CDlgLogoPreView() override;
 
   // Set before the dialog is shown.
-  void SetFilePath(const QString& path) { m_strFilePath = path; }
+  void SetFilePath(const QString& path) { strFilePath_ = path; }
 
   // Valid after OK; empty before.
-  const std::vector<std::uint8_t>& LogoRaster() const { return m_logoRaster; }
+  const std::vector<std::uint8_t>& LogoRaster() const { return logoRaster_; }
   int LogoLen() const { return m_nLogoLen; }
   // The raster's size in dots.
-  int ImageWidth() const { return m_nWidth; }
-  int ImageHeight() const { return m_nHeight; }
+  int ImageWidth() const { return width_; }
+  int ImageHeight() const { return height_; }
   // The picture as read: its size, and the bytes its pixels take (four a pixel).
-  int PixelBytes() const { return m_nPixelBytes; }
+  int PixelBytes() const { return pixelBytes_; }
   // The settings the raster was made with.
-  LogoOptions Options() const { return m_options; }
+  LogoOptions Options() const { return options_; }
 
-  CLogoPane* SourcePane() const { return m_paneSource; }
-  CLogoPane* ProcessedPane() const { return m_paneProcessed; }
-  CLogoPane* PrintPane() const { return m_panePrint; }
-  QPushButton* OkButton() const { return m_btnOk; }
-  QPushButton* CancelButton() const { return m_btnCancel; }
-  QLabel* SourceLabel() const { return m_lblSource; }
-  QLabel* ProcessedLabel() const { return m_lblProcessed; }
-  QLabel* PrintLabel() const { return m_lblPrint; }
-  QComboBox* WidthList() const { return m_cbWidth; }
-  QComboBox* DitherList() const { return m_cbDither; }
-  QSpinBox* LevelBox() const { return m_spinLevel; }
+  CLogoPane* SourcePane() const { return paneSource_; }
+  CLogoPane* ProcessedPane() const { return paneProcessed_; }
+  CLogoPane* PrintPane() const { return panePrint_; }
+  QPushButton* OkButton() const { return btnOk_; }
+  QPushButton* CancelButton() const { return btnCancel_; }
+  QLabel* SourceLabel() const { return lblSource_; }
+  QLabel* ProcessedLabel() const { return lblProcessed_; }
+  QLabel* PrintLabel() const { return lblPrint_; }
+  QComboBox* WidthList() const { return cbWidth_; }
+  QComboBox* DitherList() const { return cbDither_; }
+  QSpinBox* LevelBox() const { return spinLevel_; }
 
   // The worker's stages, in order; kWorkerEnd is reported on every way out. A change of the
   // settings runs the stages again from kToneStep.
   enum WorkerStep { kReadStep, kToneStep, kPackStep, kWorkerEnd };
   // Called on the worker thread as it reaches each step (tests hold it there). Set before
   // the dialog is shown.
-  void SetWorkerStepHook(std::function<void(WorkerStep)> hook) { m_stepHook = std::move(hook); }
+  void SetWorkerStepHook(std::function<void(WorkerStep)> hook) { stepHook_ = std::move(hook); }
 
   void done(int result) override;
 
@@ -83,42 +83,42 @@ class CDlgLogoPreView : public QDialog {
   void Launch(std::shared_ptr<const Picture> known);
   void OnWorkerDone();
 
-  QString m_strFilePath;
-  int m_nPixelBytes = 0;
-  int m_nWidth = 0;
-  int m_nHeight = 0;
-  std::vector<std::uint8_t> m_logoRaster;
+  QString strFilePath_;
+  int pixelBytes_ = 0;
+  int width_ = 0;
+  int height_ = 0;
+  std::vector<std::uint8_t> logoRaster_;
   int m_nLogoLen = 0;
-  LogoOptions m_options;
+  LogoOptions options_;
 
-  QLabel* m_lblSource;
-  QLabel* m_lblProcessed;
-  QLabel* m_lblPrint;
-  CLogoPane* m_paneSource;
-  CLogoPane* m_paneProcessed;
-  CLogoPane* m_panePrint;
-  QComboBox* m_cbWidth;
-  QComboBox* m_cbDither;
-  QSpinBox* m_spinLevel;
-  QDialogButtonBox* m_buttons;
-  QPushButton* m_btnOk;
-  QPushButton* m_btnCancel;
-  QTimer* m_startTimer;
-  bool m_initDone = false;
-  bool m_syncingScroll = false;
-  bool m_okOffered = false;
+  QLabel* lblSource_;
+  QLabel* lblProcessed_;
+  QLabel* lblPrint_;
+  CLogoPane* paneSource_;
+  CLogoPane* paneProcessed_;
+  CLogoPane* panePrint_;
+  QComboBox* cbWidth_;
+  QComboBox* cbDither_;
+  QSpinBox* spinLevel_;
+  QDialogButtonBox* buttons_;
+  QPushButton* btnOk_;
+  QPushButton* btnCancel_;
+  QTimer* startTimer_;
+  bool initDone_ = false;
+  bool syncingScroll_ = false;
+  bool okOffered_ = false;
 
   // The picture as read, kept for redrawing with other settings; the worker shares it.
-  std::shared_ptr<const Picture> m_picture;
+  std::shared_ptr<const Picture> picture_;
   // Each change of the settings gets a number; results of older ones are dropped.
-  unsigned m_generation = 0;
-  unsigned m_startedGeneration = 0;
-  bool m_workerBusy = false;
+  unsigned generation_ = 0;
+  unsigned startedGeneration_ = 0;
+  bool workerBusy_ = false;
 
-  std::function<void(WorkerStep)> m_stepHook;
-  std::shared_ptr<UiThreadRelay> m_relay;
-  std::shared_ptr<std::atomic<bool>> m_stop;
-  std::thread m_worker;
+  std::function<void(WorkerStep)> stepHook_;
+  std::shared_ptr<UiThreadRelay> relay_;
+  std::shared_ptr<std::atomic<bool>> stop_;
+  std::thread worker_;
 };
 
 }  // namespace quillon

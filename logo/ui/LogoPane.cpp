@@ -30,15 +30,15 @@ CLogoPane::CLogoPane(QWidget* parent) : QScrollArea(parent) {
   setBackgroundRole(QPalette::Window);
   setAlignment(Qt::AlignLeft | Qt::AlignTop);
   setWidgetResizable(false);
-  auto* view = new PictureView(m_image, this);
+  auto* view = new PictureView(picture_, this);
   view->resize(0, 0);
   setWidget(view);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
 void CLogoPane::SetImage(QImage image) {
-  m_image = std::move(image);
-  widget()->resize(m_image.isNull() ? QSize(0, 0) : m_image.size());
+  picture_ = std::move(image);
+  widget()->resize(picture_.isNull() ? QSize(0, 0) : picture_.size());
   widget()->update();
 }
 

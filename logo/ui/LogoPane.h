@@ -14,7 +14,7 @@ class CLogoPane : public QScrollArea {
   explicit CLogoPane(QWidget* parent = nullptr);
 
   void SetImage(QImage image);
-  const QImage& Image() const { return m_image; }
+  const QImage& Image() const { return picture_; }
 
   // The area it asks for: a 384-dot logo, the common size, shown whole.
   static constexpr int kWidth = 384;
@@ -24,7 +24,7 @@ class CLogoPane : public QScrollArea {
   QSize minimumSizeHint() const override;
 
  private:
-  QImage m_image;
+  QImage picture_;
 };
 
 }  // namespace quillon

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ports/bluetooth/BluetoothStack.h"
 #include "base/RemoteDev.h"
+#include "ports/bluetooth/BluetoothStack.h"
 
 namespace quillon {
 
@@ -21,17 +21,17 @@ class CBlueTooth {
 
   // Keeps the device at this address, whatever it is called now (a printer renamed by a
   // technician stays reachable), instead of the devices with the configured name.
-  void SetWantedAddress(std::optional<std::uint64_t> address) { m_wanted = address; }
+  void SetWantedAddress(std::optional<std::uint64_t> address) { wanted_ = address; }
 
-  const std::vector<std::string>& Radios() const { return m_radios; }
-  const std::vector<RemoteDev>& Devices() const { return m_devices; }
+  const std::vector<std::string>& Radios() const { return radios_; }
+  const std::vector<RemoteDev>& Devices() const { return devices_; }
 
  private:
   int KeepPrinters(const std::optional<std::vector<RemoteDev>>& found);
 
-  std::vector<std::string> m_radios;
-  std::vector<RemoteDev> m_devices;
-  std::optional<std::uint64_t> m_wanted;
+  std::vector<std::string> radios_;
+  std::vector<RemoteDev> devices_;
+  std::optional<std::uint64_t> wanted_;
 };
 
 // Whether a device's announced name is the configured printer name, letter case aside.

@@ -1,5 +1,6 @@
 #include "ports/bluetooth/BlueZStack.h"
 
+#include <unistd.h>
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -17,12 +18,11 @@
 #include <functional>
 #include <map>
 #include <thread>
-#include <unistd.h>
 
 #include "base/Clock.h"
+#include "base/LogLine.h"
 #include "ports/bluetooth/BlueZObjects.h"
 #include "ports/bluetooth/BtAddress.h"
-#include "base/LogLine.h"
 
 namespace quillon {
 namespace {
@@ -99,8 +99,8 @@ class BlueZStack::Impl {
     return bus_.call(call, QDBus::Block, timeoutMs);
   }
 
-  QDBusPendingCall CallAsync(const QString& path, const QString& iface, const QString& method,
-                             const QVariantList& args, int timeoutMs) {
+  QDBusPendingCall CallAsync(const QString& path, const QString& iface, const QString& method, const QVariantList& args,
+                             int timeoutMs) {
     QDBusMessage call = QDBusMessage::createMethodCall(kBluez, path, iface, method);
     call.setArguments(args);
     return bus_.asyncCall(call, timeoutMs);
@@ -145,8 +145,9 @@ class BlueZStack::Impl {
       if (device == interfaces.end()) continue;
       if (!radio.isEmpty() && device->second.value(QStringLiteral("Adapter")).value<QDBusObjectPath>().path() != radio)
         continue;
-      if (device->second.value(QStringLiteral("Address")).toString().compare(AddressText(address),
-                                                                             Qt::CaseInsensitive) == 0)
+      if (device->second.value(QStringLiteral("Address"))
+              .toString()
+              .compare(AddressText(address), Qt::CaseInsensitive) == 0)
         return path;
     }
     return {};
@@ -184,8 +185,9 @@ class BlueZStack::Impl {
   // Our agent answers only the pairings this connection starts: it is never made the
   // default agent, which would take every other pairing on the machine from the desktop's.
   bool RegisterAgent() {
-    const QDBusMessage reply = Call(QStringLiteral("/org/bluez"), kAgentManagerIface, QStringLiteral("RegisterAgent"),
-                                    {QVariant::fromValue(QDBusObjectPath(kAgentPath)), QStringLiteral("KeyboardDisplay")});
+    const QDBusMessage reply =
+        Call(QStringLiteral("/org/bluez"), kAgentManagerIface, QStringLiteral("RegisterAgent"),
+             {QVariant::fromValue(QDBusObjectPath(kAgentPath)), QStringLiteral("KeyboardDisplay")});
     if (IsError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.AlreadyExists")) {
       AppendLogLine("BlueZ: agent not registered (" + reply.errorMessage().toStdString() + ")");
       return false;
@@ -235,8 +237,8 @@ class BlueZStack::Impl {
     options[QStringLiteral("Name")] = QStringLiteral("Quillon printer link");
     options[QStringLiteral("AutoConnect")] = false;
     const QDBusMessage reply =
-        Call(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.ProfileManager1"), QStringLiteral("RegisterProfile"),
-             {QVariant::fromValue(QDBusObjectPath(entry.path)), uuid, options});
+        Call(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.ProfileManager1"),
+             QStringLiteral("RegisterProfile"), {QVariant::fromValue(QDBusObjectPath(entry.path)), uuid, options});
     if (IsError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.AlreadyExists")) {
       bus_.unregisterObject(entry.path);
       delete entry.object;
@@ -375,7 +377,8 @@ int BlueZStack::Connect(std::uint64_t address, const std::string& serviceClass, 
   if (!profile) return EPROTONOSUPPORT;
   profile->Expect(path);
   // Asynchronous: BlueZ calls our profile back before it answers this call.
-  QDBusPendingCall pending = d_->CallAsync(path, kDeviceIface, QStringLiteral("ConnectProfile"), {uuid}, kConnectTimeoutMs);
+  QDBusPendingCall pending =
+      d_->CallAsync(path, kDeviceIface, QStringLiteral("ConnectProfile"), {uuid}, kConnectTimeoutMs);
   d_->WaitUntil([&] { return pending.isFinished(); }, kConnectTimeoutMs + 1000);
   if (!pending.isFinished()) {
     profile->Expect({});

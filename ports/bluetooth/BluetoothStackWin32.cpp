@@ -5,7 +5,9 @@
 // After our headers: windows.h defines macros with some of our names. winsock2.h comes
 // before windows.h, which would otherwise bring the old winsock.h.
 #include <winsock2.h>
+
 #include <windows.h>
+
 #include <ws2bth.h>
 // After windows.h: these need its types.
 #include <bluetoothapis.h>
@@ -72,9 +74,7 @@ BOOL CALLBACK AnswerPairing(LPVOID param, PBLUETOOTH_AUTHENTICATION_CALLBACK_PAR
     case BLUETOOTH_AUTHENTICATION_METHOD_PASSKEY_NOTIFICATION:
       response.numericCompInfo.NumericValue = request->Numeric_Value;
       break;
-    default:
-      response.negativeResponse = TRUE;
-      break;
+    default: response.negativeResponse = TRUE; break;
   }
   return ::BluetoothSendAuthenticationResponseEx(answer->radio, &response) == ERROR_SUCCESS;
 }
@@ -125,9 +125,8 @@ std::vector<std::string> WinBluetoothStack::FindRadios() {
     if (!radio) continue;
     BLUETOOTH_RADIO_INFO info{};
     info.dwSize = sizeof info;
-    std::string name = ::BluetoothGetRadioInfo(radio, &info) == ERROR_SUCCESS
-                           ? FormatBtAddress(info.address.ullLong)
-                           : "radio" + std::to_string(names.size());
+    std::string name = ::BluetoothGetRadioInfo(radio, &info) == ERROR_SUCCESS ? FormatBtAddress(info.address.ullLong)
+                                                                              : "radio" + std::to_string(names.size());
     if (radios_.count(name)) name += "#" + std::to_string(names.size());
     radios_[name] = radio;
     if (names.empty()) firstRadio_ = name;
@@ -186,8 +185,7 @@ bool WinBluetoothStack::GetDeviceInfo(const std::string& radio, std::uint64_t ad
   return ::BluetoothGetDeviceInfo(static_cast<HANDLE>(Radio(radio)), &info) == ERROR_SUCCESS;
 }
 
-BtAuthResult WinBluetoothStack::Authenticate(const std::string& radio, std::uint64_t address,
-                                             const std::string& pin) {
+BtAuthResult WinBluetoothStack::Authenticate(const std::string& radio, std::uint64_t address, const std::string& pin) {
   HANDLE handle = static_cast<HANDLE>(Radio(radio));
   if (!handle) return BtAuthResult::Failed;
   BLUETOOTH_DEVICE_INFO info = InfoFor(address);
@@ -230,8 +228,7 @@ BtServiceResult WinBluetoothStack::EnableSerialService(std::uint64_t address) {
   return BtServiceResult::Failed;
 }
 
-std::optional<std::vector<std::string>> WinBluetoothStack::InstalledServices(std::uint64_t address,
-                                                                             std::size_t room) {
+std::optional<std::vector<std::string>> WinBluetoothStack::InstalledServices(std::uint64_t address, std::size_t room) {
   HANDLE radio = static_cast<HANDLE>(FirstRadio());
   BLUETOOTH_DEVICE_INFO info = InfoFor(address);
   ::BluetoothGetDeviceInfo(radio, &info);

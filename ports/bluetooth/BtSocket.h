@@ -6,7 +6,7 @@
 namespace quillon {
 
 #ifdef _WIN32
-using BtSocket = std::uintptr_t;                                  // SOCKET
+using BtSocket = std::uintptr_t;                                          // SOCKET
 inline constexpr BtSocket kNoBtSocket = ~static_cast<std::uintptr_t>(0);  // INVALID_SOCKET
 #else
 using BtSocket = int;

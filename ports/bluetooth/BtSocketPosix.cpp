@@ -22,10 +22,8 @@ bool LinkLost(int error) {
     case EPIPE:
     case ECONNRESET:
     case ETIMEDOUT:
-    case EAGAIN:
-      return true;
-    default:
-      return false;
+    case EAGAIN: return true;
+    default: return false;
   }
 }
 

@@ -15,10 +15,8 @@ bool LinkLost(int error) {
     case WSAESHUTDOWN:
     case WSAETIMEDOUT:
     case WSAECONNRESET:
-    case WSAECONNABORTED:
-      return true;
-    default:
-      return false;
+    case WSAECONNABORTED: return true;
+    default: return false;
   }
 }
 

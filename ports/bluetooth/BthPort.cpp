@@ -8,28 +8,28 @@
 namespace quillon {
 
 CBTHPort::~CBTHPort() {
-  if (m_socket != kNoBtSocket) bt_socket::ShutdownAndClose(m_socket);
+  if (socket_ != kNoBtSocket) bt_socket::ShutdownAndClose(socket_);
 }
 
 void CBTHPort::ShowWaitCursor(bool on) { quillon::Ui().SetWaitCursor(on); }
 
 int CBTHPort::ChooseDevice() const {
-  const auto& devices = m_discovery.Devices();
+  const auto& devices = discovery_.Devices();
   if (devices.size() == 1) return 0;
   const int chosen = PortUi().ChooseRemoteDevice(devices);
   return chosen >= 0 && chosen < static_cast<int>(devices.size()) ? chosen : -1;
 }
 
 int CBTHPort::DiscoverWith(bool liveSearch) {
-  if (m_discovery.FindRadios() == 0) {
+  if (discovery_.FindRadios() == 0) {
     PortUi().ShowMessage(texts::kNoRadio);
     openFlag_.store(0);
     return 0;
   }
   ShowWaitCursor(true);
-  hRadio = m_discovery.Radios().front();
-  const int count = liveSearch ? m_discovery.InquireDevices(hRadio, BtSearchFlags{}, kRefreshInquiryMultiplier)
-                               : m_discovery.LookupDevices();
+  hRadio = discovery_.Radios().front();
+  const int count = liveSearch ? discovery_.InquireDevices(hRadio, BtSearchFlags{}, kRefreshInquiryMultiplier)
+                               : discovery_.LookupDevices();
   ShowWaitCursor(false);
   if (count < 1) {
     PortUi().ShowMessage(texts::kNoDevice);
@@ -38,7 +38,7 @@ int CBTHPort::DiscoverWith(bool liveSearch) {
   }
   const int chosen = ChooseDevice();
   if (chosen < 0) return 0;
-  m_nSelectedDev = chosen;
+  selectedDev_ = chosen;
   return liveSearch ? count : 1;
 }
 
@@ -52,18 +52,18 @@ void CBTHPort::Fail(const char* message) {
   openFlag_.store(0);
   bool linkHeld;
   {
-    std::lock_guard<std::mutex> lock(m_socketMutex);
-    linkHeld = m_socket != kNoBtSocket;
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    linkHeld = socket_ != kNoBtSocket;
   }
   if (!linkHeld) RestoreRadio();
 }
 
 void CBTHPort::AllowIncoming(IBluetoothStack& stack) {
   {
-    std::lock_guard<std::mutex> lock(m_radioMutex);
-    if (m_changedRadio.empty()) {
-      m_radioBefore = stack.GetRadioMode(hRadio);
-      m_changedRadio = hRadio;
+    std::lock_guard<std::mutex> lock(radioMutex_);
+    if (changedRadio_.empty()) {
+      radioBefore_ = stack.GetRadioMode(hRadio);
+      changedRadio_ = hRadio;
     }
   }
   stack.SetRadioMode(hRadio, BtRadioMode{true, true});
@@ -73,37 +73,37 @@ void CBTHPort::RestoreRadio() {
   std::string radio;
   BtRadioMode restore;
   {
-    std::lock_guard<std::mutex> lock(m_radioMutex);
-    if (m_changedRadio.empty()) return;
-    radio.swap(m_changedRadio);
+    std::lock_guard<std::mutex> lock(radioMutex_);
+    if (changedRadio_.empty()) return;
+    radio.swap(changedRadio_);
     // Only what was off is turned off again; a state that could not be read is left alone.
-    if (m_radioBefore.discoverable == false) restore.discoverable = false;
-    if (m_radioBefore.pairable == false) restore.pairable = false;
+    if (radioBefore_.discoverable == false) restore.discoverable = false;
+    if (radioBefore_.pairable == false) restore.pairable = false;
   }
   if (restore.discoverable.has_value() || restore.pairable.has_value()) BluetoothStack().SetRadioMode(radio, restore);
 }
 
 void CBTHPort::Open(const std::string&, std::uint32_t, Parity, std::uint8_t, StopBits, FlowControl, bool) {
   // A live search since the choice may have left fewer devices than the index assumes.
-  if (m_nSelectedDev >= static_cast<int>(m_discovery.Devices().size())) m_nSelectedDev = -1;
-  if (m_nSelectedDev == -1) {
-    if (m_discovery.LookupDevices() < 1) {
+  if (selectedDev_ >= static_cast<int>(discovery_.Devices().size())) selectedDev_ = -1;
+  if (selectedDev_ == -1) {
+    if (discovery_.LookupDevices() < 1) {
       PortUi().ShowMessage(texts::kNoDevice);
       openFlag_.store(0);
       return;
     }
     const int chosen = ChooseDevice();
     if (chosen < 0) return;
-    m_nSelectedDev = chosen;
+    selectedDev_ = chosen;
   }
   ShowWaitCursor(true);
-  const std::uint64_t address = m_discovery.Devices()[static_cast<std::size_t>(m_nSelectedDev)].address;
+  const std::uint64_t address = discovery_.Devices()[static_cast<std::size_t>(selectedDev_)].address;
   // Pairing needs a radio; one plugged in since the first search is picked up here.
-  if (m_discovery.Radios().empty() && m_discovery.FindRadios() == 0) return Fail(texts::kNoRadio);
-  if (hRadio.empty()) hRadio = m_discovery.Radios().front();
+  if (discovery_.Radios().empty() && discovery_.FindRadios() == 0) return Fail(texts::kNoRadio);
+  if (hRadio.empty()) hRadio = discovery_.Radios().front();
   IBluetoothStack& stack = BluetoothStack();
   if (!stack.GetDeviceInfo(hRadio, address)) return Fail(texts::kDeviceInfoFailed);
-  if (stack.Authenticate(m_discovery.Radios().front(), address, g_appConfig.szPairPin) == BtAuthResult::Failed)
+  if (stack.Authenticate(discovery_.Radios().front(), address, g_appConfig.szPairPin) == BtAuthResult::Failed)
     return Fail(texts::kAuthenticateFailed);
   AllowIncoming(stack);
   if (stack.EnableSerialService(address) == BtServiceResult::Failed) return Fail(texts::kSerialServiceFailed);
@@ -115,7 +115,7 @@ void CBTHPort::Open(const std::string&, std::uint32_t, Parity, std::uint8_t, Sto
   bool hasSerial = false;
   for (const auto& s : *services) hasSerial = hasSerial || s == kSerialPortServiceClass;
   if (!hasSerial && !services->empty()) serviceClass = services->front();
-  m_serviceClass = serviceClass;
+  serviceClass_ = serviceClass;
   if (ConnectSocket(address, serviceClass) == 0) {
     ShowWaitCursor(false);
     openFlag_.store(1);
@@ -127,12 +127,12 @@ void CBTHPort::Open(const std::string&, std::uint32_t, Parity, std::uint8_t, Sto
 }
 
 int CBTHPort::ConnectSocket(std::uint64_t address, const std::string& serviceClass) {
-  std::lock_guard<std::mutex> lock(m_socketMutex);
-  if (m_socket != kNoBtSocket) return 0;
+  std::lock_guard<std::mutex> lock(socketMutex_);
+  if (socket_ != kNoBtSocket) return 0;
   BtSocket socket = kNoBtSocket;
   const int error = BluetoothStack().Connect(address, serviceClass, &socket);
   if (error != 0 || socket == kNoBtSocket) return error != 0 ? error : -1;
-  m_socket = socket;
+  socket_ = socket;
   if (!bt_socket::SetBlockingTimeouts(socket, clock::ScaledMs(kSocketTimeoutMs))) return -3;
   return 0;
 }
@@ -140,8 +140,8 @@ int CBTHPort::ConnectSocket(std::uint64_t address, const std::string& serviceCla
 int CBTHPort::Read(void* buffer, int size, int) {
   BtSocket socket;
   {
-    std::lock_guard<std::mutex> lock(m_socketMutex);
-    socket = m_socket;
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    socket = socket_;
   }
   if (socket == kNoBtSocket || !buffer) return -1;
   if (size <= 0) return 0;
@@ -154,8 +154,8 @@ int CBTHPort::Read(void* buffer, int size, int) {
 int CBTHPort::Write(const void* data, int length) {
   BtSocket socket;
   {
-    std::lock_guard<std::mutex> lock(m_socketMutex);
-    socket = m_socket;
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    socket = socket_;
   }
   if (socket == kNoBtSocket || !data) return -1;
   if (length <= 0) return 0;
@@ -167,12 +167,12 @@ int CBTHPort::Write(const void* data, int length) {
 
 void CBTHPort::Close() {
   {
-    std::lock_guard<std::mutex> lock(m_socketMutex);
-    if (m_socket != kNoBtSocket) bt_socket::ShutdownAndClose(m_socket);
-    m_socket = kNoBtSocket;
+    std::lock_guard<std::mutex> lock(socketMutex_);
+    if (socket_ != kNoBtSocket) bt_socket::ShutdownAndClose(socket_);
+    socket_ = kNoBtSocket;
   }
   openFlag_.store(0);
-  m_nSelectedDev = -1;
+  selectedDev_ = -1;
   RestoreRadio();
   PortUi().SendMainMessage(WM_PORT_CLOSED);
 }

@@ -5,10 +5,10 @@
 #include <mutex>
 #include <string>
 
-#include "ports/bluetooth/BlueTooth.h"
-#include "ports/bluetooth/BtSocket.h"
 #include "ports/PortContext.h"
 #include "ports/VirtualPort.h"
+#include "ports/bluetooth/BlueTooth.h"
+#include "ports/bluetooth/BtSocket.h"
 
 namespace quillon {
 
@@ -46,10 +46,10 @@ class CBTHPort : public CVirtualPort, public PortContext {
   int ConnectSocket(std::uint64_t address, const std::string& serviceClass);
   static void ShowWaitCursor(bool on);
 
-  const CBlueTooth& Discovery() const { return m_discovery; }
+  const CBlueTooth& Discovery() const { return discovery_; }
   // Reach the printer at this address rather than by its configured name.
-  void SetWantedAddress(std::uint64_t address) { m_discovery.SetWantedAddress(address); }
-  int SelectedDevice() const { return m_nSelectedDev; }
+  void SetWantedAddress(std::uint64_t address) { discovery_.SetWantedAddress(address); }
+  int SelectedDevice() const { return selectedDev_; }
 
  private:
   int DiscoverWith(bool liveSearch);
@@ -61,16 +61,16 @@ class CBTHPort : public CVirtualPort, public PortContext {
   // Puts back what AllowIncoming changed: the link no longer needs the radio open to others.
   void RestoreRadio();
 
-  CBlueTooth m_discovery;
+  CBlueTooth discovery_;
   std::string hRadio;
-  std::mutex m_socketMutex;
-  BtSocket m_socket = kNoBtSocket;
-  std::string m_serviceClass;
+  std::mutex socketMutex_;
+  BtSocket socket_ = kNoBtSocket;
+  std::string serviceClass_;
   std::atomic<int> openFlag_{0};
-  int m_nSelectedDev = -1;
-  std::mutex m_radioMutex;
-  std::string m_changedRadio;  // the radio AllowIncoming changed; empty when none
-  BtRadioMode m_radioBefore;
+  int selectedDev_ = -1;
+  std::mutex radioMutex_;
+  std::string changedRadio_;  // the radio AllowIncoming changed; empty when none
+  BtRadioMode radioBefore_;
 };
 
 }  // namespace quillon

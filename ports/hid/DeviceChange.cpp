@@ -1,9 +1,9 @@
 #include "ports/hid/DeviceChange.h"
 
-#include "ports/hid/HidHotplugMonitor.h"
-#include "ports/PortRegistry.h"
-#include "ports/hid/UsbPort.h"
 #include "base/LogLine.h"
+#include "ports/PortRegistry.h"
+#include "ports/hid/HidHotplugMonitor.h"
+#include "ports/hid/UsbPort.h"
 
 namespace quillon {
 
@@ -22,8 +22,7 @@ bool OnDeviceChange(const DeviceEvent& event) {
         g_pUsbPort->MarkNotOpen();
       }
       break;
-    case DeviceEvent::Kind::Other:
-      break;
+    case DeviceEvent::Kind::Other: break;
   }
   return true;
 }

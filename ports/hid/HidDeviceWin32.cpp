@@ -37,7 +37,7 @@ class Win32HidHandle : public IHidHandle {
     // One report at a time, waited for: the write is synchronous for the caller.
     DWORD written = 0;
     return Transfer(false, const_cast<std::uint8_t*>(report), length, INFINITE, &written) ? static_cast<int>(written)
-                                                                                           : -1;
+                                                                                          : -1;
   }
 
   int ReadReport(std::uint8_t* report, std::size_t length, int timeoutMs) override {
@@ -75,8 +75,8 @@ class Win32HidHandle : public IHidHandle {
     overlapped.hEvent = event_;
     ::ResetEvent(event_);
     const DWORD n = static_cast<DWORD>(length);
-    const BOOL started = read ? ::ReadFile(device_, data, n, nullptr, &overlapped)
-                              : ::WriteFile(device_, data, n, nullptr, &overlapped);
+    const BOOL started =
+        read ? ::ReadFile(device_, data, n, nullptr, &overlapped) : ::WriteFile(device_, data, n, nullptr, &overlapped);
     if (!started && ::GetLastError() != ERROR_IO_PENDING) return false;
     if (::WaitForSingleObject(event_, timeoutMs) != WAIT_OBJECT_0) {
       ::CancelIo(device_);

@@ -24,8 +24,7 @@ std::optional<HidCaps> CapsFromSysfs(const std::string& devicePath) {
 
 class HidapiHandle : public IHidHandle {
  public:
-  HidapiHandle(hid_device* device, std::string path)
-      : device_(device), caps_(CapsFromSysfs(path)) {}
+  HidapiHandle(hid_device* device, std::string path) : device_(device), caps_(CapsFromSysfs(path)) {}
   ~HidapiHandle() override { hid_close(device_); }
 
   int WriteReport(const std::uint8_t* report, std::size_t length) override {

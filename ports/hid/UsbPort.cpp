@@ -1,13 +1,13 @@
 #include "ports/hid/UsbPort.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
 
 #include "base/AppConfig.h"
 #include "base/Clock.h"
-#include "ports/hid/HidHotplugMonitor.h"
 #include "base/LogLine.h"
+#include "ports/hid/HidHotplugMonitor.h"
 
 namespace quillon {
 namespace {
@@ -23,7 +23,7 @@ std::size_t UsableLength(std::size_t declared) {
 CUSBPort::CUSBPort() { AppendLogLine("CreateEvent: "); }
 
 void CUSBPort::SetDevicePath(std::string path) {
-  std::lock_guard<std::mutex> lock(m_handleMutex);
+  std::lock_guard<std::mutex> lock(handleMutex_);
   wantedPath_ = std::move(path);
 }
 
@@ -34,14 +34,14 @@ void CUSBPort::Open(const std::string&, std::uint32_t, Parity, std::uint8_t, Sto
 bool CUSBPort::FindDevice() {
   openFlag_.store(0);
   {
-    std::lock_guard<std::mutex> lock(m_handleMutex);
-    m_hQuery.reset();
-    m_hWrite.reset();
-    m_hRead.reset();
+    std::lock_guard<std::mutex> lock(handleMutex_);
+    query_.reset();
+    write_.reset();
+    read_.reset();
   }
   std::string wanted;
   {
-    std::lock_guard<std::mutex> lock(m_handleMutex);
+    std::lock_guard<std::mutex> lock(handleMutex_);
     wanted = wantedPath_;
   }
   IHidBackend& hid = HidBackend();
@@ -68,11 +68,11 @@ bool CUSBPort::FindDevice() {
     std::shared_ptr<IHidHandle> read = hid.Open(device.path);
     PortLog("CreateFile: ");
     {
-      std::lock_guard<std::mutex> lock(m_handleMutex);
+      std::lock_guard<std::mutex> lock(handleMutex_);
       MyDevicePathName = device.path;
-      m_hQuery = query;
-      m_hWrite = write;
-      m_hRead = read;
+      query_ = query;
+      write_ = write;
+      read_ = read;
     }
     ReadCapabilities();
     openFlag_.store(1);
@@ -80,8 +80,8 @@ bool CUSBPort::FindDevice() {
     break;
   }
   {
-    std::lock_guard<std::mutex> lock(m_handleMutex);
-    m_unopenedMatch = matched ? std::string() : unopened;
+    std::lock_guard<std::mutex> lock(handleMutex_);
+    unopenedMatch_ = matched ? std::string() : unopened;
   }
   PortLog(matched ? "Device detected" : "Device not detected");
   PortLog("SetupDiDestroyDeviceInfoList");
@@ -91,44 +91,44 @@ bool CUSBPort::FindDevice() {
 void CUSBPort::ReadCapabilities() {
   std::shared_ptr<IHidHandle> query;
   {
-    std::lock_guard<std::mutex> lock(m_handleMutex);
-    query = m_hQuery;
+    std::lock_guard<std::mutex> lock(handleMutex_);
+    query = query_;
   }
   PortLog("HidD_GetPreparsedData: ");
   const std::optional<HidCaps> caps = query ? query->Capabilities() : std::nullopt;
   PortLog("HidP_GetCaps: ");
-  m_caps = caps.value_or(HidCaps{kReportBytes, kReportBytes, false});
+  caps_ = caps.value_or(HidCaps{kReportBytes, kReportBytes, false});
   PortLog("HidD_FreePreparsedData: ");
 }
 
 std::string CUSBPort::UnopenedMatch() const {
-  std::lock_guard<std::mutex> lock(m_handleMutex);
-  return m_unopenedMatch;
+  std::lock_guard<std::mutex> lock(handleMutex_);
+  return unopenedMatch_;
 }
 
 std::shared_ptr<IHidHandle> CUSBPort::ReadHandle() const {
-  std::lock_guard<std::mutex> lock(m_handleMutex);
-  return m_hRead;
+  std::lock_guard<std::mutex> lock(handleMutex_);
+  return read_;
 }
 
 std::shared_ptr<IHidHandle> CUSBPort::WriteHandle() const {
-  std::lock_guard<std::mutex> lock(m_handleMutex);
-  return m_hWrite;
+  std::lock_guard<std::mutex> lock(handleMutex_);
+  return write_;
 }
 
 int CUSBPort::Write(const void* data, int length) {
   if (!data || length <= 0) return 0;
-  const std::size_t reportLength = UsableLength(m_caps.outputReportLength);
+  const std::size_t reportLength = UsableLength(caps_.outputReportLength);
   const std::size_t perReport = reportLength - 1;
   const auto* bytes = static_cast<const std::uint8_t*>(data);
   const std::size_t total = static_cast<std::size_t>(length);
   for (std::size_t sent = 0; sent < total; sent += perReport) {
-    std::memset(m_outputReport, 0, reportLength);
-    std::memcpy(m_outputReport + 1, bytes + sent, std::min(perReport, total - sent));
+    std::memset(outputReport_, 0, reportLength);
+    std::memcpy(outputReport_ + 1, bytes + sent, std::min(perReport, total - sent));
     const std::shared_ptr<IHidHandle> handle = WriteHandle();
     if (!handle) return 0;
     PortLog("WriteFile: ");
-    const int written = handle->WriteReport(m_outputReport, reportLength);
+    const int written = handle->WriteReport(outputReport_, reportLength);
     if (written < 0) {
       PortLog("Can't write to device");
       openFlag_.store(0);
@@ -141,19 +141,19 @@ int CUSBPort::Write(const void* data, int length) {
 }
 
 int CUSBPort::Read(void* buffer, int size, int delayMs) {
-  const std::size_t reportLength = UsableLength(m_caps.inputReportLength);
-  m_inputReport[0] = 0;
+  const std::size_t reportLength = UsableLength(caps_.inputReportLength);
+  inputReport_[0] = 0;
   const std::shared_ptr<IHidHandle> handle = ReadHandle();
   PortLog("ReadFile: ");
-  const int got = handle ? handle->ReadReport(m_inputReport, reportLength, clock::ScaledMs(kReadTimeoutMs)) : -1;
+  const int got = handle ? handle->ReadReport(inputReport_, reportLength, clock::ScaledMs(kReadTimeoutMs)) : -1;
   PortLog("WaitForSingleObject: ");
   int copied = 0;
   if (got > 0) {
     PortLog("Received Input report,");
     const std::size_t dataBytes = std::min<std::size_t>(static_cast<std::size_t>(got), reportLength) - 1;
     auto* out = static_cast<std::uint8_t*>(buffer);
-    while (out && copied < size && static_cast<std::size_t>(copied) < dataBytes && m_inputReport[1 + copied] != 0) {
-      out[copied] = m_inputReport[1 + copied];
+    while (out && copied < size && static_cast<std::size_t>(copied) < dataBytes && inputReport_[1 + copied] != 0) {
+      out[copied] = inputReport_[1 + copied];
       ++copied;
     }
     if (out && copied < size) out[copied] = 0;
@@ -172,13 +172,14 @@ bool CUSBPort::IsMyDevice(const DeviceEvent& event) const {
   PortLog("MyDevicePathName = " + mine);
   if (!event.deviceInterface) return false;
   PortLog("DeviceNameString = " + event.devicePath);
-  return !mine.empty() && event.devicePath.size() == mine.size() && ::strcasecmp(event.devicePath.c_str(), mine.c_str()) == 0;
+  return !mine.empty() && event.devicePath.size() == mine.size() &&
+         ::strcasecmp(event.devicePath.c_str(), mine.c_str()) == 0;
 }
 
 void CUSBPort::RegisterHidNotification() { HidHotplugMonitor::Instance().Start(); }
 
 std::string CUSBPort::DevicePathName() const {
-  std::lock_guard<std::mutex> lock(m_handleMutex);
+  std::lock_guard<std::mutex> lock(handleMutex_);
   return MyDevicePathName;
 }
 

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <string>
 
-#include "ports/hid/DeviceEvent.h"
-#include "ports/hid/HidDevice.h"
 #include "ports/PortContext.h"
 #include "ports/VirtualPort.h"
+#include "ports/hid/DeviceEvent.h"
+#include "ports/hid/HidDevice.h"
 
 namespace quillon {
 
@@ -59,17 +59,17 @@ class CUSBPort : public CVirtualPort, public PortContext {
   std::shared_ptr<IHidHandle> ReadHandle() const;
   std::shared_ptr<IHidHandle> WriteHandle() const;
 
-  mutable std::mutex m_handleMutex;
-  std::shared_ptr<IHidHandle> m_hQuery;
-  std::shared_ptr<IHidHandle> m_hWrite;
-  std::shared_ptr<IHidHandle> m_hRead;
+  mutable std::mutex handleMutex_;
+  std::shared_ptr<IHidHandle> query_;
+  std::shared_ptr<IHidHandle> write_;
+  std::shared_ptr<IHidHandle> read_;
   std::atomic<int> openFlag_{0};
   std::string MyDevicePathName;
   std::string wantedPath_;
-  std::string m_unopenedMatch;
-  std::uint8_t m_outputReport[kReportBytes] = {};
-  std::uint8_t m_inputReport[kReportBytes] = {};
-  HidCaps m_caps{kReportBytes, kReportBytes, false};
+  std::string unopenedMatch_;
+  std::uint8_t outputReport_[kReportBytes] = {};
+  std::uint8_t inputReport_[kReportBytes] = {};
+  HidCaps caps_{kReportBytes, kReportBytes, false};
 };
 
 }  // namespace quillon

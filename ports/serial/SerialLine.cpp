@@ -13,8 +13,8 @@ tcflag_t StandardSpeed(std::uint32_t baud) {
   static const struct {
     std::uint32_t baud;
     tcflag_t speed;
-  } kSpeeds[] = {{1200, B1200},     {2400, B2400},     {4800, B4800},     {9600, B9600},
-                 {19200, B19200},   {38400, B38400},   {57600, B57600},   {115200, B115200},
+  } kSpeeds[] = {{1200, B1200},     {2400, B2400},     {4800, B4800},    {9600, B9600},
+                 {19200, B19200},   {38400, B38400},   {57600, B57600},  {115200, B115200},
                  {230400, B230400}, {460800, B460800}, {921600, B921600}};
   for (const auto& s : kSpeeds)
     if (s.baud == baud) return s.speed;

@@ -14,9 +14,7 @@ void CSerialPort::ApplyLine(std::uint32_t baud, Parity parity, std::uint8_t data
   if (stopBits >= STOPBITS_ONE && stopBits <= STOPBITS_TWO) dcb.StopBits = stopBits;
   dcb.DsrSensitivity = false;
   switch (flow) {
-    case FLOW_NONE:
-      dcb.OutxCtsFlow = dcb.OutxDsrFlow = dcb.OutX = dcb.InX = false;
-      break;
+    case FLOW_NONE: dcb.OutxCtsFlow = dcb.OutxDsrFlow = dcb.OutX = dcb.InX = false; break;
     case FLOW_CTS_RTS:
       dcb.OutxCtsFlow = true, dcb.OutxDsrFlow = false, dcb.RtsHandshake = true, dcb.OutX = dcb.InX = false;
       break;
@@ -34,8 +32,7 @@ void CSerialPort::ApplyLine(std::uint32_t baud, Parity parity, std::uint8_t data
       dcb.OutX = dcb.InX = true;
       dcb.XonChar = 0x11, dcb.XoffChar = 0x13, dcb.XonLim = 100, dcb.XoffLim = 100;
       break;
-    default:
-      break;
+    default: break;
   }
   SetLineSettings(dcb);
 }

@@ -18,8 +18,8 @@
 
 #include "base/Clock.h"
 #include "base/UserInterface.h"
-#include "ports/serial/SerialLine.h"
 #include "ports/PortTexts.h"
+#include "ports/serial/SerialLine.h"
 
 namespace quillon {
 namespace {
@@ -66,7 +66,7 @@ void CSerialPort::Open(const std::string& port, std::uint32_t baud, Parity parit
 void CSerialPort::Open(const char* devicePath, std::uint32_t baud, Parity parity, std::uint8_t dataBits,
                        StopBits stopBits, FlowControl flow, bool /*overlapped*/) {
   Close();
-  m_lastOpenError = 0;
+  lastOpenError_ = 0;
   // O_NOCTTY: a printer port must never become the controlling terminal of the tool.
   const int fd = ::open(devicePath, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) FailOpen(static_cast<std::uint32_t>(errno));
@@ -84,18 +84,18 @@ void CSerialPort::Open(const char* devicePath, std::uint32_t baud, Parity parity
   }
   TrackExclusive(fd);
   m_hComm = fd;
-  m_path = devicePath;
+  path_ = devicePath;
 
   try {
     ApplyLine(baud, parity, dataBits, stopBits, flow);
   } catch (const CSerialException& e) {
-    m_lastOpenError = e.m_dwError;
+    lastOpenError_ = e.m_dwError;
     throw;
   }
 }
 
 void CSerialPort::FailOpen(std::uint32_t error) {
-  m_lastOpenError = error;
+  lastOpenError_ = error;
   ThrowSerialException(error);
 }
 
@@ -106,14 +106,13 @@ void CSerialPort::RequireOpen() const {
 int CSerialPort::Read(void* buffer, int count, int /*delayMs*/) {
   if (m_hComm < 0 || count <= 0) return 0;
   auto* out = static_cast<unsigned char*>(buffer);
-  const CommTimeouts& t = m_timeouts;
-  const bool returnAtOnce = t.ReadIntervalTimeout == UINT32_MAX && t.ReadTotalTimeoutMultiplier == 0 &&
-                            t.ReadTotalTimeoutConstant == 0;
+  const CommTimeouts& t = timeouts_;
+  const bool returnAtOnce =
+      t.ReadIntervalTimeout == UINT32_MAX && t.ReadTotalTimeoutMultiplier == 0 && t.ReadTotalTimeoutConstant == 0;
   const bool hasTotal = t.ReadTotalTimeoutMultiplier != 0 || t.ReadTotalTimeoutConstant != 0;
-  const long long totalMs =
-      static_cast<long long>(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant;
-  const auto deadline =
-      Clock::now() + std::chrono::milliseconds(clock::ScaledMs(static_cast<int>(std::min<long long>(totalMs, INT_MAX))));
+  const long long totalMs = static_cast<long long>(t.ReadTotalTimeoutMultiplier) * count + t.ReadTotalTimeoutConstant;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(
+                                           clock::ScaledMs(static_cast<int>(std::min<long long>(totalMs, INT_MAX))));
   const int intervalMs = (t.ReadIntervalTimeout == 0 || t.ReadIntervalTimeout == UINT32_MAX)
                              ? -1
                              : clock::ScaledMs(static_cast<int>(t.ReadIntervalTimeout));
@@ -156,12 +155,11 @@ int CSerialPort::Write(const void* data, int count) {
   RequireOpen();
   if (count <= 0) return 0;
   const auto* in = static_cast<const unsigned char*>(data);
-  const CommTimeouts& t = m_timeouts;
+  const CommTimeouts& t = timeouts_;
   const bool hasTotal = t.WriteTotalTimeoutMultiplier != 0 || t.WriteTotalTimeoutConstant != 0;
-  const long long totalMs =
-      static_cast<long long>(t.WriteTotalTimeoutMultiplier) * count + t.WriteTotalTimeoutConstant;
-  const auto deadline =
-      Clock::now() + std::chrono::milliseconds(clock::ScaledMs(static_cast<int>(std::min<long long>(totalMs, INT_MAX))));
+  const long long totalMs = static_cast<long long>(t.WriteTotalTimeoutMultiplier) * count + t.WriteTotalTimeoutConstant;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(
+                                           clock::ScaledMs(static_cast<int>(std::min<long long>(totalMs, INT_MAX))));
   int done = 0;
   while (done < count) {
     const ssize_t n = ::write(m_hComm, in + done, static_cast<size_t>(count - done));
@@ -192,7 +190,7 @@ void CSerialPort::Close() {
   UntrackExclusive(m_hComm);
   ::close(m_hComm);  // also drops the flock
   m_hComm = -1;
-  m_path.clear();
+  path_.clear();
 }
 
 void CSerialPort::GetCommStatus(CommStatus& status) {
@@ -214,7 +212,7 @@ void CSerialPort::ClearErrors(std::uint32_t& errors) {
 
 void CSerialPort::SetTimeouts(const CommTimeouts& timeouts) {
   RequireOpen();
-  m_timeouts = timeouts;
+  timeouts_ = timeouts;
 }
 
 void CSerialPort::GetLineSettings(LineSettings& settings) {
@@ -227,9 +225,7 @@ void CSerialPort::SetLineSettings(const LineSettings& settings) {
   if (const int error = serial_line::Set(m_hComm, settings)) ThrowSerialException(static_cast<std::uint32_t>(error));
 }
 
-std::uint32_t CSerialPort::CurrentBaud() const {
-  return m_hComm < 0 ? 0 : serial_line::CurrentBaud(m_hComm);
-}
+std::uint32_t CSerialPort::CurrentBaud() const { return m_hComm < 0 ? 0 : serial_line::CurrentBaud(m_hComm); }
 
 void ReleaseExclusiveUse() {
   for (auto& slot : g_exclusiveFds) {

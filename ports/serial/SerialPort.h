@@ -11,7 +11,7 @@
 namespace quillon {
 
 #ifdef _WIN32
-using SerialHandle = void*;  // a HANDLE
+using SerialHandle = void*;                                        // a HANDLE
 inline void* const kNoSerialHandle = reinterpret_cast<void*>(-1);  // INVALID_HANDLE_VALUE
 #else
 using SerialHandle = int;
@@ -53,11 +53,11 @@ class CSerialPort : public CVirtualPort, public PortContext {
   void SetLineSettings(const LineSettings& settings) override;
 
   void Purge(unsigned flags);
-  const std::string& DevicePath() const { return m_path; }
+  const std::string& DevicePath() const { return path_; }
   // The line rate the open port runs at; 0 when closed.
   std::uint32_t CurrentBaud() const;
   // The system's error code of the last Open that failed; 0 after one that succeeded.
-  std::uint32_t LastOpenError() const { return m_lastOpenError; }
+  std::uint32_t LastOpenError() const { return lastOpenError_; }
 
  private:
   void RequireOpen() const;
@@ -65,9 +65,9 @@ class CSerialPort : public CVirtualPort, public PortContext {
   void ApplyLine(std::uint32_t baud, Parity parity, std::uint8_t dataBits, StopBits stopBits, FlowControl flow);
 
   SerialHandle m_hComm = kNoSerialHandle;
-  std::uint32_t m_lastOpenError = 0;
-  std::string m_path;
-  CommTimeouts m_timeouts{};
+  std::uint32_t lastOpenError_ = 0;
+  std::string path_;
+  CommTimeouts timeouts_{};
 };
 
 // Gives every port this process holds back to other users without closing it. Runs at

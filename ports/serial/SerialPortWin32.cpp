@@ -39,23 +39,23 @@ void CSerialPort::Open(const std::string& port, std::uint32_t baud, Parity parit
 void CSerialPort::Open(const char* devicePath, std::uint32_t baud, Parity parity, std::uint8_t dataBits,
                        StopBits stopBits, FlowControl flow, bool overlapped) {
   Close();
-  m_lastOpenError = 0;
+  lastOpenError_ = 0;
   // No sharing: the driver refuses every other opener while we hold the port.
   HANDLE comm = ::CreateFileA(devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                               overlapped ? FILE_FLAG_OVERLAPPED : 0, nullptr);
   if (comm == INVALID_HANDLE_VALUE) FailOpen(::GetLastError());
   m_hComm = comm;
-  m_path = devicePath;
+  path_ = devicePath;
   try {
     ApplyLine(baud, parity, dataBits, stopBits, flow);
   } catch (const CSerialException& e) {
-    m_lastOpenError = e.m_dwError;
+    lastOpenError_ = e.m_dwError;
     throw;
   }
 }
 
 void CSerialPort::FailOpen(std::uint32_t error) {
-  m_lastOpenError = error;
+  lastOpenError_ = error;
   ThrowSerialException(error);
 }
 
@@ -92,7 +92,7 @@ void CSerialPort::Close() {
   if (m_hComm == kNoSerialHandle) return;
   ::CloseHandle(m_hComm);
   m_hComm = kNoSerialHandle;
-  m_path.clear();
+  path_.clear();
 }
 
 void CSerialPort::GetCommStatus(CommStatus& status) {
@@ -117,7 +117,7 @@ void CSerialPort::SetTimeouts(const CommTimeouts& timeouts) {
                  ScaledTimeout(timeouts.ReadTotalTimeoutConstant), ScaledTimeout(timeouts.WriteTotalTimeoutMultiplier),
                  ScaledTimeout(timeouts.WriteTotalTimeoutConstant)};
   if (!::SetCommTimeouts(m_hComm, &t)) ThrowSerialException();
-  m_timeouts = timeouts;
+  timeouts_ = timeouts;
 }
 
 void CSerialPort::GetLineSettings(LineSettings& settings) {

@@ -8,26 +8,26 @@
 #include <QVBoxLayout>
 
 #include "base/UserInterface.h"
-#include "ports/bluetooth/BtAddress.h"
 #include "ports/PortTexts.h"
+#include "ports/bluetooth/BtAddress.h"
 
 namespace quillon {
 
 CDlgRemoteDevSelect::CDlgRemoteDevSelect(QWidget* parent)
-    : QDialog(parent), m_label(new QLabel(this)), m_list(new QTableWidget(0, 2, this)) {
+    : QDialog(parent), label_(new QLabel(this)), list_(new QTableWidget(0, 2, this)) {
   setWindowTitle(texts::kChooserTitle);
-  m_label->setText(texts::kChooserPrompt);
+  label_->setText(texts::kChooserPrompt);
 
-  m_list->setHorizontalHeaderLabels({texts::kChooserNameColumn, texts::kChooserAddressColumn});
-  m_list->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  m_list->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  m_list->setColumnWidth(0, 180);
-  m_list->setColumnWidth(1, 120);
-  m_list->verticalHeader()->hide();
-  m_list->setShowGrid(true);
-  m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
-  m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->setHorizontalHeaderLabels({texts::kChooserNameColumn, texts::kChooserAddressColumn});
+  list_->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  list_->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  list_->setColumnWidth(0, 180);
+  list_->setColumnWidth(1, 120);
+  list_->verticalHeader()->hide();
+  list_->setShowGrid(true);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
   auto* buttons = new QDialogButtonBox(this);
   auto* ok = buttons->addButton("OK", QDialogButtonBox::AcceptRole);
@@ -38,44 +38,44 @@ CDlgRemoteDevSelect::CDlgRemoteDevSelect(QWidget* parent)
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(m_label);
-  layout->addWidget(m_list);
+  layout->addWidget(label_);
+  layout->addWidget(list_);
   layout->addWidget(buttons);
   resize(340, 240);
 }
 
 void CDlgRemoteDevSelect::SetDeviceList(const std::vector<RemoteDev>* devices) {
-  m_pDevices = devices;
+  devices_ = devices;
   FillList();
 }
 
 void CDlgRemoteDevSelect::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  m_list->clearSelection();
+  list_->clearSelection();
 }
 
 void CDlgRemoteDevSelect::FillList() {
-  m_list->setRowCount(0);
-  if (!m_pDevices) return;
-  for (const RemoteDev& dev : *m_pDevices) {
-    const int row = m_list->rowCount();
-    m_list->insertRow(row);
-    m_list->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(dev.name)));
-    m_list->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(FormatBtAddress(dev.address))));
+  list_->setRowCount(0);
+  if (!devices_) return;
+  for (const RemoteDev& dev : *devices_) {
+    const int row = list_->rowCount();
+    list_->insertRow(row);
+    list_->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(dev.name)));
+    list_->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(FormatBtAddress(dev.address))));
   }
-  m_list->clearSelection();
-  m_list->setCurrentItem(nullptr);
+  list_->clearSelection();
+  list_->setCurrentItem(nullptr);
 }
 
 void CDlgRemoteDevSelect::OnOK() {
-  const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+  const QModelIndexList rows = list_->selectionModel()->selectedRows();
   if (rows.isEmpty()) {
     Ui().ShowMessage(texts::kChooseOneFirst);
     return;
   }
   int first = rows.front().row();
   for (const QModelIndex& index : rows) first = std::min(first, index.row());
-  m_nChosen = first;
+  chosen_ = first;
   accept();
 }
 

@@ -20,9 +20,9 @@ class CDlgRemoteDevSelect : public QDialog {
   // The devices to list; the caller keeps them alive while the dialog runs.
   void SetDeviceList(const std::vector<RemoteDev>* devices);
   // Valid only after the dialog ended with OK.
-  int GetChosenIndex() const { return m_nChosen; }
+  int GetChosenIndex() const { return chosen_; }
 
-  QTableWidget* List() const { return m_list; }
+  QTableWidget* List() const { return list_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -31,10 +31,10 @@ class CDlgRemoteDevSelect : public QDialog {
   void OnOK();
   void FillList();
 
-  const std::vector<RemoteDev>* m_pDevices = nullptr;
-  int m_nChosen = -1;
-  QLabel* m_label;
-  QTableWidget* m_list;
+  const std::vector<RemoteDev>* devices_ = nullptr;
+  int chosen_ = -1;
+  QLabel* label_;
+  QTableWidget* list_;
 };
 
 }  // namespace quillon

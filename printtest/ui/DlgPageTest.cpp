@@ -15,9 +15,9 @@
 
 #include "base/UserInterface.h"
 #include "base/ui/QtLogBox.h"
+#include "ports/PortRegistry.h"
 #include "ports/serial/SerialException.h"
 #include "printtest/PrintTests.h"
-#include "ports/PortRegistry.h"
 
 namespace quillon {
 namespace {
@@ -36,8 +36,7 @@ void ReportingPortErrors(Action action) {
 // The typing check looks at the last character only, so a paste can bring in anything
 // before it; a send looks at all of it.
 bool WholeHexTextAllowed(const std::string& text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char ch) { return printtest::HexInputAllowed(std::string(1, ch)); });
+  return std::all_of(text.begin(), text.end(), [](char ch) { return printtest::HexInputAllowed(std::string(1, ch)); });
 }
 
 // The printer's command lines end in CR LF, which is what a line break in a Windows edit box
@@ -60,15 +59,15 @@ CDlgPageTest::~CDlgPageTest() = default;
 bool CDlgPageTest::OnInitPage() {
   BuildControls();
   for (int minutes = 1; minutes <= printtest::kLongestInterval; ++minutes)
-    m_ctl.intervalList->addItem(QString::number(minutes));
+    ctl_.intervalList->addItem(QString::number(minutes));
   // No interval until the user picks one: start refuses to guess.
-  m_ctl.intervalList->setCurrentIndex(-1);
-  m_ctl.production->setChecked(true);
+  ctl_.intervalList->setCurrentIndex(-1);
+  ctl_.production->setChecked(true);
   return true;
 }
 
 void CDlgPageTest::BuildControls() {
-  Controls& c = m_ctl;
+  Controls& c = ctl_;
 
   c.testGroup = new QGroupBox(this);
   c.selfTest = new QRadioButton(c.testGroup);
@@ -131,7 +130,7 @@ void CDlgPageTest::BuildControls() {
 
 void CDlgPageTest::RefreshLanguage() {
   if (!m_bInitDone) return;
-  Controls& c = m_ctl;
+  Controls& c = ctl_;
   c.testGroup->setTitle(QStringLiteral("Testing"));
   c.selfTest->setText(QStringLiteral("Self-testing printing"));
   c.production->setText(QStringLiteral("Production-testing printing"));
@@ -149,68 +148,68 @@ void CDlgPageTest::RefreshLanguage() {
 
 void CDlgPageTest::OnTestKindToggled() {
   // The self-test is one page, so it has neither an interval nor anything to stop.
-  m_ctl.intervalList->setEnabled(m_ctl.production->isChecked());
+  ctl_.intervalList->setEnabled(ctl_.production->isChecked());
   UpdateLinkActions();
 }
 
 void CDlgPageTest::UpdateLinkActions() {
   const bool free = !LinkBusy();
-  m_ctl.start->setEnabled(free);
-  m_ctl.stop->setEnabled(free && m_ctl.production->isChecked());
-  m_ctl.send->setEnabled(free);
+  ctl_.start->setEnabled(free);
+  ctl_.stop->setEnabled(free && ctl_.production->isChecked());
+  ctl_.send->setEnabled(free);
 }
 
 void CDlgPageTest::OnStart() {
   if (!m_bInitDone) return;
-  const auto kind = m_ctl.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
-  const int interval = m_ctl.intervalList->currentIndex();
+  const auto kind = ctl_.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
+  const int interval = ctl_.intervalList->currentIndex();
   ReportingPortErrors([&] { printtest::StartTest(ActiveLink(), kind, interval); });
 }
 
 void CDlgPageTest::OnStop() {
   if (!m_bInitDone) return;
-  const auto kind = m_ctl.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
+  const auto kind = ctl_.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
   ReportingPortErrors([&] { printtest::StopTest(ActiveLink(), kind); });
 }
 
 void CDlgPageTest::ShowInput(const std::string& text) {
-  m_ctl.input->setPlainText(QString::fromStdString(text));
-  m_ctl.input->moveCursor(QTextCursor::End);
+  ctl_.input->setPlainText(QString::fromStdString(text));
+  ctl_.input->moveCursor(QTextCursor::End);
 }
 
 void CDlgPageTest::OnHexToggled(bool on) {
   // Hex bytes never get a line end appended, so the two options exclude each other.
-  m_ctl.newLine->setEnabled(!on);
-  ShowInput(printtest::TextForMode(m_input, on));
+  ctl_.newLine->setEnabled(!on);
+  ShowInput(printtest::TextForMode(input_, on));
 }
 
-void CDlgPageTest::OnNewLineToggled(bool on) { m_ctl.hex->setEnabled(!on); }
+void CDlgPageTest::OnNewLineToggled(bool on) { ctl_.hex->setEnabled(!on); }
 
 void CDlgPageTest::OnInputChanged() {
-  const bool hexMode = m_ctl.hex->isChecked();
-  if (printtest::AcceptInputChange(m_input, hexMode, m_ctl.input->toPlainText().toStdString())) return;
-  ShowInput(m_input.hexText);
+  const bool hexMode = ctl_.hex->isChecked();
+  if (printtest::AcceptInputChange(input_, hexMode, ctl_.input->toPlainText().toStdString())) return;
+  ShowInput(input_.hexText);
   Ui().ShowMessage(printtest::kHexInputMessage);
 }
 
 void CDlgPageTest::OnSend() {
   if (!m_bInitDone) return;
-  if (!m_ctl.hex->isChecked()) {
-    const bool newLine = m_ctl.newLine->isChecked();
-    const std::string text = WithCrLfBreaks(m_input.plainText);
-    ReportingPortErrors([&] { printtest::SendConsoleText(ActiveLink(), text, newLine, m_ctl.history); });
+  if (!ctl_.hex->isChecked()) {
+    const bool newLine = ctl_.newLine->isChecked();
+    const std::string text = WithCrLfBreaks(input_.plainText);
+    ReportingPortErrors([&] { printtest::SendConsoleText(ActiveLink(), text, newLine, ctl_.history); });
     return;
   }
-  if (!WholeHexTextAllowed(m_input.hexText)) {
+  if (!WholeHexTextAllowed(input_.hexText)) {
     Ui().ShowMessage(printtest::kHexInputMessage);
     return;
   }
-  ReportingPortErrors([&] { printtest::SendConsoleHex(ActiveLink(), m_input.hexText, m_ctl.history); });
+  ReportingPortErrors([&] { printtest::SendConsoleHex(ActiveLink(), input_.hexText, ctl_.history); });
 }
 
 void CDlgPageTest::OnClear() {
   if (!m_bInitDone) return;
-  m_ctl.history->clear();
+  ctl_.history->clear();
 }
 
 }  // namespace quillon

@@ -48,7 +48,7 @@ class CDlgPageTest : public CToolPage {
     QtLogBox* history;
     QPushButton* clear;
   };
-  const Controls& Ctl() const { return m_ctl; }
+  const Controls& Ctl() const { return ctl_; }
 
  protected:
   bool OnInitPage() override;
@@ -62,8 +62,8 @@ class CDlgPageTest : public CToolPage {
   void OnInputChanged();
   void ShowInput(const std::string& text);
 
-  Controls m_ctl{};
-  printtest::ConsoleInput m_input;
+  Controls ctl_{};
+  printtest::ConsoleInput input_;
 };
 
 }  // namespace quillon

@@ -38,8 +38,15 @@ struct HexCase {
 
 TEST(ParseHex32, ReadsLikeTheCLibraryAndKeeps32Bits) {
   const HexCase cases[] = {
-      {"0x1a2b", 0x1A2B}, {"1A2B", 0x1A2B}, {"1A2BZ", 0x1A2B}, {"", 0},        {"  ff", 0xFF},
-      {"zz", 0},          {"0x", 0},        {"10000", 0x10000}, {"FFFFFFFF", 0xFFFFFFFF},
+      {"0x1a2b", 0x1A2B},
+      {"1A2B", 0x1A2B},
+      {"1A2BZ", 0x1A2B},
+      {"", 0},
+      {"  ff", 0xFF},
+      {"zz", 0},
+      {"0x", 0},
+      {"10000", 0x10000},
+      {"FFFFFFFF", 0xFFFFFFFF},
       {"123456789", 0xFFFFFFFF},  // past 32 bits the conversion saturates
   };
   for (const auto& c : cases) EXPECT_EQ(ParseHex32(c.text), c.value) << '"' << c.text << '"';

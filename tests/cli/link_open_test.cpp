@@ -16,13 +16,8 @@ namespace {
 using test::RunCli;
 
 std::vector<std::vector<std::string>> PrinterCommands(const std::string& file) {
-  return {{"selftest"},
-          {"autotest", "--stop"},
-          {"send", "--text", "+TIME?"},
-          {"set", "--bold", "on"},
-          {"reset"},
-          {"download", "font", file},
-          {"download", "firmware", file}};
+  return {{"selftest"}, {"autotest", "--stop"},     {"send", "--text", "+TIME?"},  {"set", "--bold", "on"},
+          {"reset"},    {"download", "font", file}, {"download", "firmware", file}};
 }
 
 std::string Joined(const std::vector<std::string>& args) {

@@ -21,7 +21,10 @@ std::vector<Refusal> Refusals() {
   return {
       {"AutotestWithoutAChoice", {"autotest"}, 1, "Give --minutes N or --stop."},
       {"SendWithoutAnything", {"send"}, 1, "Give --text or --hex."},
-      {"ProvisionWithoutPrinters", {"provision", missing + "/plan.ini"}, 2, "Give the printers with --port, or --watch."},
+      {"ProvisionWithoutPrinters",
+       {"provision", missing + "/plan.ini"},
+       2,
+       "Give the printers with --port, or --watch."},
       {"UnknownLanguage",
        {"set", "--language", "Klingon"},
        1,

@@ -35,8 +35,8 @@ TEST(CliUsbRule, PrintsARuleForTheConfiguredIds) {
     SCOPED_TRACE(c.name);
     const auto run = RunCli({"--config", ConfigFile(c.name, c.ini), "usb", "rule"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string rule = std::string("KERNEL==\"hidraw*\", SUBSYSTEM==\"hidraw\", ") + c.ids +
-                             ", MODE=\"0660\", TAG+=\"uaccess\"\n";
+    const std::string rule =
+        std::string("KERNEL==\"hidraw*\", SUBSYSTEM==\"hidraw\", ") + c.ids + ", MODE=\"0660\", TAG+=\"uaccess\"\n";
     EXPECT_NE(run.out.find(rule), std::string::npos) << run.out;
     // Every other line is a comment, so the output can go into the rules folder as it is.
     std::istringstream lines(run.out);

@@ -13,7 +13,7 @@ namespace quillon::test {
 struct DecodedTransfer {
   std::vector<std::uint8_t> image;  // the data before the end marker
   int blocks = 0;
-  std::string error;                // empty when every block was well formed
+  std::string error;  // empty when every block was well formed
 };
 
 // `blockWrites` are the block writes in order, each sent once; crc selects the trailer.

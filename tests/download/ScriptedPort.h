@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "base/Clock.h"
-#include "ports/serial/SerialException.h"
 #include "ports/VirtualPort.h"
+#include "ports/serial/SerialException.h"
 
 namespace quillon::test {
 

@@ -218,8 +218,7 @@ const HandshakeCase kHandshakes[] = {
     // 1 ms here); past that the attempt counts as refused and the block goes again.
     {"StartRequestsWithinTheReplyWindowAreSkipped", StartThenRequests(900, {ACK, ACK}), 1, "B1 EOT", ""},
     {"StartRequestsPastTheReplyWindowRefuseTheAttempt", StartThenRequests(1100, {ACK, ACK}), 1, "B1 B1 EOT", ""},
-    {"EotNeverAcknowledged", {'C', ACK}, kSendNoEotAck,
-     "B1 EOT EOT EOT EOT EOT EOT EOT EOT EOT EOT", "Send EOT"},
+    {"EotNeverAcknowledged", {'C', ACK}, kSendNoEotAck, "B1 EOT EOT EOT EOT EOT EOT EOT EOT EOT EOT", "Send EOT"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Replies, HandshakeTest, ::testing::ValuesIn(kHandshakes),

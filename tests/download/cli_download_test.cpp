@@ -15,7 +15,6 @@
 #include "tests/support/CliRun.h"
 #include "tests/support/VPrinterProcess.h"
 
-
 namespace quillon::test {
 namespace {
 

@@ -136,15 +136,35 @@ INSTANTIATE_TEST_SUITE_P(
     Kinds, JobSuccessTest,
     ::testing::Values(
         // Exact multiples of the block size and empty images succeed: the closing block counts.
-        SuccessCase{"FontFromAnyFolder", DownloadKind::LangPack, 1024, "/tmp/packs/GB18030.bin", 0,
-                    {"+DOWNLOAD FONT:GB18030.bin"}, "download OK! Transmit 1024 bytes."},
+        SuccessCase{"FontFromAnyFolder",
+                    DownloadKind::LangPack,
+                    1024,
+                    "/tmp/packs/GB18030.bin",
+                    0,
+                    {"+DOWNLOAD FONT:GB18030.bin"},
+                    "download OK! Transmit 1024 bytes."},
         SuccessCase{"EmptyFirmware", DownloadKind::Firmware, 0, "", 0, {}, "Bin file download OK! Transmit 0 bytes."},
         SuccessCase{"Firmware", DownloadKind::Firmware, 3000, "", 0, {}, "Bin file download OK! Transmit 3000 bytes."},
-        SuccessCase{"LogoSecondSlot", DownloadKind::Logo, 1500, "", 1, {"+DOWNLOAD LOGO:1,1500"},
+        SuccessCase{"LogoSecondSlot",
+                    DownloadKind::Logo,
+                    1500,
+                    "",
+                    1,
+                    {"+DOWNLOAD LOGO:1,1500"},
                     "download OK! Transmit 1500 bytes."},
-        SuccessCase{"LogoFirstSlot", DownloadKind::Logo, 2048, "", 0, {"+DOWNLOAD LOGO:0,2048"},
+        SuccessCase{"LogoFirstSlot",
+                    DownloadKind::Logo,
+                    2048,
+                    "",
+                    0,
+                    {"+DOWNLOAD LOGO:0,2048"},
                     "download OK! Transmit 2048 bytes."},
-        SuccessCase{"LogoNoSlotChosen", DownloadKind::Logo, 48, "", -1, {"+DOWNLOAD LOGO:0,48"},
+        SuccessCase{"LogoNoSlotChosen",
+                    DownloadKind::Logo,
+                    48,
+                    "",
+                    -1,
+                    {"+DOWNLOAD LOGO:0,48"},
                     "download OK! Transmit 48 bytes."}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -277,7 +297,8 @@ TEST_F(DownloadJobTest, CancelEndsAsFailedDownloadAfterThreeCans) {
   EXPECT_EQ(printer.Blocks(), 3);
   EXPECT_FALSE(printer.EndAcknowledged());
   // Give the CANs time to cross the pty.
-  for (int i = 0; i < 100 && printer.Stray().size() < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 100 && printer.Stray().size() < 3; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(printer.Stray(), std::vector<std::uint8_t>(3, CAN));
 }
 

@@ -9,14 +9,14 @@
 #include <memory>
 #include <thread>
 
-#include "ports/PortTexts.h"
 #include "base/Clock.h"
+#include "base/LogLine.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
+#include "ports/PortTexts.h"
 #include "ports/VirtualPort.h"
 #include "printtest/PrintTests.h"
 #include "protocol/FactoryReset.h"
-#include "base/LogLine.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "tests/download/PtyResponder.h"
@@ -78,11 +78,16 @@ TEST_F(DownloadOwnsLink, EveryOtherUserIsRefusedAndNothingReachesThePrinter) {
   const User users[] = {
       {"Set", [&] { return OnSetClicked(ActiveLink(), page); }},
       {"Set Default", [&] { return FactoryReset(ActiveLink(), page) != ResetResult::NotDone; }},
-      {"self-test", [] { return printtest::StartTest(ActiveLink(), printtest::TestKind::SelfTest, -1) != SendResult::NotOpened; }},
-      {"aging test", [] { return printtest::StartTest(ActiveLink(), printtest::TestKind::Production, 4) != SendResult::NotOpened; }},
-      {"aging stop", [] { return printtest::StopTest(ActiveLink(), printtest::TestKind::Production) != SendResult::NotOpened; }},
-      {"console text", [] { return printtest::SendConsoleText(ActiveLink(), "hello", true, nullptr) != SendResult::NotOpened; }},
-      {"console hex", [] { return printtest::SendConsoleHex(ActiveLink(), "1f 4c 00", nullptr) != SendResult::NotOpened; }},
+      {"self-test",
+       [] { return printtest::StartTest(ActiveLink(), printtest::TestKind::SelfTest, -1) != SendResult::NotOpened; }},
+      {"aging test",
+       [] { return printtest::StartTest(ActiveLink(), printtest::TestKind::Production, 4) != SendResult::NotOpened; }},
+      {"aging stop",
+       [] { return printtest::StopTest(ActiveLink(), printtest::TestKind::Production) != SendResult::NotOpened; }},
+      {"console text",
+       [] { return printtest::SendConsoleText(ActiveLink(), "hello", true, nullptr) != SendResult::NotOpened; }},
+      {"console hex",
+       [] { return printtest::SendConsoleHex(ActiveLink(), "1f 4c 00", nullptr) != SendResult::NotOpened; }},
       {"Open", [] { return OpenActivePort(); }},
       {"Close", [] { return ClosePort(); }},
       {"link choice", [] { return SelectPortKind(PORT_USB); }},
@@ -129,7 +134,8 @@ TEST_F(DownloadOwnsLink, OnceTheJobHasEndedTheLinkIsEveryonesAgain) {
   ui.Clear();
   EXPECT_EQ(printtest::StartTest(ActiveLink(), printtest::TestKind::SelfTest, -1), SendResult::Sent);
   EXPECT_TRUE(ui.Messages().empty());
-  for (int i = 0; i < 100 && printer.Commands().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 100 && printer.Commands().empty(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(printer.Commands(), std::vector<std::string>{"+SELFTEST"});
 }
 

@@ -25,11 +25,11 @@ TEST(TransferPace, MeasuresFromTheFirstAcceptedBlockAndCountsOnlyImageBytes) {
   // which must not count: block 1 at 40 s, then one block every 500 ms.
   const Step steps[] = {
       {1, milliseconds(40000), 1024, 0, std::nullopt},
-      {2, milliseconds(40500), 2048, 2048, seconds(3)},   // 7952 bytes left at 2 KiB/s
-      {5, milliseconds(42000), 5120, 2048, seconds(2)},   // 4880 left
-      {5, milliseconds(45000), 5120, 2048, seconds(2)},   // a repeated position changes nothing
-      {3, milliseconds(46000), 5120, 2048, seconds(2)},   // nor does a bar set back
-      {10, milliseconds(44500), 10000, 2048, seconds(0)}, // the last block carries 784 bytes
+      {2, milliseconds(40500), 2048, 2048, seconds(3)},    // 7952 bytes left at 2 KiB/s
+      {5, milliseconds(42000), 5120, 2048, seconds(2)},    // 4880 left
+      {5, milliseconds(45000), 5120, 2048, seconds(2)},    // a repeated position changes nothing
+      {3, milliseconds(46000), 5120, 2048, seconds(2)},    // nor does a bar set back
+      {10, milliseconds(44500), 10000, 2048, seconds(0)},  // the last block carries 784 bytes
   };
   TransferPace pace(10000);
   for (const Step& s : steps) {

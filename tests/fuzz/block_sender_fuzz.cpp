@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "base/LogLine.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
-#include "base/LogLine.h"
 #include "tests/download/BlockDecoder.h"
 #include "tests/download/ScriptedPort.h"
 

@@ -70,7 +70,8 @@ std::vector<std::uint8_t> ExpectedRaster(int width, int height, const PictureFn&
 Bgr NoisyPixel(int x, int y) {
   // A cheap hash keeps every pixel different without a random source; the channel values stay
   // within 40 of each other around a grey of 165, so each one can fall either side.
-  const std::uint32_t h = (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u + 0x9E37u);
+  const std::uint32_t h =
+      (static_cast<std::uint32_t>(x) * 2654435761u) ^ (static_cast<std::uint32_t>(y) * 40503u + 0x9E37u);
   const auto ch = [h](int shift) { return static_cast<std::uint8_t>(145 + ((h >> shift) % 41)); };
   return {ch(3), ch(11), ch(19)};
 }

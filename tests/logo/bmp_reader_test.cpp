@@ -77,7 +77,8 @@ TEST_P(ImageMagickFiles, ConvertToTheRuleRaster) {
 }
 
 INSTANTIATE_TEST_SUITE_P(HeadersWidthsRowOrders, ImageMagickFiles,
-                         ::testing::Combine(::testing::ValuesIn(kHeaders), ::testing::Values(384, 640), ::testing::Bool()),
+                         ::testing::Combine(::testing::ValuesIn(kHeaders), ::testing::Values(384, 640),
+                                            ::testing::Bool()),
                          [](const auto& info) {
                            return std::string(std::get<0>(info.param).name) + "_" +
                                   std::to_string(std::get<1>(info.param)) +

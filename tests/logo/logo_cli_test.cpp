@@ -16,7 +16,8 @@ TEST(LogoConvertCli, WritesTheRasterAndAPreviewOfIt) {
   WritePpm(dir.File("in.ppm"), w, h, NoisyPixel);
   ASSERT_TRUE(RunConvert({dir.File("in.ppm"), "-type", "TrueColor", dir.File("pic.bmp")}));
 
-  const auto r = RunCli({"logo", "convert", dir.File("pic.bmp"), "-o", dir.File("pic.raw"), "--preview", dir.File("pic.png")});
+  const auto r =
+      RunCli({"logo", "convert", dir.File("pic.bmp"), "-o", dir.File("pic.raw"), "--preview", dir.File("pic.png")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("1680 bytes"), std::string::npos) << r.out;
   const auto expected = ExpectedRaster(w, h, NoisyPixel);
@@ -55,24 +56,24 @@ TEST_P(LogoConvertCliRefuses, WithAMessageAndNoOutput) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, LogoConvertCliRefuses,
-    ::testing::Values(
-        RefusedCase{"WrongWidth", "w.bmp", [] { return MakeBmp24(576, 2, NoisyPixel); },
-                    "Image's width must be 384 or 640 \uFF0CPlease Reselect !"},
-        RefusedCase{"NotNamedBmp", "w.jpg", [] { return MakeBmp24(384, 2, NoisyPixel); }, "Please select BMP file!"},
-        RefusedCase{"Truncated", "t.bmp",
-                    [] {
-                      auto b = MakeBmp24(384, 2, NoisyPixel);
-                      b.resize(b.size() - 100);
-                      return b;
-                    },
-                    "shorter than its pixel array"},
-        RefusedCase{"Compressed", "c.bmp",
-                    [] {
-                      auto b = MakeBmp24(384, 2, NoisyPixel);
-                      Put32(b, 30, 1);
-                      return b;
-                    },
-                    "compressed"}),
+    ::testing::Values(RefusedCase{"WrongWidth", "w.bmp", [] { return MakeBmp24(576, 2, NoisyPixel); },
+                                  "Image's width must be 384 or 640 \uFF0CPlease Reselect !"},
+                      RefusedCase{"NotNamedBmp", "w.jpg", [] { return MakeBmp24(384, 2, NoisyPixel); },
+                                  "Please select BMP file!"},
+                      RefusedCase{"Truncated", "t.bmp",
+                                  [] {
+                                    auto b = MakeBmp24(384, 2, NoisyPixel);
+                                    b.resize(b.size() - 100);
+                                    return b;
+                                  },
+                                  "shorter than its pixel array"},
+                      RefusedCase{"Compressed", "c.bmp",
+                                  [] {
+                                    auto b = MakeBmp24(384, 2, NoisyPixel);
+                                    Put32(b, 30, 1);
+                                    return b;
+                                  },
+                                  "compressed"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -30,15 +30,39 @@ std::vector<CheckCase> Cases() {
       {"UpperCaseExtensionPasses", "LOGO.BMP", [] { return Bmp(384); }, ""},
       {"MixedCaseExtensionPasses", "logo.bMp", [] { return Bmp(640); }, ""},
       {"Width576Refused", "logo.bmp", [] { return Bmp(576); }, kWidth},
-      {"Width0Refused", "logo.bmp", [] { auto b = Bmp(384); Put32(b, 18, 0); return b; }, kWidth},
-      {"EightBitRefused", "logo.bmp", [] { auto b = Bmp(384); Put16(b, 28, 8); return b; }, kDepth},
+      {"Width0Refused", "logo.bmp",
+       [] {
+         auto b = Bmp(384);
+         Put32(b, 18, 0);
+         return b;
+       },
+       kWidth},
+      {"EightBitRefused", "logo.bmp",
+       [] {
+         auto b = Bmp(384);
+         Put16(b, 28, 8);
+         return b;
+       },
+       kDepth},
       // Depth is tested before width.
-      {"EightBitAndWrongWidthTellsTheDepth", "logo.bmp", [] { auto b = Bmp(576); Put16(b, 28, 8); return b; }, kDepth},
+      {"EightBitAndWrongWidthTellsTheDepth", "logo.bmp",
+       [] {
+         auto b = Bmp(576);
+         Put16(b, 28, 8);
+         return b;
+       },
+       kDepth},
       {"PngNameRefusedWhateverItHolds", "logo.png", [] { return Bmp(384); }, kNotBmp},
       {"NoExtensionRefused", "logo", [] { return Bmp(384); }, kNotBmp},
       {"BmpOnlyInTheMiddleRefused", "logo.bmp.txt", [] { return Bmp(384); }, kNotBmp},
       {"MissingFileRefused", "missing.bmp", nullptr, kOpenFailed},
-      {"TooShortForTheHeaderRefused", "short.bmp", [] { auto b = Bmp(384); b.resize(30); return b; }, kOpenFailed},
+      {"TooShortForTheHeaderRefused", "short.bmp",
+       [] {
+         auto b = Bmp(384);
+         b.resize(30);
+         return b;
+       },
+       kOpenFailed},
   };
 }
 
@@ -57,7 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Files, LogoFileCheckTest, ::testing::ValuesIn(Cases()),
 TEST(LogoFileCheck, RefusesAnEightBitPictureFromImageMagick) {
   TempDir dir;
   const auto path = dir.File("palette.bmp");
-  ASSERT_TRUE(RunConvert({"-size", "384x64", "gradient:white-black", "-type", "Palette", "-define", "bmp:format=bmp3", path}));
+  ASSERT_TRUE(
+      RunConvert({"-size", "384x64", "gradient:white-black", "-type", "Palette", "-define", "bmp:format=bmp3", path}));
   ASSERT_EQ(ReadBytes(path).at(28), 8) << "ImageMagick wrote another depth";
   EXPECT_EQ(CheckLogoFile(path), kDepth);
 }

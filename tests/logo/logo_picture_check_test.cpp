@@ -44,8 +44,11 @@ std::vector<PictureCheckCase> Cases() {
       {"Os2BmpAt500WithAWidthPasses", "os2.bmp", [] { return Os2Bmp(500); }, true, ""},
       {"MissingPng", "gone.png", nullptr, false, openPng},
       {"MissingBmp", "gone.bmp", nullptr, false, kLogoOpenFailedText},
-      {"BmpTooShortForItsWidth", "short.bmp", [] { return std::vector<std::uint8_t>{'B', 'M', 0, 0}; }, false,
-       kLogoOpenFailedText},
+      {"BmpTooShortForItsWidth", "short.bmp",
+       [] {
+         return std::vector<std::uint8_t>{'B', 'M', 0, 0};
+       },
+       false, kLogoOpenFailedText},
       {"EmptyPngRefused", "empty.png", [] { return std::vector<std::uint8_t>{}; }, false,
        "The file is not a BMP, PNG, JPEG or GIF picture."},
   };

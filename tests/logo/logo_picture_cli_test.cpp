@@ -51,7 +51,8 @@ class GradientTones : public Gradient, public ::testing::WithParamInterface<Tone
 
 TEST_P(GradientTones, KeepLightLightDarkDarkAndTheMiddleAsTheDitherMakesIt) {
   const std::string out = File(std::string(GetParam().dither) + ".raw");
-  const auto r = RunCli({"logo", "convert", File("grad.png"), "-o", out, "--width", "384", "--dither", GetParam().dither});
+  const auto r =
+      RunCli({"logo", "convert", File("grad.png"), "-o", out, "--width", "384", "--dither", GetParam().dither});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_NE(r.out.find("384 x 288: 13824 bytes"), std::string::npos) << r.out;
   const auto raster = ReadBytes(out);
@@ -95,13 +96,14 @@ TEST_F(Gradient, JpegAndGifOfTheSamePictureConvertAt384ByDefault) {
 }
 
 TEST_F(Gradient, DownloadStoresExactlyWhatConvertWrites) {
-  const auto converted = RunCli({"logo", "convert", File("grad.png"), "-o", File("fs.raw"), "--dither", "floyd-steinberg"});
+  const auto converted =
+      RunCli({"logo", "convert", File("grad.png"), "-o", File("fs.raw"), "--dither", "floyd-steinberg"});
   ASSERT_EQ(converted.exitCode, 0) << converted.err;
   const auto raster = ReadBytes(File("fs.raw"));
   VPrinterProcess printer;
-  const auto r = RunCli({"--port", printer.Path(), "download", "logo", File("grad.png"), "--slot", "1", "--dither",
-                         "floyd-steinberg"},
-                        60000);
+  const auto r = RunCli(
+      {"--port", printer.Path(), "download", "logo", File("grad.png"), "--slot", "1", "--dither", "floyd-steinberg"},
+      60000);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   ASSERT_TRUE(printer.WaitForState([](const QJsonObject& s) { return !s["images"].toArray().isEmpty(); }));
   const auto state = printer.State();
@@ -113,8 +115,8 @@ TEST_F(Gradient, DownloadStoresExactlyWhatConvertWrites) {
 }
 
 TEST_F(Gradient, PreviewShowsTheDitheredRasterDotForDot) {
-  const auto r = RunCli({"logo", "convert", File("grad.png"), "-o", File("a.raw"), "--dither", "atkinson", "--level", "120",
-                         "--preview", File("a.png")});
+  const auto r = RunCli({"logo", "convert", File("grad.png"), "-o", File("a.raw"), "--dither", "atkinson", "--level",
+                         "120", "--preview", File("a.png")});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const auto raster = ReadBytes(File("a.raw"));
   QImage preview(QString::fromStdString(File("a.png")));
@@ -160,19 +162,46 @@ std::vector<PictureCase> PictureCases() {
   const std::string widthText = kLogoWidthText;
   return {
       {"EightBitBmpAt384", "pal.bmp", [] { return Bmp8(384, 10); }, {}, 0, "384 x 10: 480 bytes"},
-      {"WideBmpScaledWhenAWidthIsChosen", "wide.bmp", [] { return MakeBmp24(576, 90, NoisyPixel); }, {"--width", "640"}, 0,
+      {"WideBmpScaledWhenAWidthIsChosen",
+       "wide.bmp",
+       [] { return MakeBmp24(576, 90, NoisyPixel); },
+       {"--width", "640"},
+       0,
        "640 x 100: 8000 bytes"},
       {"WideBmpRefusedWithoutAWidth", "wide.bmp", [] { return MakeBmp24(576, 90, NoisyPixel); }, {}, 1, widthText},
-      {"NarrowBmpWithThe640Width", "n.bmp", [] { return MakeBmp24(384, 3, NoisyPixel); }, {"--width", "640"}, 0,
+      {"NarrowBmpWithThe640Width",
+       "n.bmp",
+       [] { return MakeBmp24(384, 3, NoisyPixel); },
+       {"--width", "640"},
+       0,
        "640 x 5: 400 bytes"},
       {"TextFileRefused", "notes.txt", [] { return std::vector<std::uint8_t>(100, 'a'); }, {}, 1, kLogoNotPictureText},
       {"BmpNamedPngRefused", "logo.png", [] { return MakeBmp24(384, 2, NoisyPixel); }, {}, 1, kLogoNotBmpText},
       {"NotABmpNamedBmp", "logo.bmp", [] { return std::vector<std::uint8_t>(100, 'a'); }, {}, 1, "not a BMP picture"},
-      {"GarbageNamedPng", "logo.png", [] { return std::vector<std::uint8_t>(100, 'a'); }, {}, 1, "not a BMP, PNG, JPEG or GIF"},
-      {"WidthNotAPrintWidth", "n.bmp", [] { return MakeBmp24(384, 3, NoisyPixel); }, {"--width", "500"}, 105, "--width"},
+      {"GarbageNamedPng",
+       "logo.png",
+       [] { return std::vector<std::uint8_t>(100, 'a'); },
+       {},
+       1,
+       "not a BMP, PNG, JPEG or GIF"},
+      {"WidthNotAPrintWidth",
+       "n.bmp",
+       [] { return MakeBmp24(384, 3, NoisyPixel); },
+       {"--width", "500"},
+       105,
+       "--width"},
       {"LevelPastWhite", "n.bmp", [] { return MakeBmp24(384, 3, NoisyPixel); }, {"--level", "256"}, 105, "--level"},
-      {"UnknownDither", "n.bmp", [] { return MakeBmp24(384, 3, NoisyPixel); }, {"--dither", "halftone"}, 105, "--dither"},
-      {"TooLongForTheStore", "tall.bmp", [] { return MakeBmp24(40, 1000, NoisyPixel); }, {"--width", "640"}, 1,
+      {"UnknownDither",
+       "n.bmp",
+       [] { return MakeBmp24(384, 3, NoisyPixel); },
+       {"--dither", "halftone"},
+       105,
+       "--dither"},
+      {"TooLongForTheStore",
+       "tall.bmp",
+       [] { return MakeBmp24(40, 1000, NoisyPixel); },
+       {"--width", "640"},
+       1,
        "can store at most 262144"},
   };
 }

@@ -26,7 +26,7 @@ struct RasterCase {
   int width;
   int height;
   PictureFn picture;
-  std::function<bool(int x, int y)> dot;  // the dots the printer must print
+  std::function<bool(int x, int y)> dot;                         // the dots the printer must print
   std::vector<std::pair<std::size_t, std::uint8_t>> knownBytes;  // raster offsets spelled out
 };
 
@@ -43,14 +43,30 @@ std::vector<RasterCase> Cases() {
       {"PureYellowStaysWhite", 384, 2, Plain({0, 255, 255}), none, {{0, 0x00}}},
       {"AllWhiteIsZeros", 640, 3, Plain(kWhite), none, {}},
       {"AllBlackIsOnes", 640, 3, Plain(kBlack), all, {}},
-      {"FirstPixelIsTheHighBit", 384, 1, [](int x, int) { return x == 0 ? kBlack : kWhite; },
-       [](int x, int) { return x == 0; }, {{0, 0x80}, {1, 0x00}}},
-      {"EighthPixelIsTheLowBit", 384, 1, [](int x, int) { return x == 7 || x == 8 ? kBlack : kWhite; },
-       [](int x, int) { return x == 7 || x == 8; }, {{0, 0x01}, {1, 0x80}}},
-      {"TopRowComesFirst", 384, 3, [](int, int y) { return y == 0 ? kBlack : kWhite; },
-       [](int, int y) { return y == 0; }, {{0, 0xFF}, {47, 0xFF}, {48, 0x00}}},
-      {"BottomRowComesLast", 384, 3, [](int, int y) { return y == 2 ? kBlack : kWhite; },
-       [](int, int y) { return y == 2; }, {{0, 0x00}, {96, 0xFF}, {143, 0xFF}}},
+      {"FirstPixelIsTheHighBit",
+       384,
+       1,
+       [](int x, int) { return x == 0 ? kBlack : kWhite; },
+       [](int x, int) { return x == 0; },
+       {{0, 0x80}, {1, 0x00}}},
+      {"EighthPixelIsTheLowBit",
+       384,
+       1,
+       [](int x, int) { return x == 7 || x == 8 ? kBlack : kWhite; },
+       [](int x, int) { return x == 7 || x == 8; },
+       {{0, 0x01}, {1, 0x80}}},
+      {"TopRowComesFirst",
+       384,
+       3,
+       [](int, int y) { return y == 0 ? kBlack : kWhite; },
+       [](int, int y) { return y == 0; },
+       {{0, 0xFF}, {47, 0xFF}, {48, 0x00}}},
+      {"BottomRowComesLast",
+       384,
+       3,
+       [](int, int y) { return y == 2 ? kBlack : kWhite; },
+       [](int, int y) { return y == 2; },
+       {{0, 0x00}, {96, 0xFF}, {143, 0xFF}}},
       {"Noisy384x100Is4800Bytes", 384, 100, NoisyPixel, [](int x, int y) { return PrintsDot(NoisyPixel(x, y)); }, {}},
       {"Noisy640x9", 640, 9, NoisyPixel, [](int x, int y) { return PrintsDot(NoisyPixel(x, y)); }, {}},
   };

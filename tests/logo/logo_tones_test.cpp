@@ -13,7 +13,9 @@
 namespace quillon::test {
 namespace {
 
-GreyImage Flat(int w, int h, std::uint8_t grey) { return {w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, grey)}; }
+GreyImage Flat(int w, int h, std::uint8_t grey) {
+  return {w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, grey)};
+}
 
 double Share(const DotImage& d) {
   return static_cast<double>(std::accumulate(d.dots.begin(), d.dots.end(), 0)) / static_cast<double>(d.dots.size());
@@ -25,10 +27,10 @@ TEST(LogoGrey, PlainMeanAndTransparencyIsPaper) {
     int grey;
   };
   const Case cases[] = {
-      {{255, 0, 0, 255}, 85},    // no luminance weights
+      {{255, 0, 0, 255}, 85},       // no luminance weights
       {{166, 166, 165, 255}, 165},  // the mean rounds down
-      {{0, 0, 0, 0}, 255},       // transparent black is paper
-      {{0, 0, 0, 128}, 127},     // half covered
+      {{0, 0, 0, 0}, 255},          // transparent black is paper
+      {{0, 0, 0, 128}, 127},        // half covered
       {{255, 255, 255, 0}, 255},
   };
   for (const Case& c : cases) {
@@ -41,9 +43,10 @@ TEST(LogoScale, HeightKeepsTheAspectRatioRounded) {
   struct Case {
     int w, h, width, height;
   };
-  const Case cases[] = {{800, 600, 384, 288}, {1000, 333, 384, 128}, {3, 1, 384, 128}, {640, 1, 384, 1},
-                        {1600, 5000, 640, 2000}, {2, 1, 3, 2}, {384, 100, 384, 100}, {100, 1, 640, 6}};
-  for (const Case& c : cases) EXPECT_EQ(ScaledHeight(c.w, c.h, c.width), c.height) << c.w << "x" << c.h << "->" << c.width;
+  const Case cases[] = {{800, 600, 384, 288},    {1000, 333, 384, 128}, {3, 1, 384, 128},     {640, 1, 384, 1},
+                        {1600, 5000, 640, 2000}, {2, 1, 3, 2},          {384, 100, 384, 100}, {100, 1, 640, 6}};
+  for (const Case& c : cases)
+    EXPECT_EQ(ScaledHeight(c.w, c.h, c.width), c.height) << c.w << "x" << c.h << "->" << c.width;
 }
 
 TEST(LogoScale, ShrinkingAveragesTheCoveredArea) {
@@ -188,12 +191,15 @@ TEST_P(ImageMagickThresholdOf, ABmpAt384IsTheSameRaster) {
 
 INSTANTIATE_TEST_SUITE_P(
     Depths, ImageMagickThresholdOf,
-    ::testing::Values(ImBmpCase{"EightBitPalette", {"-type", "Palette", "-compress", "None", "-define", "bmp:format=bmp3"}, 8},
-                      ImBmpCase{"EightBitRle", {"-type", "Palette", "-compress", "RLE", "-define", "bmp:format=bmp3"}, 8},
-                      ImBmpCase{"FourBitPalette", {"-type", "Palette", "-colors", "16", "-compress", "None", "-define", "bmp:format=bmp3"}, 4},
-                      ImBmpCase{"OneBit", {"-type", "Bilevel", "-define", "bmp:format=bmp3"}, 1},
-                      ImBmpCase{"Os2EightBit", {"-type", "Palette", "-define", "bmp:format=bmp2"}, 8},
-                      ImBmpCase{"SixteenBit", {"-define", "bmp:subtype=RGB565"}, 16}),
+    ::testing::Values(
+        ImBmpCase{"EightBitPalette", {"-type", "Palette", "-compress", "None", "-define", "bmp:format=bmp3"}, 8},
+        ImBmpCase{"EightBitRle", {"-type", "Palette", "-compress", "RLE", "-define", "bmp:format=bmp3"}, 8},
+        ImBmpCase{"FourBitPalette",
+                  {"-type", "Palette", "-colors", "16", "-compress", "None", "-define", "bmp:format=bmp3"},
+                  4},
+        ImBmpCase{"OneBit", {"-type", "Bilevel", "-define", "bmp:format=bmp3"}, 1},
+        ImBmpCase{"Os2EightBit", {"-type", "Palette", "-define", "bmp:format=bmp2"}, 8},
+        ImBmpCase{"SixteenBit", {"-define", "bmp:subtype=RGB565"}, 16}),
     [](const auto& info) { return std::string(info.param.name); });
 
 class TransparentBackground : public ::testing::TestWithParam<LogoDither> {};

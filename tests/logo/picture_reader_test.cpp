@@ -21,10 +21,10 @@ Bgr Swatch(int x, int y) {
 
 struct ImCase {
   const char* name;
-  const char* file;                  // name of the file ImageMagick writes, its extension the format
-  std::vector<std::string> args;     // between the source picture and the file
+  const char* file;               // name of the file ImageMagick writes, its extension the format
+  std::vector<std::string> args;  // between the source picture and the file
   std::function<bool(const std::vector<std::uint8_t>&)> isWhatItSays;  // the case really has its kind
-  int tolerance = 0;                 // JPEG decoders may round an IDCT differently
+  int tolerance = 0;                                                   // JPEG decoders may round an IDCT differently
 };
 
 void PrintTo(const ImCase& c, std::ostream* os) { *os << c.name; }
@@ -43,29 +43,53 @@ std::vector<ImCase> Cases() {
     return a;
   };
   return {
-      {"Bmp1Bit", "b.bmp", {"-type", "Bilevel", "-define", "bmp:format=bmp3"}, [](auto& b) { return BmpKind(b, 40, 1, 0); }},
-      {"Bmp4Bit", "b.bmp", {"-type", "Palette", "-colors", "16", "-compress", "None", "-define", "bmp:format=bmp3"},
+      {"Bmp1Bit",
+       "b.bmp",
+       {"-type", "Bilevel", "-define", "bmp:format=bmp3"},
+       [](auto& b) { return BmpKind(b, 40, 1, 0); }},
+      {"Bmp4Bit",
+       "b.bmp",
+       {"-type", "Palette", "-colors", "16", "-compress", "None", "-define", "bmp:format=bmp3"},
        [](auto& b) { return BmpKind(b, 40, 4, 0); }},
-      {"Bmp8Bit", "b.bmp", {"-type", "Palette", "-compress", "None", "-define", "bmp:format=bmp3"},
+      {"Bmp8Bit",
+       "b.bmp",
+       {"-type", "Palette", "-compress", "None", "-define", "bmp:format=bmp3"},
        [](auto& b) { return BmpKind(b, 40, 8, 0); }},
-      {"Bmp8BitRle", "b.bmp", {"-type", "Palette", "-compress", "RLE", "-define", "bmp:format=bmp3"},
+      {"Bmp8BitRle",
+       "b.bmp",
+       {"-type", "Palette", "-compress", "RLE", "-define", "bmp:format=bmp3"},
        [](auto& b) { return BmpKind(b, 40, 8, 1); }},
       // Five or six bits stretched to eight: ImageMagick repeats the top bits, we round; one step apart.
-      {"Bmp16Bit565", "b.bmp", {"-define", "bmp:subtype=RGB565"}, [](auto& b) { return BmpKind(b, 124, 16, 3) && Get32(b, 54) == 0xF800; }, 1},
-      {"Bmp16Bit555", "b.bmp", {"-define", "bmp:subtype=RGB555"}, [](auto& b) { return BmpKind(b, 124, 16, 3) && Get32(b, 54) == 0x7C00; }, 1},
-      {"Bmp32BitAlpha", "b.bmp", alphaGradient, [](auto& b) { return BmpKind(b, 124, 32, 3) && Get32(b, 66) == 0xFF000000u; }},
+      {"Bmp16Bit565",
+       "b.bmp",
+       {"-define", "bmp:subtype=RGB565"},
+       [](auto& b) { return BmpKind(b, 124, 16, 3) && Get32(b, 54) == 0xF800; },
+       1},
+      {"Bmp16Bit555",
+       "b.bmp",
+       {"-define", "bmp:subtype=RGB555"},
+       [](auto& b) { return BmpKind(b, 124, 16, 3) && Get32(b, 54) == 0x7C00; },
+       1},
+      {"Bmp32BitAlpha", "b.bmp", alphaGradient,
+       [](auto& b) { return BmpKind(b, 124, 32, 3) && Get32(b, 66) == 0xFF000000u; }},
       {"Bmp24BitV5Header", "b.bmp", {}, [](auto& b) { return BmpKind(b, 124, 24, 0); }},
       {"Os2Bmp24Bit", "b.bmp", {"-define", "bmp:format=bmp2"}, [](auto& b) { return BmpKind(b, 12, 24, 0); }},
-      {"Os2Bmp8Bit", "b.bmp", {"-type", "Palette", "-define", "bmp:format=bmp2"}, [](auto& b) { return BmpKind(b, 12, 8, 0); }},
+      {"Os2Bmp8Bit",
+       "b.bmp",
+       {"-type", "Palette", "-define", "bmp:format=bmp2"},
+       [](auto& b) { return BmpKind(b, 12, 8, 0); }},
       {"PngRgb", "p.png", {}, any},
       {"PngGrey1Bit", "p.png", {"-type", "Bilevel"}, [](auto& b) { return b.at(24) == 1 && b.at(25) == 0; }},
       {"PngGrey8Bit", "p.png", {"-type", "Grayscale"}, [](auto& b) { return b.at(24) == 8 && b.at(25) == 0; }},
-      {"PngPaletteTransparent", "p.png", {"-transparent", "black", "-colors", "64", "PNG8:"},
+      {"PngPaletteTransparent",
+       "p.png",
+       {"-transparent", "black", "-colors", "64", "PNG8:"},
        [](auto& b) { return b.at(25) == 3; }},
       {"PngRgba16BitInterlaced", "p.png", with(alphaGradient, {"-interlace", "PNG", "PNG64:"}),
        // libspng keeps the high byte of a 16-bit sample, ImageMagick rounds.
        [](auto& b) { return b.at(24) == 16 && (b.at(25) & 4) && b.at(28) == 1; }, 1},
-      {"PngGreyAlpha", "p.png", with(alphaGradient, {"-type", "GrayscaleAlpha"}), [](auto& b) { return b.at(25) == 4; }},
+      {"PngGreyAlpha", "p.png", with(alphaGradient, {"-type", "GrayscaleAlpha"}),
+       [](auto& b) { return b.at(25) == 4; }},
       {"JpegBaseline", "j.jpg", {"-quality", "90"}, any, 0},
       {"JpegProgressive", "j.jpg", {"-interlace", "JPEG"}, any, 0},
       {"JpegGrey", "j.jpg", {"-type", "Grayscale"}, any, 0},
@@ -139,8 +163,8 @@ struct RawBmp {
   std::int32_t height = 0;
   int bits = 8;
   std::uint32_t compression = 0;
-  std::vector<std::uint32_t> masks;          // after a 40-byte header, or inside a longer one
-  std::vector<std::uint32_t> palette;        // 0x00RRGGBB
+  std::vector<std::uint32_t> masks;    // after a 40-byte header, or inside a longer one
+  std::vector<std::uint32_t> palette;  // 0x00RRGGBB
   std::vector<std::uint8_t> pixels;
 
   std::vector<std::uint8_t> Bytes() const {
@@ -198,7 +222,9 @@ std::vector<RawCase> RawCases() {
       {"Rle8DeltaLeavesPaper",
        {40, 3, 3, 8, 1, {}, rgbw, {1, 2, 0, 2, 1, 1, 1, 3, 0, 1}},
        {kPaper, kPaper, kPaper, kPaper, kPaper, kWhite, kBlue, kPaper, kPaper}},
-      {"TwoBitPalette", {40, 5, 1, 2, 0, {}, rgbw, {0b00011011, 0b01000000, 0, 0}}, {kRed, kGreen, kBlue, kWhite, kGreen}},
+      {"TwoBitPalette",
+       {40, 5, 1, 2, 0, {}, rgbw, {0b00011011, 0b01000000, 0, 0}},
+       {kRed, kGreen, kBlue, kWhite, kGreen}},
       {"IndexPastThePaletteIsBlack", {40, 2, 1, 8, 0, {}, {0xFF0000}, {0, 7, 0, 0}}, {kRed, kBlack}},
       {"CoreHeaderPalette", {12, 2, 1, 8, 0, {}, {0x00FF00, 0x0000FF}, {1, 0, 0, 0}}, {kBlue, kGreen}},
       {"TopDownRows", {40, 1, 2, 8, 0, {}, rgbw, {0, 0, 0, 0, 1, 0, 0, 0}}, {kRed, kGreen}},
@@ -263,17 +289,49 @@ std::vector<BrokenCase> BrokenCases() {
          return cut(b, b.size() - 40);
        },
        "ends before its end mark"},
-      {"BmpSevenBits", [](auto&) { auto b = RawBmp{40, 1, 1, 8, 0, {}, {0}, {0, 0, 0, 0}}.Bytes(); Put16(b, 28, 7); return b; },
+      {"BmpSevenBits",
+       [](auto&) {
+         auto b = RawBmp{40, 1, 1, 8, 0, {}, {0}, {0, 0, 0, 0}}.Bytes();
+         Put16(b, 28, 7);
+         return b;
+       },
        "7 bits per pixel"},
-      {"BmpWithJpegInside", [](auto&) { return RawBmp{40, 1, 1, 24, 4, {}, {}, {0, 0, 0, 0}}.Bytes(); }, "compressed"},
-      {"BmpRle8On24Bits", [](auto&) { return RawBmp{40, 1, 1, 24, 1, {}, {}, {0, 1}}.Bytes(); }, "compressed"},
-      {"BmpOffsetIntoHeaders", [](auto&) { auto b = RawBmp{40, 1, 1, 24, 0, {}, {}, {0, 0, 0, 0}}.Bytes(); Put32(b, 10, 30); return b; },
+      {"BmpWithJpegInside",
+       [](auto&) {
+         return RawBmp{40, 1, 1, 24, 4, {}, {}, {0, 0, 0, 0}}.Bytes();
+       },
+       "compressed"},
+      {"BmpRle8On24Bits",
+       [](auto&) {
+         return RawBmp{40, 1, 1, 24, 1, {}, {}, {0, 1}}.Bytes();
+       },
+       "compressed"},
+      {"BmpOffsetIntoHeaders",
+       [](auto&) {
+         auto b = RawBmp{40, 1, 1, 24, 0, {}, {}, {0, 0, 0, 0}}.Bytes();
+         Put32(b, 10, 30);
+         return b;
+       },
        "points into its headers"},
-      {"BmpShortPixels", [](auto&) { auto b = RawBmp{40, 8, 8, 24, 0, {}, {}, {}}.Bytes(); b.resize(b.size() + 10); return b; },
+      {"BmpShortPixels",
+       [](auto&) {
+         auto b = RawBmp{40, 8, 8, 24, 0, {}, {}, {}}.Bytes();
+         b.resize(b.size() + 10);
+         return b;
+       },
        "shorter than its pixel array"},
-      {"BmpHugeClaim", [](auto&) { return RawBmp{40, 100000, 100000, 1, 0, {}, {0, 0xFFFFFF}, {0}}.Bytes(); }, "million pixels"},
+      {"BmpHugeClaim",
+       [](auto&) {
+         return RawBmp{40, 100000, 100000, 1, 0, {}, {0, 0xFFFFFF}, {0}}.Bytes();
+       },
+       "million pixels"},
       {"BmpNegativeWidth", [](auto&) { return RawBmp{40, -5, 1, 24, 0, {}, {}, {0}}.Bytes(); }, "no pixels"},
-      {"BmpOddHeader", [](auto&) { auto b = RawBmp{40, 1, 1, 24, 0, {}, {}, {0, 0, 0, 0}}.Bytes(); Put32(b, 14, 20); return b; },
+      {"BmpOddHeader",
+       [](auto&) {
+         auto b = RawBmp{40, 1, 1, 24, 0, {}, {}, {0, 0, 0, 0}}.Bytes();
+         Put32(b, 14, 20);
+         return b;
+       },
        "no known kind"},
       {"PngCutAfterItsHeader", [=](auto& d) { return cut(Valid(d, "p.png"), 40); }, "PNG picture cannot be read"},
       {"PngHugeClaim",
@@ -299,14 +357,28 @@ std::vector<BrokenCase> BrokenCases() {
          return b;
        },
        "PNG picture cannot be read"},
-      {"JpegOnlyItsStart", [](auto&) { return std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0}; }, "JPEG picture cannot be read"},
-      {"JpegGarbage", [=](auto& d) { auto b = Valid(d, "j.jpg"); std::fill(b.begin() + 4, b.end(), 0x5A); return b; },
+      {"JpegOnlyItsStart",
+       [](auto&) {
+         return std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0};
+       },
+       "JPEG picture cannot be read"},
+      {"JpegGarbage",
+       [=](auto& d) {
+         auto b = Valid(d, "j.jpg");
+         std::fill(b.begin() + 4, b.end(), 0x5A);
+         return b;
+       },
        "JPEG picture cannot be read"},
       {"GifOnlyItsHeader", [=](auto& d) { return cut(Valid(d, "g.gif"), 13); }, "GIF picture cannot be read"},
       {"GifWithoutAFrame",
        [](auto&) { return std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}; },
        "holds no picture"},
-      {"GifHugeScreen", [=](auto& d) { auto b = Valid(d, "g.gif"); b[6] = b[7] = b[8] = b[9] = 0xFF; return b; },
+      {"GifHugeScreen",
+       [=](auto& d) {
+         auto b = Valid(d, "g.gif");
+         b[6] = b[7] = b[8] = b[9] = 0xFF;
+         return b;
+       },
        "million pixels"},
   };
 }

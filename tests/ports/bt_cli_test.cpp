@@ -50,7 +50,8 @@ TEST(BtCliTest, SelfTestPairsAndConnectsToTheChosenPrinter) {
   bluez.AddAdapter("hci0");
   bluez.AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
   const std::string chosen = bluez.AddDevice("hci0", "00:1B:35:0A:BC:DF", "Kelvane");
-  const auto config = std::filesystem::temp_directory_path() / ("quillon-bt-cli-" + std::to_string(::getpid()) + ".ini");
+  const auto config =
+      std::filesystem::temp_directory_path() / ("quillon-bt-cli-" + std::to_string(::getpid()) + ".ini");
   std::ofstream(config) << "[BT]\nDEV_NAME=KELVANE\nPAIR_PWD=2468\n";
 
   const CliRun run =
@@ -64,7 +65,8 @@ TEST(BtCliTest, SelfTestPairsAndConnectsToTheChosenPrinter) {
   ASSERT_GE(printer, 0) << run.output;
   std::string received;
   char buffer[64];
-  for (ssize_t n; (n = ::recv(printer, buffer, sizeof buffer, 0)) > 0;) received.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::recv(printer, buffer, sizeof buffer, 0)) > 0;)
+    received.append(buffer, static_cast<std::size_t>(n));
   ::close(printer);
   EXPECT_EQ(received.rfind("+SELFTEST", 0), 0u) << received;
 }

@@ -12,8 +12,8 @@
 #include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "download/DownloadJob.h"
-#include "ports/bluetooth/BthPort.h"
 #include "ports/PortRegistry.h"
+#include "ports/bluetooth/BthPort.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "sim/VirtualPrinter.h"
@@ -109,7 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BtDiscoveryFailureTest,
     ::testing::Values(DiscoveryCase{"NoRadio", false, false, {"Local BlueTooth device is not found!"}, {}},
                       DiscoveryCase{"NoPrinterByName", true, false, {"Not found any BlueTooth device!"}, {true, false}},
-                      DiscoveryCase{"LookupDidNotStart", true, true, {"Not found any BlueTooth device!"}, {true, false}}),
+                      DiscoveryCase{
+                          "LookupDidNotStart", true, true, {"Not found any BlueTooth device!"}, {true, false}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BtPortTest, CancelledChoiceAsksAgainOnConnectAndEndsQuietly) {
@@ -188,18 +189,18 @@ TEST_P(BtOpenFailureTest, EachStepHasItsMessageAndTurnsTheCursorOffFirst) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, BtOpenFailureTest,
-    ::testing::Values(
-        OpenFailureCase{"NoDeviceInfo", [](FakeBtDevice& d) { d.infoAvailable = false; },
-                        "Get remote bluetooth device info failed!", true},
-        OpenFailureCase{"WrongPin", [](FakeBtDevice& d) { d.pin = "9999"; },
-                        "Authenticate with remote bluetooth device  failed!", true},
-        OpenFailureCase{"SerialServiceRefused", [](FakeBtDevice& d) { d.serviceEnableFails = true; },
-                        "Start SPP service failed!", true},
-        OpenFailureCase{"MoreThanTenServices",
-                        [](FakeBtDevice& d) { d.services.resize(11, "0000110a-0000-1000-8000-00805f9b34fb"); },
-                        "Enumerate Installed Services's  GUID failed!", true},
-        OpenFailureCase{"ConnectRefused", [](FakeBtDevice& d) { d.connectError = ECONNREFUSED; },
-                        "Connect romote device failed!", false}),
+    ::testing::Values(OpenFailureCase{"NoDeviceInfo", [](FakeBtDevice& d) { d.infoAvailable = false; },
+                                      "Get remote bluetooth device info failed!", true},
+                      OpenFailureCase{"WrongPin", [](FakeBtDevice& d) { d.pin = "9999"; },
+                                      "Authenticate with remote bluetooth device  failed!", true},
+                      OpenFailureCase{"SerialServiceRefused", [](FakeBtDevice& d) { d.serviceEnableFails = true; },
+                                      "Start SPP service failed!", true},
+                      OpenFailureCase{
+                          "MoreThanTenServices",
+                          [](FakeBtDevice& d) { d.services.resize(11, "0000110a-0000-1000-8000-00805f9b34fb"); },
+                          "Enumerate Installed Services's  GUID failed!", true},
+                      OpenFailureCase{"ConnectRefused", [](FakeBtDevice& d) { d.connectError = ECONNREFUSED; },
+                                      "Connect romote device failed!", false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BtPortTest, SerialServiceIsChosenWhereverItIsListed) {
@@ -299,7 +300,8 @@ TEST_P(BtRadioModeTest, LinkMakesTheRadioDiscoverableAndPairableAndClosingPutsIt
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, BtRadioModeTest,
-                         ::testing::Values(RadioCase{"Hidden", {false, false}}, RadioCase{"PairableOnly", {false, true}},
+                         ::testing::Values(RadioCase{"Hidden", {false, false}},
+                                           RadioCase{"PairableOnly", {false, true}},
                                            RadioCase{"DiscoverableOnly", {true, false}},
                                            RadioCase{"AlreadyOpen", {true, true}}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -329,7 +331,8 @@ TEST_P(BtLatePrinterTest, ReadWaitsForTheAnswerUpToTheTimeOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Delays, BtLatePrinterTest,
-                         ::testing::Values(LateCase{"InTime", 700, 4, true}, LateCase{"PastTheTimeOut", 7000, 0, false}),
+                         ::testing::Values(LateCase{"InTime", 700, 4, true},
+                                           LateCase{"PastTheTimeOut", 7000, 0, false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(BtPortTest, LatePrinterTakesSettingsAndALanguagePackOpenedFromAWorker) {

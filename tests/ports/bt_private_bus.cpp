@@ -183,7 +183,9 @@ std::vector<std::string> Strings(const QDBusMessage& reply) {
   return list;
 }
 
-QString AdapterPath(const std::string& adapter) { return QStringLiteral("/org/bluez/") + QString::fromStdString(adapter); }
+QString AdapterPath(const std::string& adapter) {
+  return QStringLiteral("/org/bluez/") + QString::fromStdString(adapter);
+}
 
 const QString kPropsIface = QStringLiteral("org.freedesktop.DBus.Properties");
 const QString kAdapterIface = QStringLiteral("org.bluez.Adapter1");
@@ -191,7 +193,8 @@ const QString kAdapterIface = QStringLiteral("org.bluez.Adapter1");
 }  // namespace
 
 bool PrivateBlueZ::AdapterProperty(const std::string& adapter, const char* name) {
-  const auto reply = Call(AdapterPath(adapter), kPropsIface, QStringLiteral("Get"), {kAdapterIface, QString::fromLatin1(name)});
+  const auto reply =
+      Call(AdapterPath(adapter), kPropsIface, QStringLiteral("Get"), {kAdapterIface, QString::fromLatin1(name)});
   return !reply.arguments().isEmpty() && reply.arguments().at(0).value<QDBusVariant>().variant().toBool();
 }
 
@@ -203,7 +206,8 @@ void PrivateBlueZ::SetAdapterProperty(const std::string& adapter, const char* na
 bool PrivateBlueZ::RegisterDefaultAgent(const std::string& path) {
   const QVariant agent = QVariant::fromValue(QDBusObjectPath(QString::fromStdString(path)));
   const QString manager = QStringLiteral("org.bluez.AgentManager1");
-  return Call(QStringLiteral("/org/bluez"), manager, QStringLiteral("RegisterAgent"), {agent, QStringLiteral("KeyboardDisplay")})
+  return Call(QStringLiteral("/org/bluez"), manager, QStringLiteral("RegisterAgent"),
+              {agent, QStringLiteral("KeyboardDisplay")})
                  .type() == QDBusMessage::ReplyMessage &&
          Call(QStringLiteral("/org/bluez"), manager, QStringLiteral("RequestDefaultAgent"), {agent}).type() ==
              QDBusMessage::ReplyMessage;
@@ -217,19 +221,24 @@ std::string PrivateBlueZ::DefaultAgent() {
 std::vector<std::string> PrivateBlueZ::Agents() { return Strings(Control(QStringLiteral("Agents"), {})); }
 
 void PrivateBlueZ::AskAboutStranger(const std::string& devicePath) {
-  Control(QStringLiteral("AskAboutStranger"), {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(devicePath)))});
+  Control(QStringLiteral("AskAboutStranger"),
+          {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(devicePath)))});
 }
 
-std::vector<std::string> PrivateBlueZ::StrangerAnswers() { return Strings(Control(QStringLiteral("StrangerAnswers"), {})); }
+std::vector<std::string> PrivateBlueZ::StrangerAnswers() {
+  return Strings(Control(QStringLiteral("StrangerAnswers"), {}));
+}
 
 std::string PrivateBlueZ::AddAdapter(const std::string& name) {
-  const auto reply = Control(QStringLiteral("AddAdapter"), {QString::fromStdString(name), QStringLiteral("quillon-host")});
+  const auto reply =
+      Control(QStringLiteral("AddAdapter"), {QString::fromStdString(name), QStringLiteral("quillon-host")});
   return reply.arguments().isEmpty() ? std::string() : reply.arguments().at(0).toString().toStdString();
 }
 
 std::string PrivateBlueZ::AddDevice(const std::string& adapter, const std::string& address, const std::string& name) {
-  const auto reply = Control(QStringLiteral("AddDevice"), {QString::fromStdString(adapter),
-                                                           QString::fromStdString(address), QString::fromStdString(name)});
+  const auto reply =
+      Control(QStringLiteral("AddDevice"),
+              {QString::fromStdString(adapter), QString::fromStdString(address), QString::fromStdString(name)});
   return reply.arguments().isEmpty() ? std::string() : reply.arguments().at(0).toString().toStdString();
 }
 
@@ -238,8 +247,8 @@ void PrivateBlueZ::PairDevice(const std::string& adapter, const std::string& add
 }
 
 int PrivateBlueZ::PrinterSocket(const std::string& devicePath) {
-  const auto reply =
-      Control(QStringLiteral("PrinterSocket"), {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(devicePath)))});
+  const auto reply = Control(QStringLiteral("PrinterSocket"),
+                             {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(devicePath)))});
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return -1;
   const int fd = reply.arguments().at(0).value<QDBusUnixFileDescriptor>().fileDescriptor();
   return fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;

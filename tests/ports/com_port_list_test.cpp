@@ -70,13 +70,10 @@ TEST(ComPortList, BuiltInUartsWithNoUartBehindThemAreLeftOut) {
     bool phantom;
   };
   const Case cases[] = {
-      {"/dev/ttyS0", PORT_16550A, false},
-      {"/dev/ttyS3", PORT_UNKNOWN, true},
-      {"/dev/ttyS31", PORT_UNKNOWN, true},
-      {"/dev/ttyS1", -1, false},           // could not be asked: kept
-      {"/dev/ttyUSB0", PORT_UNKNOWN, false},  // other drivers say nothing by that number
-      {"/dev/ttySC0", PORT_UNKNOWN, false},
-      {"/dev/ttyS", PORT_UNKNOWN, false},
+      {"/dev/ttyS0", PORT_16550A, false},    {"/dev/ttyS3", PORT_UNKNOWN, true},
+      {"/dev/ttyS31", PORT_UNKNOWN, true},   {"/dev/ttyS1", -1, false},  // could not be asked: kept
+      {"/dev/ttyUSB0", PORT_UNKNOWN, false},                             // other drivers say nothing by that number
+      {"/dev/ttySC0", PORT_UNKNOWN, false},  {"/dev/ttyS", PORT_UNKNOWN, false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsPhantomUart(c.node, c.type), c.phantom) << c.node << " " << c.type;
 }

@@ -155,7 +155,8 @@ TEST_F(SerialLink, PortIsOpenToEveryoneAgainHoweverItsUserLetGo) {
     const char* how;
     std::function<void(const std::string& path)> letGo;
   } cases[] = {
-      {"closed", [](const std::string& path) {
+      {"closed",
+       [](const std::string& path) {
          CSerialPort port;
          port.Open(path.c_str(), 115200, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
          ASSERT_TRUE(ExclusiveFlagSet(path));

@@ -6,8 +6,8 @@
 
 #include "base/AppConfig.h"
 #include "base/UserInterface.h"
-#include "ports/hid/DeviceChange.h"
 #include "ports/PortRegistry.h"
+#include "ports/hid/DeviceChange.h"
 #include "ports/hid/UsbPort.h"
 #include "tests/support/FakeHid.h"
 #include "tests/support/RecordingUi.h"
@@ -94,8 +94,8 @@ TEST(DeviceChangeLinkTest, FirstEventCreatesTheUsbPortWithoutOpeningIt) {
   EXPECT_TRUE(OnDeviceChange(DeviceEvent{Kind::RemoveComplete, false, ""}));
   ASSERT_NE(g_pUsbPort, nullptr);
   EXPECT_FALSE(g_pUsbPort->IsOpen());
-  EXPECT_EQ(ui.diagLog.Lines(), (std::vector<std::string>{"CreateEvent: ", "A device has been removed.",
-                                                          "MyDevicePathName = "}));
+  EXPECT_EQ(ui.diagLog.Lines(),
+            (std::vector<std::string>{"CreateEvent: ", "A device has been removed.", "MyDevicePathName = "}));
   ResetPortRegistryForTests();
 }
 

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/FakeHid.h"
-#include "tests/support/RecordingUi.h"
 #include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "ports/hid/UsbPort.h"
+#include "tests/support/FakeHid.h"
+#include "tests/support/RecordingUi.h"
 
 namespace quillon {
 namespace {
@@ -65,10 +65,17 @@ TEST_F(UsbPortTest, SearchTakesTheFirstDeviceWithBothIdsAndLogsEachStep) {
   EXPECT_EQ(port.DevicePathName(), first.Info().path);
   EXPECT_EQ(first.OpenHandles(), 3);
   EXPECT_EQ(second.OpensTotal(), 0);
-  const std::vector<std::string> expected = {
-      "CreateFile: ", "HidD_GetAttributes: ",  // the non-matching device
-      "CreateFile: ", "HidD_GetAttributes: ", "Device detected", "CreateFile: ", "HidD_GetPreparsedData: ",
-      "HidP_GetCaps: ", "HidD_FreePreparsedData: ", "Device detected", "SetupDiDestroyDeviceInfoList"};
+  const std::vector<std::string> expected = {"CreateFile: ",
+                                             "HidD_GetAttributes: ",  // the non-matching device
+                                             "CreateFile: ",
+                                             "HidD_GetAttributes: ",
+                                             "Device detected",
+                                             "CreateFile: ",
+                                             "HidD_GetPreparsedData: ",
+                                             "HidP_GetCaps: ",
+                                             "HidD_FreePreparsedData: ",
+                                             "Device detected",
+                                             "SetupDiDestroyDeviceInfoList"};
   EXPECT_EQ(ui.diagLog.Lines(), expected);
 }
 

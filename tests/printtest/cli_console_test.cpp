@@ -37,8 +37,11 @@ TEST(CliConsole, CommandsReachThePrinter) {
 TEST(CliConsole, RefusedInputSendsNothingAndExitsNonZero) {
   VPrinterProcess printer;
   const std::vector<std::vector<std::string>> refused = {
-      {"send", "--hex", "1f zz"},  {"autotest", "--minutes", "61"}, {"autotest", "--minutes", "0"},
-      {"autotest"},                {"send"},
+      {"send", "--hex", "1f zz"},
+      {"autotest", "--minutes", "61"},
+      {"autotest", "--minutes", "0"},
+      {"autotest"},
+      {"send"},
   };
   for (auto args : refused) {
     args.insert(args.begin(), {"--port", printer.Path()});

@@ -10,10 +10,10 @@ TEST(HexInput, OnlyTheLastCharacterIsJudged) {
     const char* box;
     bool accepted;
   } cases[] = {
-      {"", true},        {"1f 4c 0", true}, {"1f ", true},   {"a", true},  {"F", true},
-      {"0", true},       // accepted although the message names 1~9
-      {"1f g", false},   {"1fx", false},    {"1f\n", false}, {"-", false},
-      {"zz 1f", true},   // pasted in one step: the characters before the last are not looked at
+      {"", true},      {"1f 4c 0", true}, {"1f ", true},
+      {"a", true},     {"F", true},       {"0", true},  // accepted although the message names 1~9
+      {"1f g", false}, {"1fx", false},    {"1f\n", false},
+      {"-", false},    {"zz 1f", true},  // pasted in one step: the characters before the last are not looked at
   };
   for (const auto& c : cases) EXPECT_EQ(HexInputAllowed(c.box), c.accepted) << '"' << c.box << '"';
 }

@@ -13,8 +13,8 @@
 
 #include "base/Clock.h"
 #include "ports/PortRegistry.h"
-#include "ports/serial/SerialException.h"
 #include "ports/hid/UsbPort.h"
+#include "ports/serial/SerialException.h"
 #include "sim/VirtualPrinter.h"
 
 namespace quillon::test {

@@ -16,11 +16,13 @@ namespace quillon::test {
 
 // Asked from another thread: the recursive lock would let this one in even if it were leaked.
 inline bool LockIsFree() {
-  return std::async(std::launch::async, [] {
-           if (!g_portMutex.try_lock()) return false;
-           g_portMutex.unlock();
-           return true;
-         }).get();
+  return std::async(std::launch::async,
+                    [] {
+                      if (!g_portMutex.try_lock()) return false;
+                      g_portMutex.unlock();
+                      return true;
+                    })
+      .get();
 }
 
 class PrinterFixture : public ::testing::Test {

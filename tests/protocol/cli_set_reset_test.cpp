@@ -91,12 +91,18 @@ TEST(CliSet, TextWithControlCharactersReachesNothing) {
   std::vector<Case> cases;
   for (const auto& c : test::ControlChars()) {
     if (c.text.find('\0') != std::string::npos) continue;  // an argument cannot hold NUL; the PIN file can
-    cases.push_back({std::string("name with ") + c.name, {"set", "--name", "X" + c.text + "+AUTO TEST:7"},
+    cases.push_back({std::string("name with ") + c.name,
+                     {"set", "--name", "X" + c.text + "+AUTO TEST:7"},
                      std::string("Device name \"X") + c.escaped});
-    cases.push_back({std::string("PIN with ") + c.name, {"set", "--pin", "1" + c.text + "+SELFTEST"},
+    cases.push_back({std::string("PIN with ") + c.name,
+                     {"set", "--pin", "1" + c.text + "+SELFTEST"},
                      "The PIN contains a control character"});
   }
-  for (const std::string& content : {std::string("12\0" "34\n", 6), std::string("12\x1b" "34\n")}) {
+  for (const std::string& content : {std::string("12\0"
+                                                 "34\n",
+                                                 6),
+                                     std::string("12\x1b"
+                                                 "34\n")}) {
     const std::string file = dir + "/pin-" + std::to_string(cases.size());
     std::ofstream(file, std::ios::binary) << content;
     cases.push_back({"PIN file", {"set", "--pin-file", file}, "The PIN contains a control character"});
@@ -104,7 +110,8 @@ TEST(CliSet, TextWithControlCharactersReachesNothing) {
   cases.push_back({"name too long", {"set", "--name", std::string(1005, 'N')}, "too long for its command line"});
   const std::string pack = dir + "/GB\r\n+SELFTEST.bin";
   std::ofstream(pack, std::ios::binary) << "pack";
-  cases.push_back({"language pack file name", {"download", "font", pack},
+  cases.push_back({"language pack file name",
+                   {"download", "font", pack},
                    "Language pack file name \"GB\\r\\n+SELFTEST.bin\" contains a control character"});
 
   for (const auto& c : cases) {

@@ -22,7 +22,7 @@ TEST(CommandValue, PrintableTextOfAnyScriptIsNoControlCharacter) {
   // Latin-1 letters, CJK, the U+00A0 just past C1, and bytes that are not UTF-8 at all (a
   // name in the printer's own code page) all go through.
   for (const char* value : {"KELVANE", "Caf\xc3\xa9 \xc2\xa0No.7", "\xe5\x95\x86\xe5\xba\x97", "\xb5\xea\xc3\xfb",
-                                  "~!@#$%^&*()_+{}|:\"<>?"}) {
+                            "~!@#$%^&*()_+{}|:\"<>?"}) {
     EXPECT_FALSE(FindControlChar(value).has_value()) << value;
   }
 }

@@ -17,11 +17,11 @@ TEST(HexTextToBytes, OneBytePerToken) {
       {"", {}},
       {"    ", {}},
       {"F", {0x0F}},
-      {"AbC", {0xBC}},          // low 8 bits
+      {"AbC", {0xBC}},  // low 8 bits
       {"1ff", {0xFF}},
       {"100", {0x00}},
       {"0x1f 0X4C", {0x1F, 0x4C}},
-      {"-1 +2", {0xFF, 0x02}},  // as the C library reads a signed %x
+      {"-1 +2", {0xFF, 0x02}},        // as the C library reads a signed %x
       {"123456789abcdef01", {0x01}},  // no overflow on long tokens
   };
   for (const auto& c : cases) {
@@ -48,8 +48,8 @@ TEST(HexTextToBytes, RefusesTheWholeTextAtANonHexToken) {
     const char* text;
     const char* badToken;
   } cases[] = {
-      {"1f zz", "zz"}, {"g", "g"}, {"1f 4g 00", "4g"}, {"0x", "0x"}, {"0xzz 01", "0xzz"},
-      {"- 01", "-"},   {"1f\t4c", "1f\t4c"},  // a tab is no delimiter here
+      {"1f zz", "zz"},     {"g", "g"},    {"1f 4g 00", "4g"},   {"0x", "0x"},
+      {"0xzz 01", "0xzz"}, {"- 01", "-"}, {"1f\t4c", "1f\t4c"},  // a tab is no delimiter here
   };
   for (const auto& c : cases) {
     Bytes bytes{0x55};

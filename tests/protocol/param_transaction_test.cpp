@@ -54,9 +54,9 @@ TEST_F(ParamTransactionTest, SerialRunChangesRateReopensAndSendsEverythingAtTheN
   EXPECT_EQ(state.commands[2], "+RNAME BLUETOOTH:Shop-7");
   EXPECT_EQ(state.commands[3], "+CHANGE BLUETOOTH PIN:8642");
   EXPECT_EQ(state.commands[4], "+AUTOBIND:0");
-  const std::vector<Bytes> settings = {{0x1F, 0x4C, 0x02},       {0x1F, 0x44, 0x00, 0x0D, 0x0A},
-                                       {0x1F, 0x46, 0x01, 0x0D, 0x0A}, {0x1F, 0x2D, 0x00, 0x0D},
-                                       {0x1F, 0x49, 0x00, 0x0D, 0x0A}, {0x1F, 0x46, 0x01}};
+  const std::vector<Bytes> settings = {
+      {0x1F, 0x4C, 0x02},       {0x1F, 0x44, 0x00, 0x0D, 0x0A}, {0x1F, 0x46, 0x01, 0x0D, 0x0A},
+      {0x1F, 0x2D, 0x00, 0x0D}, {0x1F, 0x49, 0x00, 0x0D, 0x0A}, {0x1F, 0x46, 0x01}};
   EXPECT_EQ(state.settings, settings);
   EXPECT_TRUE(state.console.empty());
 
@@ -108,8 +108,8 @@ TEST_F(ParamTransactionTest, DeviceRunKeepsTheLinkAndSendsEverything) {
   ASSERT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
 
   const auto state = Settled(printer);
-  EXPECT_EQ(Keywords(state.commands),
-            (std::vector<std::string>{"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"}));
+  EXPECT_EQ(Keywords(state.commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH",
+                                                                "+CHANGE BLUETOOTH PIN", "+AUTOBIND"}));
   EXPECT_EQ(state.settings.size(), 6u);
   EXPECT_EQ(state.device_name, "Shop-7");
   EXPECT_EQ(state.language, 2);
@@ -131,47 +131,64 @@ TEST_F(ParamTransactionTest, ValuesDecideWhatIsSent) {
     std::vector<const char*> logHas;
     std::vector<const char*> logLacks;
   } cases[] = {
-      {"empty name (serial)", false, [](ParamValues& v) { v.deviceName.clear(); },
+      {"empty name (serial)",
+       false,
+       [](ParamValues& v) { v.deviceName.clear(); },
        {"+CHANGE BAUD", "+TIME", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
        {{0x1F, 0x4C, 0x02}},
        {"SET TIME ok!\r\nNot input device name. Can not reset device name!\r\n+CHANGE BLUETOOTH PIN"},
        {}},
-      {"empty name (device)", true, [](ParamValues& v) { v.deviceName.clear(); },
+      {"empty name (device)",
+       true,
+       [](ParamValues& v) { v.deviceName.clear(); },
        {"+CHANGE BAUD", "+TIME", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
        {{0x1F, 0x4C, 0x02}},
        {"Not input device name. Can not reset device name!"},
        {}},
-      {"empty PIN (serial)", false, [](ParamValues& v) { v.pin.clear(); },
+      {"empty PIN (serial)",
+       false,
+       [](ParamValues& v) { v.pin.clear(); },
        {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+AUTOBIND"},
        {{0x1F, 0x4C, 0x02}},
        {"Reset device name ok!\r\n+AUTOBIND:0"},
        {"Password Is NULL!"}},
-      {"empty PIN (device)", true, [](ParamValues& v) { v.pin.clear(); },
+      {"empty PIN (device)",
+       true,
+       [](ParamValues& v) { v.pin.clear(); },
        {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+AUTOBIND"},
        {{0x1F, 0x4C, 0x02}},
        {"Reset device name ok!\r\nPassword Is NULL!\r\n+AUTOBIND:0"},
        {}},
-      {"no language (serial)", false, [](ParamValues& v) { v.languageIndex = -1; },
+      {"no language (serial)",
+       false,
+       [](ParamValues& v) { v.languageIndex = -1; },
        {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
        {{0x1F, 0x44, 0x00, 0x0D, 0x0A}},
        {},
        {"1f 4c"}},
-      {"India (serial)", false, [](ParamValues& v) { v.languageIndex = 8; },
+      {"India (serial)",
+       false,
+       [](ParamValues& v) { v.languageIndex = 8; },
        {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
        {{0x1F, 0x4C, 0x08}},
        {"1f 4c 08 0d 0a"},
        {}},
-      {"India (device)", true, [](ParamValues& v) { v.languageIndex = 8; },
+      {"India (device)",
+       true,
+       [](ParamValues& v) { v.languageIndex = 8; },
        {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
        {{0x1F, 0x44, 0x00, 0x0D, 0x0A}},
        {},
        {"1f 4c"}},
-      {"Thai (device)", true, [](ParamValues& v) { v.languageIndex = 7; },
+      {"Thai (device)",
+       true,
+       [](ParamValues& v) { v.languageIndex = 7; },
        {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
        {{0x1F, 0x4C, 0x07}},
        {"1f 4c 07 0d 0a"},
        {}},
-      {"binding, 8*16, reverse, bold off", false,
+      {"binding, 8*16, reverse, bold off",
+       false,
        [](ParamValues& v) {
          v.autoBind = true;
          v.font12x24 = false;
@@ -180,8 +197,11 @@ TEST_F(ParamTransactionTest, ValuesDecideWhatIsSent) {
          v.languageIndex = -1;
        },
        {"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH", "+CHANGE BLUETOOTH PIN", "+AUTOBIND"},
-       {{0x1F, 0x44, 0x01, 0x0D, 0x0A}, {0x1F, 0x46, 0x00, 0x0D, 0x0A}, {0x1F, 0x2D, 0x00, 0x0D},
-        {0x1F, 0x49, 0x01, 0x0D, 0x0A}, {0x1F, 0x46, 0x00}},
+       {{0x1F, 0x44, 0x01, 0x0D, 0x0A},
+        {0x1F, 0x46, 0x00, 0x0D, 0x0A},
+        {0x1F, 0x2D, 0x00, 0x0D},
+        {0x1F, 0x49, 0x01, 0x0D, 0x0A},
+        {0x1F, 0x46, 0x00}},
        {"+AUTOBIND:1\r\n\r\nSet Auto Bind ok!", "1f 44 01 0d 0a", "1f 46 00 0d 0a \r\n", "1f 49 01 0d 0a"},
        {}},
   };
@@ -198,7 +218,8 @@ TEST_F(ParamTransactionTest, ValuesDecideWhatIsSent) {
               c.firstSettings)
         << c.what;
     for (const char* text : c.logHas) EXPECT_NE(pageLog.Text().find(text), std::string::npos) << c.what << ": " << text;
-    for (const char* text : c.logLacks) EXPECT_EQ(pageLog.Text().find(text), std::string::npos) << c.what << ": " << text;
+    for (const char* text : c.logLacks)
+      EXPECT_EQ(pageLog.Text().find(text), std::string::npos) << c.what << ": " << text;
     NextCase();
   }
 }
@@ -244,8 +265,7 @@ TEST_F(ParamTransactionTest, RefusedTextSendsNothingAtAll) {
   for (const auto& c : test::ControlChars()) {
     ParamValues name = FullValues();
     name.deviceName = "X" + c.text + "+AUTO TEST:7";
-    cases.push_back({std::string("name with ") + c.name, false, name,
-                     std::string("Device name \"X") + c.escaped});
+    cases.push_back({std::string("name with ") + c.name, false, name, std::string("Device name \"X") + c.escaped});
     ParamValues pin = FullValues();
     pin.pin = "1" + c.text + "+SELFTEST";
     cases.push_back({std::string("PIN with ") + c.name, false, pin, "The PIN contains a control character"});
@@ -294,8 +314,7 @@ TEST_F(ParamTransactionTest, TextChangedWhileTheRunIsUnderWayIsCheckedAtItsStep)
   auto& printer = DevicePrinter();
   LivePage page(FullValues(), &pageLog);
   EXPECT_FALSE(OnSetClicked(ActiveLink(), page));
-  EXPECT_NE(pageLog.Text().find("Device name \"X\\r\\n+AUTO TEST:7\" contains a control character"),
-            std::string::npos)
+  EXPECT_NE(pageLog.Text().find("Device name \"X\\r\\n+AUTO TEST:7\" contains a control character"), std::string::npos)
       << pageLog.Text();
   const auto state = Quiet(printer);
   EXPECT_EQ(Keywords(state.commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME"}));

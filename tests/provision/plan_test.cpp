@@ -13,9 +13,7 @@ namespace {
 
 using test::TempDir;
 
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 class PlanFiles : public ::testing::Test {
  protected:
@@ -38,20 +36,22 @@ class PlanFiles : public ::testing::Test {
 };
 
 TEST_F(PlanFiles, StepsComeInFileOrderWithTheirValuesAndFiles) {
-  ASSERT_TRUE(Load("; shop plan\n"
-                   "[set]            ; the parameter transaction\n"
-                   "name = SHOP-{n:03}\n"
-                   "pin = 4321\n"
-                   "bold = on\n"
-                   "language = Latin\n"
-                   "[font]\n"
-                   "file = lang.bin  ; relative to the plan\n"
-                   "[logo]\n"
-                   "file = shop.bmp\n"
-                   "slot = 2\n"
-                   "[selftest]\n"
-                   "[logo]\n"
-                   "file = " + dir_.File("shop.bmp") + "\n"))
+  ASSERT_TRUE(
+      Load("; shop plan\n"
+           "[set]            ; the parameter transaction\n"
+           "name = SHOP-{n:03}\n"
+           "pin = 4321\n"
+           "bold = on\n"
+           "language = Latin\n"
+           "[font]\n"
+           "file = lang.bin  ; relative to the plan\n"
+           "[logo]\n"
+           "file = shop.bmp\n"
+           "slot = 2\n"
+           "[selftest]\n"
+           "[logo]\n"
+           "file = " +
+           dir_.File("shop.bmp") + "\n"))
       << error_;
   ASSERT_EQ(plan_.steps.size(), 5u);
   const StepKind kinds[] = {StepKind::Set, StepKind::Font, StepKind::Logo, StepKind::SelfTest, StepKind::Logo};
@@ -109,20 +109,19 @@ class BadPlans : public PlanFiles, public ::testing::WithParamInterface<BadPlan>
 
 TEST_P(BadPlans, AreRefusedWithTheLineAndTheReason) {
   EXPECT_FALSE(Load(GetParam().text));
-  const std::string where = dir_.File("plan.ini") + (GetParam().line ? ":" + std::to_string(GetParam().line) : "") + ": ";
+  const std::string where =
+      dir_.File("plan.ini") + (GetParam().line ? ":" + std::to_string(GetParam().line) : "") + ": ";
   EXPECT_EQ(error_.rfind(where, 0), 0u) << error_;
   EXPECT_NE(error_.find(GetParam().reason), std::string::npos) << error_;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Plans, BadPlans,
-    ::testing::Values(BadPlan{"", 0, "holds no step"},
-                      BadPlan{"; only a comment\n", 0, "holds no step"},
+    ::testing::Values(BadPlan{"", 0, "holds no step"}, BadPlan{"; only a comment\n", 0, "holds no step"},
                       BadPlan{"name = X\n[set]\n", 1, "before the first [section]"},
                       BadPlan{"[set]\nbold = on\n[flash]\n", 3, "unknown step [flash]"},
                       BadPlan{"[set]\ncolour = red\n", 2, "has no key 'colour'"},
-                      BadPlan{"[set]\nbold = yes\n", 2, "on or off"},
-                      BadPlan{"[set]\nnew_baud = 12345\n", 2, "9600"},
+                      BadPlan{"[set]\nbold = yes\n", 2, "on or off"}, BadPlan{"[set]\nnew_baud = 12345\n", 2, "9600"},
                       BadPlan{"[set]\nlanguage = Klingon\n", 2, "Latin"},
                       BadPlan{"[set]\nfont = 10x20\n", 2, "12x24 or 8x16"},
                       BadPlan{"[set]\nbold = on\nbold = off\n", 3, "given twice"},
@@ -130,8 +129,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPlan{"[set]\nname = SHOP-{n\n", 2, "without its '}'"},
                       BadPlan{"[set]\npin = 12345678901234567\n", 2, "16 characters"},
                       BadPlan{"[set\nbold = on\n", 1, "closing ']'"},
-                      BadPlan{"[set]\njust words\n", 2, "expected 'key = value'"},
-                      BadPlan{"[font]\n", 1, "needs file"},
+                      BadPlan{"[set]\njust words\n", 2, "expected 'key = value'"}, BadPlan{"[font]\n", 1, "needs file"},
                       BadPlan{"[font]\nfile = missing.bin\n", 2, "cannot be opened"},
                       BadPlan{"[font]\nfile = lang-{n}.bin\n", 2, "name and pin only"},
                       BadPlan{"[logo]\nfile = lang.bin\n", 2, "lang.bin"},
@@ -166,12 +164,12 @@ TEST_P(Placeholders, ExpandForOnePrinter) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, Placeholders,
                          ::testing::Values(Expansion{"SHOP-{n}", 7, "SHOP-7"}, Expansion{"SHOP-{n:03}", 7, "SHOP-007"},
-                                           Expansion{"SHOP-{n:03}", 12345, "SHOP-12345"},
-                                           Expansion{"{n:01}", 0, "0"}, Expansion{"at {port}", 1, "at /dev/pts/4"},
-                                           Expansion{"{{n}}", 1, "{n}"}, Expansion{"plain", 1, "plain"},
-                                           Expansion{"{n:3}", 1, nullptr}, Expansion{"{n:00}", 1, nullptr},
-                                           Expansion{"{n:010}", 1, nullptr}, Expansion{"{N}", 1, nullptr},
-                                           Expansion{"a}b", 1, nullptr}, Expansion{"{", 1, nullptr}));
+                                           Expansion{"SHOP-{n:03}", 12345, "SHOP-12345"}, Expansion{"{n:01}", 0, "0"},
+                                           Expansion{"at {port}", 1, "at /dev/pts/4"}, Expansion{"{{n}}", 1, "{n}"},
+                                           Expansion{"plain", 1, "plain"}, Expansion{"{n:3}", 1, nullptr},
+                                           Expansion{"{n:00}", 1, nullptr}, Expansion{"{n:010}", 1, nullptr},
+                                           Expansion{"{N}", 1, nullptr}, Expansion{"a}b", 1, nullptr},
+                                           Expansion{"{", 1, nullptr}));
 
 TEST(PlaceholderUse, OnlyTextsThatDifferBetweenPrintersVary) {
   EXPECT_TRUE(VariesPerPrinter("SHOP-{n}"));

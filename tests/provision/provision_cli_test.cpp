@@ -34,8 +34,9 @@ constexpr const char* kShopPlan =
 using Printers = std::vector<std::unique_ptr<VPrinterProcess>>;
 
 QString Sha256(const std::vector<std::uint8_t>& bytes) {
-  return QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())),
-                                  QCryptographicHash::Sha256)
+  return QCryptographicHash::hash(
+             QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<int>(bytes.size())),
+             QCryptographicHash::Sha256)
       .toHex();
 }
 

@@ -9,7 +9,8 @@ namespace {
 
 ProvisionReport TwoPrinters() {
   ProvisionReport report;
-  report.printers.push_back({"/dev/pts/3", "SHOP-001", true, 12.34, {{"set", true, 2.5, "ok"}, {"selftest", true, 0.1, "ok"}}});
+  report.printers.push_back(
+      {"/dev/pts/3", "SHOP-001", true, 12.34, {{"set", true, 2.5, "ok"}, {"selftest", true, 0.1, "ok"}}});
   report.printers.push_back({"/dev/pts/4", "SHOP-002", false, 1.25, {{"set", false, 1.2, "Read COM failed!"}}});
   return report;
 }

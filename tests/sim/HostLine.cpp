@@ -16,9 +16,7 @@ HostLine::HostLine(const std::string& ptyPath, std::uint32_t baud) {
   SetBaud(baud);
 }
 
-HostLine::HostLine(int socketFd) : fd_(socketFd) {
-  ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
-}
+HostLine::HostLine(int socketFd) : fd_(socketFd) { ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK); }
 
 HostLine::~HostLine() { Close(); }
 

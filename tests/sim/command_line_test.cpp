@@ -70,16 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const PrinterState& s) { return s.pin == "987654"; }, -1},
         CommandCase{"PinTooLong", "+CHANGE BLUETOOTH PIN:12345678901234567", "",
                     [](const PrinterState& s) { return s.pin == "1234"; }, -1},
-        CommandCase{"AutobindOff", "+AUTOBIND:0", "OK\r\n", [](const PrinterState& s) { return s.autobind == 0; },
-                    -1},
-        CommandCase{"Reset", "+RESET BLUETOOTH", "OK\r\n",
-                    [](const PrinterState& s) {
-                      return s.device_name == "KELVANE" && s.pin == "0000" && s.autobind == 0;
-                    },
-                    5},
+        CommandCase{"AutobindOff", "+AUTOBIND:0", "OK\r\n", [](const PrinterState& s) { return s.autobind == 0; }, -1},
+        CommandCase{
+            "Reset", "+RESET BLUETOOTH", "OK\r\n",
+            [](const PrinterState& s) { return s.device_name == "KELVANE" && s.pin == "0000" && s.autobind == 0; }, 5},
         CommandCase{"SelfTest", "+SELFTEST", "", [](const PrinterState& s) { return s.selftest_count == 1; }, -1},
-        CommandCase{"AgingTest", "+AUTO TEST:60", "",
-                    [](const PrinterState& s) { return s.autotest_minutes == 60; }, -1},
+        CommandCase{"AgingTest", "+AUTO TEST:60", "", [](const PrinterState& s) { return s.autotest_minutes == 60; },
+                    -1},
         CommandCase{"Unknown", "+TIME?", "", [](auto&) { return true; }, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -32,8 +32,8 @@ TEST(ProgramArgs, EachFaultSetsItsOwnField) {
 }
 
 TEST(ProgramArgs, RefusesMalformedFaults) {
-  for (const char* text : {"", "loud", "nak:3", "nak:0:1", "nak:1:x", "cancel", "cancel:-1", "stop:1:2",
-                           "silent:1", "lose-ack:2x"}) {
+  for (const char* text :
+       {"", "loud", "nak:3", "nak:0:1", "nak:1:x", "cancel", "cancel:-1", "stop:1:2", "silent:1", "lose-ack:2x"}) {
     Faults f;
     EXPECT_FALSE(ParseFault(text, f)) << text;
   }

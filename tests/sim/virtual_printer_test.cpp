@@ -241,9 +241,7 @@ TEST_F(SocketPrinterTest, HangUpClosesTheSocket) {
   EXPECT_EQ(::read(host_->Fd(), &c, 1), 0);
 }
 
-TEST(VirtualPrinterTest, RefusesARateItsTableLacks) {
-  EXPECT_THROW(VirtualPrinter(At(12345)), std::invalid_argument);
-}
+TEST(VirtualPrinterTest, RefusesARateItsTableLacks) { EXPECT_THROW(VirtualPrinter(At(12345)), std::invalid_argument); }
 
 }  // namespace
 }  // namespace quillon::sim

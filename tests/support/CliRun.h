@@ -6,10 +6,10 @@
 namespace quillon::test {
 
 struct CliResult {
-  int exitCode = -1;     // the program's exit status; -1 when it was killed or never ran
-  std::string out;       // everything on stdout
-  std::string err;       // everything on stderr
-  bool timedOut = false; // killed after timeoutMs
+  int exitCode = -1;      // the program's exit status; -1 when it was killed or never ran
+  std::string out;        // everything on stdout
+  std::string err;        // everything on stderr
+  bool timedOut = false;  // killed after timeoutMs
 };
 
 // stdin is /dev/null, or a pipe that holds `input` when one is given. A program still running

@@ -57,7 +57,8 @@ class FakeBluetoothStack::LateLink {
       if (!late.empty())
         timeout = static_cast<int>(std::max<long long>(
             0, std::chrono::duration_cast<std::chrono::milliseconds>(late.front().first - Clock::now()).count() + 1));
-      pollfd fds[3] = {{wake_[0], POLLIN, 0}, {hostOpen ? host_ : -1, POLLIN, 0}, {printerOpen ? printer_ : -1, POLLIN, 0}};
+      pollfd fds[3] = {
+          {wake_[0], POLLIN, 0}, {hostOpen ? host_ : -1, POLLIN, 0}, {printerOpen ? printer_ : -1, POLLIN, 0}};
       if (::poll(fds, 3, timeout) < 0 && errno != EINTR) return;
       if (fds[0].revents) return;
       char buffer[4096];
@@ -70,8 +71,9 @@ class FakeBluetoothStack::LateLink {
       }
       if (fds[2].revents) {
         const ssize_t n = ::recv(printer_, buffer, sizeof buffer, 0);
-        if (n > 0) late.emplace_back(Clock::now() + std::chrono::milliseconds(delayMs_),
-                                 std::string(buffer, static_cast<std::size_t>(n)));
+        if (n > 0)
+          late.emplace_back(Clock::now() + std::chrono::milliseconds(delayMs_),
+                            std::string(buffer, static_cast<std::size_t>(n)));
         else printerOpen = false;
       }
       while (!late.empty() && late.front().first <= Clock::now()) {
@@ -135,8 +137,8 @@ std::optional<std::vector<RemoteDev>> FakeBluetoothStack::KnownDevices() {
   return list;
 }
 
-std::optional<std::vector<RemoteDev>> FakeBluetoothStack::InquireDevices(const std::string& radio,
-                                                                         const BtSearchFlags&, int timeoutMultiplier) {
+std::optional<std::vector<RemoteDev>> FakeBluetoothStack::InquireDevices(const std::string& radio, const BtSearchFlags&,
+                                                                         int timeoutMultiplier) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     inquiries_.push_back(timeoutMultiplier);
@@ -174,8 +176,7 @@ BtServiceResult FakeBluetoothStack::EnableSerialService(std::uint64_t address) {
   return d && !d->serviceEnableFails ? BtServiceResult::Enabled : BtServiceResult::Failed;
 }
 
-std::optional<std::vector<std::string>> FakeBluetoothStack::InstalledServices(std::uint64_t address,
-                                                                              std::size_t room) {
+std::optional<std::vector<std::string>> FakeBluetoothStack::InstalledServices(std::uint64_t address, std::size_t room) {
   const FakeBtDevice* d = Find(address);
   if (!d || d->services.size() > room) return std::nullopt;
   return d->services;

@@ -42,7 +42,8 @@ TEST_F(DemoMode, TheDemoPrinterIsListedSelectedAndOpensAtOnce) {
   // The printer answers on the link that was opened.
   const std::string line = "+SELFTEST\r\n";
   ASSERT_EQ(g_pSerialPort->Write(line.data(), static_cast<int>(line.size())), static_cast<int>(line.size()));
-  EXPECT_TRUE(demo->Printer()->Printer().WaitFor([](const sim::PrinterState& s) { return s.selftest_count == 1; }, 3000));
+  EXPECT_TRUE(
+      demo->Printer()->Printer().WaitFor([](const sim::PrinterState& s) { return s.selftest_count == 1; }, 3000));
 
   C().disconnect->click();
   EXPECT_TRUE(C().connect->isEnabled());

@@ -5,8 +5,8 @@
 #include <QPlainTextEdit>
 
 #include "app/ui/DiagnosticLogWindow.h"
-#include "base/ui/QtLogBox.h"
 #include "base/LogLine.h"
+#include "base/ui/QtLogBox.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace quillon::test {

@@ -10,16 +10,16 @@
 #include <QTabWidget>
 #include <functional>
 
-#include "ports/PortTexts.h"
-#include "base/Clock.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DemoPrinter.h"
 #include "app/ui/DlgPageParamSet.h"
+#include "base/Clock.h"
+#include "base/LogLine.h"
 #include "download/ui/DlgPageUpdate.h"
 #include "download/ui/TextProgressCtrl.h"
+#include "ports/PortTexts.h"
 #include "ports/serial/SerialPort.h"
 #include "printtest/ui/DlgPageTest.h"
-#include "base/LogLine.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/ui/TestBmp.h"
 #include "tests/ui/UiTestSupport.h"
@@ -117,7 +117,8 @@ TEST_F(DownloadOwnsLink, EverythingThatWouldUseTheLinkIsGreyedOutUntilTheJobEnds
 
   StartFirmware(Firmware(3000));
   for (const auto& [name, enabled] : LinkActionsEnabled()) EXPECT_FALSE(enabled()) << name;
-  for (QWidget* w : std::initializer_list<QWidget*>{C().connect, C().disconnect, C().refresh, C().comList, C().baudList})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{C().connect, C().disconnect, C().refresh, C().comList, C().baudList})
     EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
   // Switching to the page that starts nothing else still shows the same.
   C().sheet->setCurrentIndex(2);

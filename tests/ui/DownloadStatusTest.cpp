@@ -18,7 +18,9 @@ TEST(DownloadStatus, TheLineNamesTheCauseThatMatters) {
     return o;
   };
   const std::string error = "Download Error! ";
-  const char* openFailed = "Can not open IO Port\xEF\xBC\x8C" "failed to upgrade!";
+  const char* openFailed =
+      "Can not open IO Port\xEF\xBC\x8C"
+      "failed to upgrade!";
   struct Case {
     const char* name;
     DownloadKind kind;

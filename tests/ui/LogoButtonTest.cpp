@@ -64,8 +64,8 @@ TEST(LogoButton, AMissingOrUnreadableFileFallsBackToTheBuiltInPicture) {
     QString path;
     QSize size;
   };
-  for (const Case& c : {Case{bmp, QSize(20, 10)}, Case{broken, QSize(134, 18)}, Case{dir.filePath("none.bmp"), QSize(134, 18)},
-                        Case{QString(), QSize(134, 18)}}) {
+  for (const Case& c : {Case{bmp, QSize(20, 10)}, Case{broken, QSize(134, 18)},
+                        Case{dir.filePath("none.bmp"), QSize(134, 18)}, Case{QString(), QSize(134, 18)}}) {
     CLogoButton logo;
     logo.LoadPicture(c.path);
     EXPECT_EQ(logo.Picture().size(), c.size) << c.path.toStdString();

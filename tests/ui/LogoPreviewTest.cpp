@@ -4,10 +4,10 @@
 #include <QComboBox>
 #include <QImage>
 #include <QKeyEvent>
-#include <QScreen>
-#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <chrono>
@@ -17,11 +17,11 @@
 #include <optional>
 #include <thread>
 
-#include "base/Clock.h"
 #include "app/ui/QtUserInterface.h"
-#include "logo/Picture.h"
+#include "base/Clock.h"
 #include "logo/LogoConversion.h"
 #include "logo/LogoFileCheck.h"
+#include "logo/Picture.h"
 #include "logo/ui/DlgLogoPreView.h"
 #include "logo/ui/LogoPane.h"
 #include "tests/ui/TestBmp.h"
@@ -242,8 +242,8 @@ TEST_F(LogoPreview, EnterAcceptsOnceTheConversionIsDoneAndNeverCancelsBefore) {
 
 struct CancelCase {
   const char* name;
-  bool waitForWorker;            // false: Cancel before the start timer has fired
-  std::optional<Step> holdAt;    // where the worker is when Cancel is pressed
+  bool waitForWorker;          // false: Cancel before the start timer has fired
+  std::optional<Step> holdAt;  // where the worker is when Cancel is pressed
   std::vector<Step> stepsRun;
 };
 
@@ -278,18 +278,23 @@ TEST_P(LogoPreviewCancel, WorkerStopsAndIsWaitedForBeforeTheDialogGoes) {
   Pump();  // posts the worker made must not reach the released dialog
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, LogoPreviewCancel,
-    ::testing::Values(
-        CancelCase{"BeforeTheWorkerStarts", false, std::nullopt, {}},
-        CancelCase{"WhileReading", true, CDlgLogoPreView::kReadStep,
-                   {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kWorkerEnd}},
-        CancelCase{"WhileToning", true, CDlgLogoPreView::kToneStep,
-                   {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kToneStep, CDlgLogoPreView::kWorkerEnd}},
-        CancelCase{"WhilePacking", true, CDlgLogoPreView::kPackStep,
-                   {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kToneStep, CDlgLogoPreView::kPackStep,
-                    CDlgLogoPreView::kWorkerEnd}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moments, LogoPreviewCancel,
+                         ::testing::Values(CancelCase{"BeforeTheWorkerStarts", false, std::nullopt, {}},
+                                           CancelCase{"WhileReading",
+                                                      true,
+                                                      CDlgLogoPreView::kReadStep,
+                                                      {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kWorkerEnd}},
+                                           CancelCase{"WhileToning",
+                                                      true,
+                                                      CDlgLogoPreView::kToneStep,
+                                                      {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kToneStep,
+                                                       CDlgLogoPreView::kWorkerEnd}},
+                                           CancelCase{"WhilePacking",
+                                                      true,
+                                                      CDlgLogoPreView::kPackStep,
+                                                      {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kToneStep,
+                                                       CDlgLogoPreView::kPackStep, CDlgLogoPreView::kWorkerEnd}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogoPreview, BrokenPictureIsReportedAndCannotBeAccepted) {
   // Passes the page's checks (a 24-bit, 384-wide header) but lacks most of its pixels.
@@ -324,7 +329,8 @@ std::string Photo(const QString& path, int width, int height) {
   QImage photo(width, height, QImage::Format_ARGB32);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x)
-      photo.setPixel(x, y, x < 20 && y < 20 ? qRgba(0, 0, 0, 0) : qRgb(x * 255 / width, y * 255 / height, (x + y) % 256));
+      photo.setPixel(x, y,
+                     x < 20 && y < 20 ? qRgba(0, 0, 0, 0) : qRgb(x * 255 / width, y * 255 / height, (x + y) % 256));
   photo.save(path);
   return path.toStdString();
 }
@@ -348,11 +354,16 @@ TEST_F(LogoPreview, ChangedSettingsRedrawBothResultPanesAndOkTakesTheRasterShown
     LogoOptions options;
   };
   const Change changes[] = {
-      {"dither", [&] { dlg->DitherList()->setCurrentText(QStringLiteral("Floyd-Steinberg")); },
+      {"dither",
+       [&] { dlg->DitherList()->setCurrentText(QStringLiteral("Floyd-Steinberg")); },
        {384, LogoDither::kFloydSteinberg, 165}},
       {"level", [&] { dlg->LevelBox()->setValue(120); }, {384, LogoDither::kFloydSteinberg, 120}},
-      {"width", [&] { dlg->WidthList()->setCurrentText(QStringLiteral("640")); }, {640, LogoDither::kFloydSteinberg, 120}},
-      {"ordered", [&] { dlg->DitherList()->setCurrentText(QStringLiteral("Ordered")); }, {640, LogoDither::kOrdered, 120}},
+      {"width",
+       [&] { dlg->WidthList()->setCurrentText(QStringLiteral("640")); },
+       {640, LogoDither::kFloydSteinberg, 120}},
+      {"ordered",
+       [&] { dlg->DitherList()->setCurrentText(QStringLiteral("Ordered")); },
+       {640, LogoDither::kOrdered, 120}},
   };
   for (const Change& c : changes) {
     SCOPED_TRACE(c.name);

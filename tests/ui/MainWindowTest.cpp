@@ -1,4 +1,6 @@
 // The main window's link controls, driven through its real widgets.
+#include <sys/stat.h>
+#include <unistd.h>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -8,17 +10,15 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTextDocument>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include "base/AppConfig.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
+#include "base/AppConfig.h"
+#include "base/LogLine.h"
 #include "base/ui/QtLogBox.h"
 #include "ports/serial/ComPortList.h"
 #include "ports/serial/SerialPort.h"
-#include "base/LogLine.h"
 #include "tests/support/Pty.h"
 #include "tests/ui/UiTestSupport.h"
 

@@ -2,9 +2,9 @@
 // device link where a port fault is needed).
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,14 +12,14 @@
 #include <QTabWidget>
 #include <algorithm>
 
+#include "app/ui/DlgPageParamSet.h"
 #include "base/AppConfig.h"
 #include "base/Clock.h"
-#include "app/ui/DlgPageParamSet.h"
 #include "base/ui/QtLogBox.h"
 #include "ports/serial/SerialException.h"
+#include "protocol/CommandValue.h"
 #include "protocol/Commands.h"
 #include "sim/VirtualPrinter.h"
-#include "protocol/CommandValue.h"
 #include "tests/protocol/ControlChars.h"
 #include "tests/protocol/PrinterFixture.h"
 #include "tests/ui/KeyTyping.h"
@@ -83,11 +83,10 @@ TEST_F(ParamPage, ShowsItsCaptionsAndStartUpStateOnceShown) {
 
   OpenWithPrinter();
   const auto& c = P();
-  const QStringList captions = {c.set->text(),        c.setDefault->text(),    c.paramGroup->title(),
-                                c.baudLabel->text(),  c.deviceLabel->text(),   c.pinLabel->text(),
-                                c.bindLabel->text(),  c.notAutoBind->text(),   c.autoBind->text(),
-                                c.languageGroup->title(), c.fontGroup->title(), c.bold->text(),
-                                c.reverse->text(),    c.font12x24->text(),     c.font8x16->text()};
+  const QStringList captions = {
+      c.set->text(),        c.setDefault->text(), c.paramGroup->title(), c.baudLabel->text(), c.deviceLabel->text(),
+      c.pinLabel->text(),   c.bindLabel->text(),  c.notAutoBind->text(), c.autoBind->text(),  c.languageGroup->title(),
+      c.fontGroup->title(), c.bold->text(),       c.reverse->text(),     c.font12x24->text(), c.font8x16->text()};
   EXPECT_EQ(captions, QStringList({"Set", "Set Default", "Set Parameters", "Baudrate", "Device", "Password", "Bind",
                                    "Not AutoBind", "AutoBind", "Print Language", "Font Property", "Bold", "Reverse",
                                    "12*24", "8*16"}));

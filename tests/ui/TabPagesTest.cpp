@@ -7,9 +7,9 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
-#include "base/AppConfig.h"
 #include "app/ui/DlgPageHelp.h"
 #include "app/ui/HelpText.h"
+#include "base/AppConfig.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace quillon::test {

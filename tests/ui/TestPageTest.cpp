@@ -2,8 +2,8 @@
 // where the exact bytes on the line matter).
 #include <QCheckBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -68,13 +68,13 @@ class TestPage : public WindowTest {
 TEST_F(TestPage, ShowsItsCaptionsAndStartUpStateAndTheTestChoiceGatesIntervalAndStop) {
   OpenWithPrinter();
   const auto& c = T();
-  const QStringList captions = {c.testGroup->title(), c.selfTest->text(), c.production->text(),
-                                c.intervalLabel->text(), c.minutesLabel->text(), c.start->text(),
-                                c.stop->text(), c.consoleGroup->title(), c.hex->text(),
-                                c.newLine->text(), c.send->text(), c.clear->text()};
-  EXPECT_EQ(captions, QStringList({"Testing", "Self-testing printing", "Production-testing printing", "Alternation",
-                                   "Minutes", "Start Test", "Close Test", "CMD Testing", "HEX", "SendNewLine", "Send",
-                                   "Clear"}));
+  const QStringList captions = {c.testGroup->title(),    c.selfTest->text(),      c.production->text(),
+                                c.intervalLabel->text(), c.minutesLabel->text(),  c.start->text(),
+                                c.stop->text(),          c.consoleGroup->title(), c.hex->text(),
+                                c.newLine->text(),       c.send->text(),          c.clear->text()};
+  EXPECT_EQ(captions,
+            QStringList({"Testing", "Self-testing printing", "Production-testing printing", "Alternation", "Minutes",
+                         "Start Test", "Close Test", "CMD Testing", "HEX", "SendNewLine", "Send", "Clear"}));
   ASSERT_EQ(c.intervalList->count(), 60);
   for (int i = 0; i < 60; ++i) EXPECT_EQ(c.intervalList->itemText(i), QString::number(i + 1));
   EXPECT_EQ(c.intervalList->currentIndex(), -1);

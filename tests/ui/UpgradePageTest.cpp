@@ -101,7 +101,9 @@ class UpgradePage : public WindowTest {
     button->click();
   }
 
-  bool WaitForJobEnd() { return PumpUntil([this] { return !page->RunningJob(); }, kJobTimeoutMs); }
+  bool WaitForJobEnd() {
+    return PumpUntil([this] { return !page->RunningJob(); }, kJobTimeoutMs);
+  }
 
   // The page opens the preview modally; this answers it from inside its modal loop.
   void AnswerPreview() {
@@ -147,9 +149,9 @@ struct PackGroup {
   CTextProgressCtrl* (CDlgPageUpdate::*bar)() const;
   const ImageBytes& (CDlgPageUpdate::*data)() const;
   int (CDlgPageUpdate::*blocks)() const;
-  bool upgradeMode;       // the firmware finds the printer already waiting for it
-  std::size_t length;     // of the file loaded
-  int expectedBlocks;     // the bar's range: every block, including the one closing an exact fit
+  bool upgradeMode;    // the firmware finds the printer already waiting for it
+  std::size_t length;  // of the file loaded
+  int expectedBlocks;  // the bar's range: every block, including the one closing an exact fit
   bool disablesSheet;
   std::string receivedAs;
   int barAfterCancelAtBlock2;
@@ -370,7 +372,9 @@ TEST_F(UpgradePage, LinkThatCannotOpenIsReportedAndThePageIsUsableAgain) {
   P().langStart->click();
   ASSERT_TRUE(WaitForJobEnd());
   ASSERT_FALSE(messages.empty());
-  EXPECT_EQ(messages.back(), "Can not open IO Port\xEF\xBC\x8C" "failed to upgrade!");
+  EXPECT_EQ(messages.back(),
+            "Can not open IO Port\xEF\xBC\x8C"
+            "failed to upgrade!");
   EXPECT_EQ(P().langStatus->text().toStdString(), messages.back());
   EXPECT_TRUE(C().sheet->tabBar()->isEnabled());
   EXPECT_TRUE(P().langStart->isEnabled());
@@ -407,7 +411,8 @@ TEST_F(UpgradePage, AcceptedPreviewIsTheRasterSentToTheChosenLogoSlot) {
   Load(P().logoLoad, path);
   ASSERT_EQ(previewsOpened, 1);
   ASSERT_EQ(requests.size(), 1u);
-  EXPECT_TRUE(requests[0].filter.startsWith("Pictures(*.bmp *.png *.jpg *.jpeg *.gif)")) << requests[0].filter.toStdString();
+  EXPECT_TRUE(requests[0].filter.startsWith("Pictures(*.bmp *.png *.jpg *.jpeg *.gif)"))
+      << requests[0].filter.toStdString();
   EXPECT_TRUE(requests[0].filter.contains(";;BMP Image(*.bmp)"));
 
   const LogoConversion expected = ConvertLogoFile(path);
@@ -449,7 +454,8 @@ TEST_F(UpgradePage, RefusedPicturesOpenNoPreview) {
     const char* message;
   };
   const Case cases[] = {
-      {QStringLiteral("wide.bmp"), MakeBmp(576, 8, 24, Stripes), "Image's width must be 384 or 640 \xEF\xBC\x8CPlease Reselect !"},
+      {QStringLiteral("wide.bmp"), MakeBmp(576, 8, 24, Stripes),
+       "Image's width must be 384 or 640 \xEF\xBC\x8CPlease Reselect !"},
       {QStringLiteral("logo.png"), MakeBmp(384, 8, 24, Stripes), "Please select BMP file!"},
       {QStringLiteral("notes.txt"), MakeBmp(384, 8, 24, Stripes), "Please select BMP, PNG, JPEG or GIF file!"},
   };
@@ -472,7 +478,8 @@ TEST_F(UpgradePage, OtherPicturesAreScaledAndSentWithTheDitherChosenInThePreview
   // A photo-like PNG 800 wide with a transparent band: printed at 384, scaled by the preview.
   QImage photo(800, 100, QImage::Format_ARGB32);
   for (int y = 0; y < 100; ++y)
-    for (int x = 0; x < 800; ++x) photo.setPixel(x, y, y < 10 ? qRgba(0, 0, 0, 0) : qRgb(x * 255 / 799, 128, 255 - x * 255 / 799));
+    for (int x = 0; x < 800; ++x)
+      photo.setPixel(x, y, y < 10 ? qRgba(0, 0, 0, 0) : qRgb(x * 255 / 799, 128, 255 - x * 255 / 799));
   const std::string path = dir.filePath(QStringLiteral("shop.png")).toStdString();
   ASSERT_TRUE(photo.save(QString::fromStdString(path)));
   beforeAccept = [](CDlgLogoPreView* preview) {
@@ -577,7 +584,7 @@ TEST_P(UpgradeJobEnd, TheStatusLineTellsHowTheJobEnded) {
   }
   QLabel* status = page->StatusLine(c.kind);
   EXPECT_TRUE(status->text().isEmpty());
-  QPushButton* start = c.kind == DownloadKind::LangPack ? P().langStart
+  QPushButton* start = c.kind == DownloadKind::LangPack   ? P().langStart
                        : c.kind == DownloadKind::Firmware ? P().firmwareStart
                                                           : P().logoStart;
   start->click();
@@ -769,8 +776,8 @@ TEST_F(UpgradePage, DuringALanguagePackOnlyItsBarStatusAndCancelStayLive) {
     if (C().sheet->widget(i) == page) continue;
     EXPECT_FALSE(C().sheet->widget(i)->isEnabled()) << i;
   }
-  for (QWidget* w : std::initializer_list<QWidget*>{P().firmwareGroup, P().logoGroup, P().langPath, P().langLoad,
-                                                     P().langStart})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{P().firmwareGroup, P().logoGroup, P().langPath, P().langLoad, P().langStart})
     EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
   // ...but the job's own controls are, and its bar is drawn as on an idle page.
   EXPECT_TRUE(P().langCancel->isEnabled());
@@ -788,8 +795,8 @@ TEST_F(UpgradePage, DuringALanguagePackOnlyItsBarStatusAndCancelStayLive) {
   EXPECT_EQ(P().langStatus->text().toStdString(), kError + kCauseCancelled);
   EXPECT_TRUE(C().sheet->tabBar()->isEnabled());
   for (int i = 0; i < C().sheet->count(); ++i) EXPECT_TRUE(C().sheet->widget(i)->isEnabled()) << i;
-  for (QWidget* w : std::initializer_list<QWidget*>{P().firmwareGroup, P().logoGroup, P().langPath, P().langLoad,
-                                                     P().langStart})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{P().firmwareGroup, P().logoGroup, P().langPath, P().langLoad, P().langStart})
     EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
   EXPECT_EQ(messages, std::vector<std::string>{});
 }

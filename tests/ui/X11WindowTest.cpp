@@ -144,8 +144,8 @@ class XSession {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return "no pipe";
     const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
-    const bool started =
-        xvfb_.Start({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"}, {}, fds[1]);
+    const bool started = xvfb_.Start(
+        {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"}, {}, fds[1]);
     ::close(fds[1]);
     std::string number;
     char c;

@@ -25,7 +25,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
   }
   // The port list may read what sysfs says of a ttyS port, but a test never opens one.
-  quillon::SetUartTypeReader([](const std::string& sysPath, const std::string&) { return quillon::ReadUartType(sysPath, ""); });
+  quillon::SetUartTypeReader(
+      [](const std::string& sysPath, const std::string&) { return quillon::ReadUartType(sysPath, ""); });
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   const int result = RUN_ALL_TESTS();

@@ -16,16 +16,16 @@ namespace quillon {
 namespace {
 
 // Before windows.h, which makes PARITY_NONE a macro of its own. Bluetooth ignores the values.
-void OpenBluetooth(CBTHPort& port) {
-  port.Open(std::string(), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
-}
+void OpenBluetooth(CBTHPort& port) { port.Open(std::string(), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false); }
 
 }  // namespace
 }  // namespace quillon
 
 // After our headers: windows.h defines macros with some of our names.
 #include <winsock2.h>
+
 #include <windows.h>
+
 #include <bthdef.h>
 
 #include "ports/bluetooth/BtGuidWin32.h"
@@ -53,7 +53,9 @@ class LoopbackStack : public IBluetoothStack {
   }
 
   std::vector<std::string> FindRadios() override { return {"radio"}; }
-  std::optional<std::vector<RemoteDev>> KnownDevices() override { return std::vector<RemoteDev>{{"KELVANE", kPrinter}}; }
+  std::optional<std::vector<RemoteDev>> KnownDevices() override {
+    return std::vector<RemoteDev>{{"KELVANE", kPrinter}};
+  }
   std::optional<std::vector<RemoteDev>> InquireDevices(const std::string&, const BtSearchFlags&, int) override {
     return KnownDevices();
   }
@@ -75,8 +77,8 @@ class LoopbackStack : public IBluetoothStack {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int length = sizeof address;
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 1) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
       return ::WSAGetLastError();
     SOCKET host = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (::connect(host, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return ::WSAGetLastError();

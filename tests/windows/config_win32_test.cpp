@@ -24,7 +24,8 @@ class WindowsConfig : public ::testing::Test {
   void SetUp() override {
     if (const char* appData = std::getenv("APPDATA")) savedAppData_ = appData;
     ASSERT_FALSE(fs::exists(ExecutableDir() / kConfigFileName)) << "a Tarnwell.ini beside the test program";
-    appData_ = fs::temp_directory_path() / ("quillon-appdata-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    appData_ = fs::temp_directory_path() /
+               ("quillon-appdata-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(appData_);
     _putenv_s("APPDATA", appData_.string().c_str());
   }

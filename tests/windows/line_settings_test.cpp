@@ -30,8 +30,10 @@ TEST(LineSettingsOnDcb, HandshakesTurnOnAndOffWithoutTouchingOtherFields) {
     DWORD rtsBefore, dtrBefore;
     DWORD rtsAfter, dtrAfter;
   } cases[] = {
-      {"rts handshake", true, false, RTS_CONTROL_ENABLE, DTR_CONTROL_DISABLE, RTS_CONTROL_HANDSHAKE, DTR_CONTROL_DISABLE},
-      {"dtr handshake", false, true, RTS_CONTROL_DISABLE, DTR_CONTROL_ENABLE, RTS_CONTROL_DISABLE, DTR_CONTROL_HANDSHAKE},
+      {"rts handshake", true, false, RTS_CONTROL_ENABLE, DTR_CONTROL_DISABLE, RTS_CONTROL_HANDSHAKE,
+       DTR_CONTROL_DISABLE},
+      {"dtr handshake", false, true, RTS_CONTROL_DISABLE, DTR_CONTROL_ENABLE, RTS_CONTROL_DISABLE,
+       DTR_CONTROL_HANDSHAKE},
       {"handshake dropped", false, false, RTS_CONTROL_HANDSHAKE, DTR_CONTROL_HANDSHAKE, RTS_CONTROL_ENABLE,
        DTR_CONTROL_ENABLE},
       {"lines left as they were", false, false, RTS_CONTROL_TOGGLE, DTR_CONTROL_DISABLE, RTS_CONTROL_TOGGLE,

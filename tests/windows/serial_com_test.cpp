@@ -143,9 +143,7 @@ TEST_F(ComPair, WaitingBytesAreCountedAndPurged) {
 }
 
 // Wine leaves COM ports shareable: the refusal is Windows' own.
-bool UnderWine() {
-  return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
-}
+bool UnderWine() { return ::GetProcAddress(::GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
 
 TEST_F(ComPair, PortInUseIsRefusedAndStaysClosed) {
   if (UnderWine()) GTEST_SKIP() << "wine does not refuse a second open of a COM port";
