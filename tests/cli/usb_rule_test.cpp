@@ -40,8 +40,11 @@ TEST(CliUsbRule, PrintsARuleForTheConfiguredIds) {
     EXPECT_NE(run.out.find(rule), std::string::npos) << run.out;
     // Every other line is a comment, so the output can go into the rules folder as it is.
     std::istringstream lines(run.out);
-    for (std::string line; std::getline(lines, line);)
-      if (line.rfind("KERNEL", 0) != 0) EXPECT_EQ(line.rfind("#", 0), 0u) << line;
+    for (std::string line; std::getline(lines, line);) {
+      if (line.rfind("KERNEL", 0) != 0) {
+        EXPECT_EQ(line.rfind("#", 0), 0u) << line;
+      }
+    }
   }
 }
 
