@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   g_pLogBox = &log;
   g_pActivePort = &port;
   const auto started = clock::Now();
-  const int result = SendBlocks(image.empty() ? nullptr : image.data(), length, nullptr);
+  const int result = SendBlocks(ActiveLink(), image.empty() ? nullptr : image.data(), length, nullptr);
   const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(clock::Now() - started).count();
   g_pActivePort = nullptr;
   g_pLogBox = nullptr;
