@@ -77,12 +77,15 @@ void CSerialPort::Open(const char* devicePath, std::uint32_t baud, Parity parity
     ::close(fd);
     FailOpen(static_cast<std::uint32_t>(error));
   }
+  // Tracked before the flag is set: a signal that ends the process right after the ioctl
+  // must still find the port to give back.
+  TrackExclusive(fd);
   if (::ioctl(fd, TIOCEXCL) != 0) {
     const int error = errno;
+    UntrackExclusive(fd);
     ::close(fd);
     FailOpen(static_cast<std::uint32_t>(error));
   }
-  TrackExclusive(fd);
   m_hComm = fd;
   path_ = devicePath;
 

@@ -145,8 +145,11 @@ pid_t SpawnCli(std::vector<std::string> args) {
 TEST_F(SerialLink, PortIsOpenToEveryoneAgainHoweverItsUserLetGo) {
   const std::string image = ::testing::TempDir() + "/exclusive.bin";
   std::ofstream(image) << "firmware";
+  // Polled without pause, so that a signal can land right after the flag is set: the moment
+  // the program must already know the port is its to give back.
   const auto waitUntilHeld = [&](const std::string& path) {
-    for (int i = 0; i < 500 && !ExclusiveFlagSet(path); ++i) std::this_thread::sleep_for(Ms(10));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!ExclusiveFlagSet(path) && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     return ExclusiveFlagSet(path);
   };
   // A download waits for the printer's start request: nothing answers on a bare pty.
@@ -174,11 +177,15 @@ TEST_F(SerialLink, PortIsOpenToEveryoneAgainHoweverItsUserLetGo) {
        [&](const std::string& path) {
          std::vector<std::string> args{"--port", path};
          args.insert(args.end(), waiting.begin(), waiting.end());
-         const pid_t pid = SpawnCli(args);
-         ASSERT_GT(pid, 0);
-         ASSERT_TRUE(waitUntilHeld(path));
-         ::kill(pid, SIGTERM);
-         ::waitpid(pid, nullptr, 0);
+         // A few times: the signal may land anywhere in the open that has just set the flag.
+         for (int attempt = 0; attempt < 5; ++attempt) {
+           const pid_t pid = SpawnCli(args);
+           ASSERT_GT(pid, 0);
+           ASSERT_TRUE(waitUntilHeld(path));
+           ::kill(pid, SIGTERM);
+           ::waitpid(pid, nullptr, 0);
+           ASSERT_FALSE(ExclusiveFlagSet(path)) << "attempt " << attempt;
+         }
        }},
       {"quillon-cli ended by a second Ctrl-C",
        [&](const std::string& path) {
