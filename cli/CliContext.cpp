@@ -6,6 +6,7 @@
 #include "base/TextFormat.h"
 #include "cli/CliTexts.h"
 #include "cli/TerminalUi.h"
+#include "ports/bluetooth/BluetoothStack.h"
 #include "ports/bluetooth/BtAddress.h"
 #include "ports/bluetooth/BtLink.h"
 #include "ports/hid/UsbLink.h"
@@ -28,6 +29,7 @@ Link* CliContext::PrepareLink() {
   if (!LoadConfiguration()) return nullptr;
   IUserInterface& ui = *CurrentTerminalUi();
   if (link == "bt") {
+    if (!LoadBluetooth()) return nullptr;
     std::optional<std::uint64_t> address;
     if (!device.empty()) {
       address = ParseBtAddress(device);
@@ -43,6 +45,14 @@ Link* CliContext::PrepareLink() {
     link_ = std::make_unique<SerialLink>(port, baud, ui);
   }
   return link_.get();
+}
+
+bool CliContext::LoadBluetooth() {
+  BluetoothStack();
+  const std::string error = BluetoothStackLoadError();
+  if (error.empty()) return true;
+  std::cerr << error << std::endl;
+  return false;
 }
 
 void CliContext::CloseLink() {

@@ -22,6 +22,10 @@ struct CliContext {
   // Loads the configuration and makes the link the options name, with the terminal as its
   // seam. Null (and why on stderr) when an option is unusable.
   Link* PrepareLink();
+  // Loads the system's Bluetooth support now, on the main thread, where its Qt application
+  // object must be made (a job opens its link on a worker). False, and why on stderr, when
+  // it cannot be loaded.
+  bool LoadBluetooth();
   // Ends the link, closing it if it is open; call before the terminal seam goes.
   void CloseLink();
 

@@ -20,7 +20,7 @@ void SetUpBtCommand(CLI::App& app, CliContext& ctx) {
   auto* scan = bt->add_subcommand("scan", "Search for printers with the configured name; list name and address");
   scan->callback([&ctx] {
     ctx.exitCode = 1;
-    if (!ctx.LoadConfiguration()) return;
+    if (!ctx.LoadConfiguration() || !ctx.LoadBluetooth()) return;
     CBlueTooth discovery;
     if (discovery.FindRadios() == 0) {
       Ui().ShowMessage(texts::kNoRadio);

@@ -2,6 +2,7 @@
 // printer that arrives while it watches.
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -175,6 +176,10 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
         }
       }
     }
+    // Each printer's link opens on a worker of its own; Bluetooth support loads here first.
+    const bool anyBt =
+        std::any_of(o->ports.begin(), o->ports.end(), [](const std::string& p) { return p.rfind("bt:", 0) == 0; });
+    if (anyBt && !ctx.LoadBluetooth()) return;
     g_interrupted = false;
     TerminalOutput out(ctx.verbose);
     ProvisionReport report;

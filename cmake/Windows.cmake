@@ -24,10 +24,10 @@ foreach(dir IN LISTS WIN_CORE_DIRS)
   list(APPEND WIN_CORE_SOURCES ${_core})
 endforeach()
 # Linux-only: the POSIX halves of platform pairs, the termios serial port, udev, hidapi, and
-# BlueZ over Qt DBus. Each has a Win32 counterpart beside it.
+# the BlueZ loader. Each has a Win32 counterpart beside it.
 list(FILTER WIN_CORE_SOURCES EXCLUDE REGEX ".*Posix\\.cpp$")
 list(FILTER WIN_CORE_SOURCES EXCLUDE REGEX
-  ".*/ports/(serial/(SerialPort|SerialLine|ComPortList)|hid/(HidapiDevice|HidHotplugMonitor)|bluetooth/(BlueZ[A-Za-z]*|PrinterNameQt))\\.cpp$")
+  ".*/ports/(serial/(SerialPort|SerialLine|ComPortList)|hid/(HidapiDevice|HidHotplugMonitor))\\.cpp$")
 
 add_library(quillon_core STATIC ${WIN_CORE_SOURCES})
 target_include_directories(quillon_core PUBLIC ${CMAKE_SOURCE_DIR})

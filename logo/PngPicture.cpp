@@ -17,7 +17,9 @@ std::string Reason(int error) { return FormatText(texts::kPngUnreadableFormat, s
 }  // namespace
 
 std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows) {
-  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
+  // The chunk CRCs already cover every compressed byte, so the stream's own checksum adds no
+  // protection, only a tenth of the decoding time.
+  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), &spng_ctx_free);
   if (!ctx) return texts::kNoMemoryToRead;
   // Text and other side chunks are skipped past a modest size; the pixels are bounded below.
   spng_set_chunk_limits(ctx.get(), 1u << 20, 4u << 20);

@@ -33,6 +33,12 @@ inline constexpr const char* kAuthenticateFailed = "Authenticate with remote blu
 inline constexpr const char* kSerialServiceFailed = "Start SPP service failed!";
 inline constexpr const char* kServicesFailed = "Enumerate Installed Services's  GUID failed!";
 inline constexpr const char* kConnectFailed = "Connect romote device failed!";
+// Why Linux's Bluetooth backend (its own module) is not there to use.
+inline constexpr const char* kBtModuleNotFoundFormat =
+    "Bluetooth support could not be loaded: not found (looked for %s)";
+inline constexpr const char* kBtModuleFailedFormat = "Bluetooth support could not be loaded: %s";
+inline constexpr const char* kBtModuleOtherVersionFormat =
+    "Bluetooth support could not be loaded: %s belongs to another version of Quillon";
 
 // The choice among several printers.
 inline constexpr const char* kChooserTitle = "Finded remote devices";

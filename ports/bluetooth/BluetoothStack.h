@@ -59,9 +59,19 @@ class IBluetoothStack {
   virtual int Connect(std::uint64_t address, const std::string& serviceClass, BtSocket* socket) = 0;
 };
 
-// The stack in use: BlueZ on the system bus unless a test installed another.
+// The stack in use: the system's unless a test installed another. On Linux the system's is
+// BlueZ, loaded from its own module on first use so that programs start without Qt; when it
+// cannot be loaded, a stack that finds no radio stands in and BluetoothStackLoadError says why.
 IBluetoothStack& BluetoothStack();
-// Installs a stack (null restores BlueZ). The caller keeps ownership.
+// Installs a stack (null restores the system's). The caller keeps ownership.
 void SetBluetoothStack(IBluetoothStack* stack);
+// Why the system's stack could not be loaded; empty when it was, or was not needed yet.
+std::string BluetoothStackLoadError();
+
+// The BlueZ module's entry points. The version changes with IBluetoothStack, so that a module
+// from another build is refused rather than called through the wrong table.
+inline constexpr int kBluetoothStackVersion = 1;
+inline constexpr const char* kBluetoothModuleVersionSymbol = "quillon_bluetooth_stack_version";
+inline constexpr const char* kBluetoothModuleStackSymbol = "quillon_bluetooth_stack";
 
 }  // namespace quillon

@@ -272,4 +272,7 @@ IBluetoothStack& BluetoothStack() {
 
 void SetBluetoothStack(IBluetoothStack* stack) { g_stack = stack; }
 
+// Part of the system here: nothing to load.
+std::string BluetoothStackLoadError() { return {}; }
+
 }  // namespace quillon

@@ -13,6 +13,7 @@
 #include "base/Clock.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
+#include "ports/bluetooth/BlueTooth.h"
 #include "ports/bluetooth/BthPort.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
@@ -71,6 +72,34 @@ TEST_F(BtPortTest, NameMatchesWithoutRegardToCaseAndNothingElse) {
   EXPECT_EQ(ui.ChooseCalls(), 1);
   EXPECT_EQ(port.SelectedDevice(), 1);
   EXPECT_EQ(ui.WaitCursorCalls(), (std::vector<bool>{true, false}));
+}
+
+// Printers name themselves in UTF-8; the configured name matches whatever the case, in any
+// script, and broken bytes match only themselves.
+TEST_F(BtPortTest, PrinterNameComparesCaseBlindBeyondAscii) {
+  const struct {
+    const char* configured;
+    const char* found;
+    bool same;
+  } cases[] = {
+      {"Kelvane", "KELVANE", true},
+      {"Kelvane", "Kelvane ", false},
+      {"Kelvane", "Kelvan", false},
+      {"Öl-Drucker", "ÖL-DRUCKER", true},
+      {"Öl-Drucker", "ol-drucker", false},
+      {"ΚΑΣΣΑ", "κασσα", true},
+      {"ПРИНТЕР", "принтер", true},
+      {"打印机", "打印机", true},
+      {"打印机", "打印", false},
+      {"Kel\xC3", "kel\xC3", true},
+      {"Kel\xC3", "kel\xE3", false},
+      {"Kel\xC3\xA9", "KEL\xC3", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) {
+    g_appConfig.szBtDevName = c.configured;
+    EXPECT_EQ(IsPrinterName(c.found), c.same) << c.configured << " / " << c.found;
+  }
 }
 
 TEST_F(BtPortTest, OnePrinterIsChosenWithoutAsking) {

@@ -1,4 +1,4 @@
-#include "ports/bluetooth/BlueZObjects.h"
+#include "ports/bluetooth/bluez/BlueZObjects.h"
 
 #include <fcntl.h>
 #include <unistd.h>

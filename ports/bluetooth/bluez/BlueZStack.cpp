@@ -1,4 +1,4 @@
-#include "ports/bluetooth/BlueZStack.h"
+#include "ports/bluetooth/bluez/BlueZStack.h"
 
 #include <unistd.h>
 #include <QCoreApplication>
@@ -21,8 +21,8 @@
 
 #include "base/Clock.h"
 #include "base/LogLine.h"
-#include "ports/bluetooth/BlueZObjects.h"
 #include "ports/bluetooth/BtAddress.h"
+#include "ports/bluetooth/bluez/BlueZObjects.h"
 
 namespace quillon {
 namespace {
@@ -396,18 +396,5 @@ int BlueZStack::Connect(std::uint64_t address, const std::string& serviceClass, 
   *fd = received;
   return 0;
 }
-
-namespace {
-IBluetoothStack* g_stack = nullptr;
-}
-
-IBluetoothStack& BluetoothStack() {
-  if (g_stack) return *g_stack;
-  // Made on first use and kept to the end, like the port that uses it.
-  static BlueZStack* systemStack = new BlueZStack();
-  return *systemStack;
-}
-
-void SetBluetoothStack(IBluetoothStack* stack) { g_stack = stack; }
 
 }  // namespace quillon
