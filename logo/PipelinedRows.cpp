@@ -32,6 +32,8 @@ std::string PipelinedRows::Begin(int width, int height) {
   if (static_cast<std::int64_t>(width) * height < kSmallestPipelinedPixels || slots < 2) return {};
   slots_.resize(slots);
   for (Slot& slot : slots_) slot.bytes.resize(rowBytes);
+  batch_ = std::max<std::size_t>(1, slots / 4);
+  free_ = slots;
   thread_ = std::thread([this] { Deliver(); });
   return {};
 }
@@ -47,49 +49,66 @@ void PipelinedRows::RowRgb(const std::uint8_t* rgb) {
 }
 
 void PipelinedRows::Queue(const std::uint8_t* row, std::size_t bytes, bool rgb) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  changed_.wait(lock, [this] { return tail_ - head_ < slots_.size() || failure_; });
+  if (free_ == 0) Publish(true);
   // After a failure the rows have nowhere to go; the decoder finishes, Finish reports it.
-  if (failure_) return;
-  Slot& slot = slots_[tail_ % slots_.size()];
-  lock.unlock();
-  // The slot is the producer's until tail_ moves past it.
+  if (failed_) return;
+  Slot& slot = slots_[written_ % slots_.size()];
   std::memcpy(slot.bytes.data(), row, bytes);
   slot.rgb = rgb;
-  lock.lock();
-  ++tail_;
-  changed_.notify_all();
+  ++written_;
+  --free_;
+  if (written_ - tail_ >= batch_) Publish(false);
+}
+
+void PipelinedRows::Publish(bool needRoom) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (tail_ != written_) {
+    tail_ = written_;
+    filled_.notify_one();
+  }
+  if (needRoom && tail_ - head_ == slots_.size() && !failure_) {
+    decoderWaiting_ = true;
+    room_.wait(lock, [this] { return tail_ - head_ < slots_.size() || failure_; });
+    decoderWaiting_ = false;
+  }
+  free_ = slots_.size() - (tail_ - head_);
+  failed_ = failure_ != nullptr;
 }
 
 void PipelinedRows::Deliver() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return head_ < tail_ || closing_; });
+    filled_.wait(lock, [this] { return head_ < tail_ || closing_; });
     if (head_ == tail_) return;  // closing, and nothing left
-    Slot& slot = slots_[head_ % slots_.size()];
+    const std::size_t from = head_, to = tail_;
     lock.unlock();
-    try {
-      if (slot.rgb) receiver_.RowRgb(slot.bytes.data());
-      else receiver_.Row(slot.bytes.data());
-    } catch (...) {
-      lock.lock();
-      failure_ = std::current_exception();
-      changed_.notify_all();
-      return;
+    // These slots stay the receiver's until head_ moves past them.
+    for (std::size_t i = from; i < to; ++i) {
+      const Slot& slot = slots_[i % slots_.size()];
+      try {
+        if (slot.rgb) receiver_.RowRgb(slot.bytes.data());
+        else receiver_.Row(slot.bytes.data());
+      } catch (...) {
+        lock.lock();
+        failure_ = std::current_exception();
+        room_.notify_one();
+        return;
+      }
     }
     lock.lock();
-    ++head_;
-    changed_.notify_all();
+    head_ = to;
+    if (decoderWaiting_) room_.notify_one();
   }
 }
 
 void PipelinedRows::Finish() {
   if (thread_.joinable()) {
+    Publish(false);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       closing_ = true;
     }
-    changed_.notify_all();
+    filled_.notify_one();
     thread_.join();
   }
   if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));

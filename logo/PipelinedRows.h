@@ -33,16 +33,27 @@ class PipelinedRows : public PictureRows {
     bool rgb = false;
   };
   void Queue(const std::uint8_t* row, std::size_t bytes, bool rgb);
+  // Publishes the rows written so far; with needRoom, first waits until a slot is free.
+  void Publish(bool needRoom);
   void Deliver();
 
   PictureRows& receiver_;
   std::vector<Slot> slots_;
+  // Rows pass in batches, each under one lock: a lock or a wake-up per row costs more than
+  // the work it hands over.
+  std::size_t batch_ = 1;
   std::mutex mutex_;
-  std::condition_variable changed_;
-  std::size_t head_ = 0;  // rows taken by the receiver's thread
-  std::size_t tail_ = 0;  // rows queued
+  std::condition_variable filled_;  // the receiver's thread waits here
+  std::condition_variable room_;    // the decoding thread waits here
+  bool decoderWaiting_ = false;
+  std::size_t head_ = 0;  // rows the receiver has had
+  std::size_t tail_ = 0;  // rows published to it
   bool closing_ = false;  // no more rows will come
   std::exception_ptr failure_;
+  // The decoding thread's own: rows written, slots known to be free, a failure seen.
+  std::size_t written_ = 0;
+  std::size_t free_ = 0;
+  bool failed_ = false;
   std::thread thread_;
 };
 
