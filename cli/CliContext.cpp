@@ -29,7 +29,6 @@ Link* CliContext::PrepareLink() {
   if (!LoadConfiguration()) return nullptr;
   IUserInterface& ui = *CurrentTerminalUi();
   if (link == "bt") {
-    if (!LoadBluetooth()) return nullptr;
     std::optional<std::uint64_t> address;
     if (!device.empty()) {
       address = ParseBtAddress(device);
@@ -38,6 +37,7 @@ Link* CliContext::PrepareLink() {
         return nullptr;
       }
     }
+    if (!LoadBluetooth()) return nullptr;
     link_ = std::make_unique<BtLink>(address, ui);
   } else if (link == "usb") {
     link_ = std::make_unique<UsbLink>(std::string(), ui);
