@@ -7,7 +7,6 @@
 #include "base/TextFormat.h"
 #include "logo/FileBytes.h"
 #include "logo/LogoTexts.h"
-#include "logo/PipelinedRows.h"
 
 namespace quillon {
 namespace {
@@ -125,20 +124,14 @@ const char* PictureFormatName(PictureFormat format) {
 }
 
 std::string DecodePictureRows(std::span<const std::uint8_t> file, PictureRows& rows) {
-  const auto decode = [&file](PictureRows& into) -> std::string {
-    switch (SniffPictureFormat(file)) {
-      case PictureFormat::kBmp: return DecodeBmpRows(file, into);
-      case PictureFormat::kPng: return DecodePngRows(file, into);
-      case PictureFormat::kJpeg: return DecodeJpegRows(file, into);
-      case PictureFormat::kGif: return DecodeGifRows(file, into);
-      case PictureFormat::kUnknown: break;
-    }
-    return texts::kNotAnyPicture;
-  };
-  PipelinedRows pipeline(rows);
-  std::string why = decode(pipeline);
-  pipeline.Finish();
-  return why;
+  switch (SniffPictureFormat(file)) {
+    case PictureFormat::kBmp: return DecodeBmpRows(file, rows);
+    case PictureFormat::kPng: return DecodePngRows(file, rows);
+    case PictureFormat::kJpeg: return DecodeJpegRows(file, rows);
+    case PictureFormat::kGif: return DecodeGifRows(file, rows);
+    case PictureFormat::kUnknown: break;
+  }
+  return texts::kNotAnyPicture;
 }
 
 std::string ReadPictureRows(const std::string& path, PictureRows& rows) {
