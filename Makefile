@@ -9,7 +9,7 @@ FUZZ_SECONDS ?= 20
 
 PACKAGES := cmake ninja-build g++ clang pkg-config ccache \
             qt6-base-dev qt6-base-dev-tools libcli11-dev libhidapi-dev libudev-dev \
-            libspng-dev libjpeg62-turbo-dev libgif-dev \
+            libspng-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev \
             python3-dbusmock python3-dbus dbus xvfb xauth imagemagick libxcb1-dev openbox x11-utils \
             clang-format
@@ -92,7 +92,7 @@ WIN_SOURCES  ?= build-windows-src
 WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest libcli11-dev dpkg-dev wine64 zip
 DEB_PACKAGES := dpkg-dev lintian
 # The Debian source packages of the picture libraries, built for Windows with our code.
-WIN_SOURCE_PACKAGES := libspng giflib libjpeg-turbo
+WIN_SOURCE_PACKAGES := libspng libdeflate giflib libjpeg-turbo
 # apt with lists of its own, so the system's sources stay as they are.
 WIN_APT = apt-get -qq -o Dir::Etc::SourceList=$(CURDIR)/$(WIN_SOURCES)/apt/sources.list \
   -o Dir::Etc::SourceParts=/nonexistent -o Dir::State::Lists=$(CURDIR)/$(WIN_SOURCES)/apt/lists \
@@ -104,16 +104,20 @@ windows-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WIN_PACKAGES)"
 
 # Fetched once into $(WIN_SOURCES) from Debian's archive; `make windows` itself downloads nothing.
-windows-sources: $(WIN_SOURCES)/.unpacked
+# The stamp names the packages, so that one added to the list is fetched.
+WIN_SOURCES_STAMP := $(WIN_SOURCES)/.unpacked-$(subst $(eval) ,+,$(WIN_SOURCE_PACKAGES))
+windows-sources: $(WIN_SOURCES_STAMP)
 
-$(WIN_SOURCES)/.unpacked: | windows-deps
+$(WIN_SOURCES_STAMP): | windows-deps
 	mkdir -p $(WIN_SOURCES)/apt/lists/partial $(WIN_SOURCES)/apt/cache/archives/partial
 	echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
 	  > $(WIN_SOURCES)/apt/sources.list
 	$(WIN_APT) update
 	cd $(WIN_SOURCES) && $(WIN_APT) source --download-only $(WIN_SOURCE_PACKAGES)
 	# apt checked every file against the archive's signed index; the maintainers' keys are not here.
-	cd $(WIN_SOURCES) && for dsc in *.dsc; do dpkg-source -q --no-check -x "$$dsc" >/dev/null || exit 1; done
+	cd $(WIN_SOURCES) && for dsc in *.dsc; do \
+	  [ -d "$$(basename "$$dsc" .dsc | sed 's/_\([^-]*\).*/-\1/')" ] || dpkg-source -q --no-check -x "$$dsc" >/dev/null || exit 1; \
+	done
 	touch $@
 
 $(WIN_BUILD)/build.ninja: | windows-sources

@@ -32,7 +32,7 @@ list(FILTER WIN_CORE_SOURCES EXCLUDE REGEX
 add_library(quillon_core STATIC ${WIN_CORE_SOURCES})
 target_include_directories(quillon_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quillon_core PUBLIC Threads::Threads ws2_32 setupapi hid bthprops)
-target_link_libraries(quillon_core PRIVATE quillon_spng quillon_jpeg quillon_gif)
+target_link_libraries(quillon_core PRIVATE quillon_spng quillon_deflate quillon_jpeg quillon_gif)
 
 file(GLOB WIN_CLI_SOURCES CONFIGURE_DEPENDS cli/*.cpp)
 list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*(Posix|Qt)\\.cpp$")

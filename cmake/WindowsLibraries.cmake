@@ -1,9 +1,9 @@
 # The libraries the Windows build needs, from what Debian ships: CLI11's headers, GoogleTest's
-# sources, zlib for MinGW, and libspng, libjpeg-turbo and giflib built from their Debian source
+# sources, zlib for MinGW, and libspng, libdeflate, libjpeg-turbo and giflib built from their Debian source
 # packages (fetched by `make windows-sources`, found under QUILLON_WIN_SOURCES). Nothing is
 # downloaded here.
 set(QUILLON_WIN_SOURCES "${CMAKE_SOURCE_DIR}/build-windows-src" CACHE PATH
-    "Where the Debian source packages of libspng, libjpeg-turbo and giflib are unpacked")
+    "Where the Debian source packages of libspng, libdeflate, libjpeg-turbo and giflib are unpacked")
 
 function(quillon_find_source var pattern)
   file(GLOB _dirs LIST_DIRECTORIES true "${QUILLON_WIN_SOURCES}/${pattern}")
@@ -35,6 +35,12 @@ target_compile_definitions(quillon_spng PUBLIC SPNG_STATIC)
 target_include_directories(quillon_spng SYSTEM PUBLIC "${_spng}/spng" PRIVATE "${QUILLON_WIN_ZLIB_INCLUDE}")
 target_link_libraries(quillon_spng PUBLIC "${QUILLON_WIN_ZLIB}")
 target_compile_options(quillon_spng PRIVATE -w)
+
+quillon_find_source(_deflate "libdeflate-*")
+file(GLOB _deflate_sources "${_deflate}/lib/*.c" "${_deflate}/lib/*/*.c")
+add_library(quillon_deflate STATIC ${_deflate_sources})
+target_include_directories(quillon_deflate SYSTEM PUBLIC "${_deflate}")
+target_compile_options(quillon_deflate PRIVATE -w)
 
 quillon_find_source(_gif "giflib-*")
 add_library(quillon_gif STATIC

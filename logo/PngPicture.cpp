@@ -1,5 +1,6 @@
 // PNG through libspng: every colour type and depth comes out as 8-bit RGBA, with the tRNS
-// chunk applied so that a transparent background is paper.
+// chunk applied so that a transparent background is paper. Opaque 8-bit RGB, the photo, is
+// inflated by libdeflate instead where the file allows it.
 #include <spng.h>
 
 #include <memory>
@@ -8,11 +9,40 @@
 #include "base/TextFormat.h"
 #include "logo/LogoTexts.h"
 #include "logo/Picture.h"
+#include "logo/PngTruecolour.h"
 
 namespace quillon {
 namespace {
 
 std::string Reason(int error) { return FormatText(texts::kPngUnreadableFormat, spng_strerror(error)); }
+
+// Passes rows on to a receiver that has been told the picture's size already.
+class AlreadyBegun : public PictureRows {
+ public:
+  explicit AlreadyBegun(PictureRows& to) : to_(to) {}
+  std::string Begin(int, int) override { return {}; }
+  void Row(const std::uint8_t* rgba) override { to_.Row(rgba); }
+  void RowRgb(const std::uint8_t* rgb) override { to_.RowRgb(rgb); }
+
+ private:
+  PictureRows& to_;
+};
+
+// libspng's own way, for a picture that is not interlaced: RGB when `rgb`, else RGBA.
+std::string DecodeRowByRow(spng_ctx* ctx, const spng_ihdr& ihdr, bool rgb, PictureRows& rows) {
+  const int format = rgb ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
+  if (int e = spng_decode_image(ctx, nullptr, 0, format, SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE)) return Reason(e);
+  if (auto why = BeginPicture(rows, ihdr.width, ihdr.height); !why.empty()) return why;
+  std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * (rgb ? 3 : 4));
+  for (std::uint32_t y = 0; y < ihdr.height; ++y) {
+    // The last row comes with SPNG_EOI instead of 0.
+    const int e = spng_decode_row(ctx, row.data(), row.size());
+    if (e != 0 && !(e == SPNG_EOI && y + 1 == ihdr.height)) return Reason(e);
+    if (rgb) rows.RowRgb(row.data());
+    else rows.Row(row.data());
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -27,14 +57,13 @@ std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows)
   spng_ihdr ihdr{};
   if (int e = spng_get_ihdr(ctx.get(), &ihdr)) return Reason(e);
   if (auto why = CheckPictureSize(ihdr.width, ihdr.height); !why.empty()) return why;
-  const int flags = SPNG_DECODE_TRNS;
   if (ihdr.interlace_method != SPNG_INTERLACE_NONE) {
     // Interlaced rows arrive in passes: the picture is put together whole first.
     if (auto why = BeginPicture(rows, ihdr.width, ihdr.height); !why.empty()) return why;
     PictureRead whole = BlankPicture(ihdr.width, ihdr.height);
     if (!whole.ok()) return whole.error;
-    if (int e =
-            spng_decode_image(ctx.get(), whole.picture.rgba.data(), whole.picture.rgba.size(), SPNG_FMT_RGBA8, flags))
+    if (int e = spng_decode_image(ctx.get(), whole.picture.rgba.data(), whole.picture.rgba.size(), SPNG_FMT_RGBA8,
+                                  SPNG_DECODE_TRNS))
       return Reason(e);
     SendRows(whole.picture, rows);
     return {};
@@ -43,18 +72,12 @@ std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows)
   spng_trns trns{};
   const bool rgb = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR && ihdr.bit_depth == 8 &&
                    spng_get_trns(ctx.get(), &trns) == SPNG_ECHUNKAVAIL;
-  const int format = rgb ? SPNG_FMT_RGB8 : SPNG_FMT_RGBA8;
-  if (int e = spng_decode_image(ctx.get(), nullptr, 0, format, flags | SPNG_DECODE_PROGRESSIVE)) return Reason(e);
-  if (auto why = BeginPicture(rows, ihdr.width, ihdr.height); !why.empty()) return why;
-  std::vector<std::uint8_t> row(static_cast<std::size_t>(ihdr.width) * (rgb ? 3 : 4));
-  for (std::uint32_t y = 0; y < ihdr.height; ++y) {
-    // The last row comes with SPNG_EOI instead of 0.
-    const int e = spng_decode_row(ctx.get(), row.data(), row.size());
-    if (e != 0 && !(e == SPNG_EOI && y + 1 == ihdr.height)) return Reason(e);
-    if (rgb) rows.RowRgb(row.data());
-    else rows.Row(row.data());
-  }
-  return {};
+  if (!rgb) return DecodeRowByRow(ctx.get(), ihdr, false, rows);
+  TruecolourOutcome fast = DecodeTruecolourPngRows(file, {ihdr.width, ihdr.height}, rows);
+  if (fast.result) return *fast.result;
+  if (!fast.begun) return DecodeRowByRow(ctx.get(), ihdr, true, rows);
+  AlreadyBegun begun(rows);
+  return DecodeRowByRow(ctx.get(), ihdr, true, begun);
 }
 
 }  // namespace quillon

@@ -35,7 +35,15 @@ winpath() { echo "Z:${1//\//\\}"; }
 passed=0
 failed=0
 check() {  # check NAME COMMAND...: one line per check, counted
-  if "${@:2}" >"$tmp/check.log" 2>&1; then
+  local ok=0
+  "${@:2}" >"$tmp/check.log" 2>&1 && ok=1
+  # wine's own link between a program and its server failing is wine's fault, not the program's:
+  # once, said, the check is run again.
+  if [ "$ok" = 0 ] && grep -q '^wine client error' "$tmp/check.log"; then
+    echo "again   $1 (wine lost its server: $(grep -m1 '^wine client error' "$tmp/check.log"))"
+    "${@:2}" >"$tmp/check.log" 2>&1 && ok=1
+  fi
+  if [ "$ok" = 1 ]; then
     passed=$((passed + 1)); echo "ok      $1"
     [ -z "${VERBOSE:-}" ] || sed 's/^/    /' "$tmp/check.log"
   else
@@ -59,6 +67,9 @@ printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n"COM7"="%s"\n"C
 "$wine" regedit /S "$(winpath "$tmp/ports.reg")"
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w
+# One server for every check: by default it winds down a moment after the last program ends,
+# and a program started in that moment loses its connection ("wine client error").
+"$wineserver" -p
 
 run_tests() {
   QUILLON_TEST_COM_A=COM7 QUILLON_TEST_COM_B=COM8 QUILLON_TEST_COM_STALLED=COM9 \

@@ -1,0 +1,31 @@
+#pragma once
+// The common photo PNG (8-bit RGB, opaque, not interlaced) decoded whole with libdeflate, which
+// inflates it in about two thirds of zlib's time. Everything else, and every file this path
+// finds amiss, goes to libspng, so what is refused and why stays libspng's answer.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "logo/Picture.h"
+
+namespace quillon {
+
+struct PngHeader {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// How the rows were handed over: empty when they all were, a refusal from the receiver, or
+// nothing when the file is to be read by libspng instead (then no row has been handed over, and
+// the receiver has been told the size only if `begun` says so).
+struct TruecolourOutcome {
+  std::optional<std::string> result;
+  bool begun = false;
+};
+
+// For a PNG whose header (already checked by libspng) says 8-bit RGB, not interlaced, and which
+// has no transparency chunk.
+TruecolourOutcome DecodeTruecolourPngRows(std::span<const std::uint8_t> file, PngHeader header, PictureRows& rows);
+
+}  // namespace quillon
