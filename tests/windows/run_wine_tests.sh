@@ -69,7 +69,8 @@ printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n"COM7"="%s"\n"C
 "$wineserver" -w
 # One server for every check: by default it winds down a moment after the last program ends,
 # and a program started in that moment loses its connection ("wine client error").
-"$wineserver" -p
+# (Its output is its own: on the way out it lists every object it held.)
+"$wineserver" -p >/dev/null 2>&1
 
 run_tests() {
   QUILLON_TEST_COM_A=COM7 QUILLON_TEST_COM_B=COM8 QUILLON_TEST_COM_STALLED=COM9 \
@@ -104,11 +105,17 @@ check "quillon-cli.exe download font (3000 bytes arrive byte-exact)" font_arrive
 
 same_raster() {
   convert -seed 7 -size 384x200 plasma:fractal -type TrueColor "BMP3:$tmp/pic.bmp" &&
-    "$lin/quillon-cli" logo convert "$tmp/pic.bmp" -o "$tmp/linux.raw" >/dev/null &&
-    cli logo convert "$(winpath "$tmp/pic.bmp")" -o "$(winpath "$tmp/windows.raw")" >/dev/null &&
-    [ "$(stat -c %s "$tmp/windows.raw")" = $((384 / 8 * 200)) ] && cmp "$tmp/linux.raw" "$tmp/windows.raw"
+    convert "$tmp/pic.bmp" -depth 8 "PNG24:$tmp/pic.png" || return 1
+  local kind
+  for kind in bmp png; do
+    "$lin/quillon-cli" logo convert "$tmp/pic.$kind" -o "$tmp/linux.raw" --dither floyd-steinberg >/dev/null &&
+      cli logo convert "$(winpath "$tmp/pic.$kind")" -o "$(winpath "$tmp/windows.raw")" --dither floyd-steinberg \
+        >/dev/null &&
+      [ "$(stat -c %s "$tmp/windows.raw")" = $((384 / 8 * 200)) ] && cmp "$tmp/linux.raw" "$tmp/windows.raw" ||
+      return 1
+  done
 }
-check "quillon-cli.exe logo convert (384 x 200 BMP, the same raster as the Linux build)" same_raster
+check "quillon-cli.exe logo convert (384 x 200 BMP and PNG, the same raster as the Linux build)" same_raster
 
 config_beside_in_chinese_folder() {
   local dir="$tmp/打印机工具"
