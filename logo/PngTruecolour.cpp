@@ -96,9 +96,10 @@ TruecolourOutcome DecodeTruecolourPngRows(std::span<const std::uint8_t> file, Pn
   if (!CheckPictureSize(header.width, header.height).empty()) return outcome;
   try {
     const std::optional<IdatParts> idat = FindIdat(file);
-    // Deflate makes at most about 1032 bytes of one: a stream too short for the picture is
-    // refused by libspng before anything large is allocated.
-    if (!idat || idat->total * 1032 + 1024 < filtered) return outcome;
+    // Deflate makes at most about 1032 bytes of one, and no sane encoder spends much more than
+    // a byte on one: pixel data far too short or too long for the picture is left to libspng,
+    // which reads it a row at a time, before anything large is allocated.
+    if (!idat || idat->total * 1032 + 1024 < filtered || idat->total > filtered + filtered / 4 + 1024) return outcome;
     if (auto why = BeginPicture(rows, header.width, header.height); !why.empty()) {
       outcome.result = std::move(why);
       return outcome;

@@ -155,6 +155,8 @@ std::vector<Case> Cases() {
   crcWrong.firstIdatCrcWrong = true;
   PngSpec shortStream = eachInTurn;
   shortStream.spoilStream = [](auto& s) { s.resize(s.size() - 300); };
+  PngSpec padded = eachInTurn;  // a sound picture, its pixel data followed by more than it
+  padded.spoilStream = [](auto& s) { s.resize(s.size() * 2, 0); };
   PngSpec trailing = eachInTurn;
   trailing.spoilStream = [](auto& s) { s.insert(s.end(), {1, 2, 3}); };
   return {
@@ -168,6 +170,7 @@ std::vector<Case> Cases() {
       // libspng is told to pass over the stream's own checksum; the chunks' CRCs hold.
       {"StreamChecksumWrong", adlerWrong, Quick::kLeavesItAfterBegin, nullptr},
       {"BytesAfterTheStream", trailing, Quick::kLeavesItAfterBegin, nullptr},
+      {"PixelDataTwiceTheStream", padded, Quick::kLeavesItBeforeBegin, nullptr},
       {"FilterTypeFive", badFilter, Quick::kLeavesItAfterBegin, "The PNG picture cannot be read: "},
       {"PixelDataCrcWrong", crcWrong, Quick::kLeavesItBeforeBegin, "The PNG picture cannot be read: "},
       {"StreamCutShort", shortStream, Quick::kLeavesItAfterBegin, "The PNG picture cannot be read: "},
