@@ -14,8 +14,9 @@ PACKAGES := cmake ninja-build g++ clang pkg-config ccache \
             python3-dbusmock python3-dbus dbus xvfb xauth imagemagick libxcb1-dev openbox x11-utils \
             clang-format
 
-# ccache shares objects between build folders; the launcher is used only when present.
-LAUNCHER := $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
+# ccache shares objects between build folders; the launcher is used only when present (looked
+# up when a recipe runs, so a ccache that `deps` has just installed counts).
+LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,)
 export CCACHE_NOHASHDIR := true
 export CCACHE_BASEDIR := $(CURDIR)
 
