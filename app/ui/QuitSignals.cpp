@@ -53,6 +53,11 @@ QuitSignals::~QuitSignals() {
   if (!notifier_) return;
   // From here on a signal ends the program the system's way; the links are closed already.
   for (int signal : {SIGTERM, SIGHUP}) ::signal(signal, SIG_DFL);
+  delete notifier_;
+  for (int& end : g_pipe) {
+    ::close(end);
+    end = -1;
+  }
 }
 
 void QuitSignals::OnSignal() {
