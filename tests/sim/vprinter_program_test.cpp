@@ -114,7 +114,7 @@ TEST(VPrinterProgram, AnnouncesOnlyInAFolderOfTheUsersOwn) {
   ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
   const fs::path folder = VirtualPrinterAnnounceDir();
   const fs::path elsewhere = runtime / "elsewhere";
-  test::PtyPair planted;  // a port another account wants listed
+  quillon::test::PtyPair planted;  // a port another account wants listed
   const auto plant = [&](const fs::path& dir) {
     std::ofstream(dir / std::to_string(::getpid())) << planted.SlavePath() << "\n";
   };
