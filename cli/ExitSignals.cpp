@@ -2,7 +2,6 @@
 
 #include <pthread.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -13,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "ports/serial/SerialPort.h"
+#include "ports/serial/DeathBySignal.h"
 
 namespace quillon::cli {
 namespace {
@@ -95,16 +94,7 @@ void DieOfEndingSignal() {
 
 }  // namespace
 
-void ReleasePortsAndDie(int signal) {
-  ReleaseExclusiveUse();
-  ::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
-  ::_exit(128 + signal);
-}
+void ReleasePortsAndDie(int signal) { ReleaseExclusiveUseAndDie(signal); }
 
 void InstallExitSignalHandlers() {
   ::signal(SIGPIPE, SIG_IGN);

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "ports/serial/SerialPort.h"
+#include "ports/serial/DeathBySignal.h"
 
 namespace quillon {
 namespace {
@@ -23,17 +23,6 @@ void WriteToPipe(int signal) {
   const unsigned char byte = static_cast<unsigned char>(signal);
   (void)::write(g_pipe[1], &byte, 1);
   errno = saved;
-}
-
-void DieOf(int signal) {
-  ReleaseExclusiveUse();
-  ::signal(signal, SIG_DFL);
-  sigset_t only;
-  sigemptyset(&only);
-  sigaddset(&only, signal);
-  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-  ::raise(signal);
-  ::_exit(128 + signal);
 }
 
 }  // namespace
@@ -64,7 +53,7 @@ void QuitSignals::OnSignal() {
   unsigned char byte = 0;
   while (::read(g_pipe[0], &byte, 1) == 1) {
     // A second signal while the windows close: end now.
-    if (g_received.exchange(byte) != 0) DieOf(byte);
+    if (g_received.exchange(byte) != 0) ReleaseExclusiveUseAndDie(byte);
   }
   QApplication::closeAllWindows();
   QApplication::quit();
@@ -73,7 +62,7 @@ void QuitSignals::OnSignal() {
 void QuitSignals::DieOfReceivedSignal() {
   if (const int signal = g_received.load()) {
     std::fflush(nullptr);
-    DieOf(signal);
+    ReleaseExclusiveUseAndDie(signal);
   }
 }
 

@@ -39,6 +39,13 @@ std::string PinLineBytes(const QJsonObject& state) {
   return {};
 }
 
+// quillon-cli set with the PIN options given, and `input` on stdin (a pipe) when there is some.
+CliResult RunSet(const VPrinterProcess& printer, const std::vector<std::string>& pinArgs, const std::string& input) {
+  std::vector<std::string> args{"--port", printer.Path(), "set"};
+  args.insert(args.end(), pinArgs.begin(), pinArgs.end());
+  return input.empty() ? RunCli(args) : RunCliWithInput(args, input);
+}
+
 // A file saved by a Windows editor starts with a byte-order mark; the PIN is what follows it.
 TEST(CliPin, AByteOrderMarkIsNotSentAsPartOfThePin) {
   struct Case {
@@ -55,9 +62,7 @@ TEST(CliPin, AByteOrderMarkIsNotSentAsPartOfThePin) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     VPrinterProcess printer;
-    std::vector<std::string> args{"--port", printer.Path(), "set"};
-    args.insert(args.end(), c.pinArgs.begin(), c.pinArgs.end());
-    const CliResult run = c.input.empty() ? RunCli(args) : RunCliWithInput(args, c.input);
+    const CliResult run = RunSet(printer, c.pinArgs, c.input);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ASSERT_TRUE(printer.WaitForState([](const QJsonObject& s) { return s["settings"].toArray().size() == 5; }));
     EXPECT_EQ(PinLineBytes(printer.State()), Hex("+CHANGE BLUETOOTH PIN:2468"))
@@ -97,9 +102,7 @@ TEST(CliPin, APinThatCannotBeMeantIsRefusedAndNothingIsSent) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     VPrinterProcess printer;
-    std::vector<std::string> args{"--port", printer.Path(), "set"};
-    args.insert(args.end(), c.pinArgs.begin(), c.pinArgs.end());
-    const CliResult run = c.input.empty() ? RunCli(args) : RunCliWithInput(args, c.input);
+    const CliResult run = RunSet(printer, c.pinArgs, c.input);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, c.message + "\n");
     EXPECT_EQ(run.out, "");
