@@ -116,16 +116,16 @@ void SetUpSetCommand(CLI::App& app, CliContext& ctx) {
       std::cerr << FormatText(texts::kPinFileBlankFormat, o->pinFile.c_str()) << std::endl;
       return;
     }
-    if (const char* problem = PinProblem(values.pin)) {
-      std::cerr << problem << std::endl;
-      return;
-    }
     if (values.pin.size() > kLongestPin) {
       std::cerr << FormatText(texts::kPinTooLongFormat, kLongestPin) << std::endl;
       return;
     }
     // Refused before the link is even opened: nothing reaches the printer.
     if (const std::string problem = ParamTextProblem(values.deviceName, values.pin); !problem.empty()) {
+      std::cerr << problem << std::endl;
+      return;
+    }
+    if (const char* problem = PinProblem(values.pin)) {
       std::cerr << problem << std::endl;
       return;
     }
