@@ -13,6 +13,9 @@ inline constexpr const char* kGivePortsOrWatch = "Give the printers with --port,
 inline constexpr const char* kUnknownLanguageFormat = "Unknown print language \"%s\"; one of: %s";
 inline constexpr const char* kPinFileUnreadableFormat = "Could not read the PIN from %s";
 inline constexpr const char* kPinTooLongFormat = "The PIN has more than %zu characters.";
+inline constexpr const char* kPinFileBlankFormat = "The first line of %s holds no PIN.";
+inline constexpr const char* kPinOnlySpaces = "The PIN is only spaces.";
+inline constexpr const char* kPinNotAscii = "The PIN may hold ASCII characters only.";
 inline constexpr const char* kPinPrompt = "PIN: ";
 
 // Several Bluetooth printers answer.
@@ -56,7 +59,8 @@ inline constexpr const char* kProgressLineFormat = "download: %3d%%  %d/%d block
 // logo convert.
 inline constexpr const char* kRasterWrittenFormat = "%d x %d: %zu bytes written to %s";
 
-// provision. What a printer or its step said is added to these as it is, whatever bytes it holds.
+// provision. What a step said is added to these as it is, whatever bytes it holds; what a
+// printer said, with its control bytes escaped.
 inline constexpr const char* kStepStartedFormat = "%s: %s ...";
 inline constexpr const char* kStepEndedFormat = "%s: %s %s (%.1f s)";
 inline constexpr const char* kStepOkWord = "ok";

@@ -1,20 +1,16 @@
-#include <signal.h>
-
+#include "cli/ExitSignals.h"
 #include "cli/InterruptHandler.h"
 
 namespace quillon::cli {
 
 struct ScopedInterruptHandler::Previous {
-  struct sigaction action {};
+  int scope = 0;
 };
 
 ScopedInterruptHandler::ScopedInterruptHandler(void (*handler)(int)) : previous_(std::make_unique<Previous>()) {
-  struct sigaction onInterrupt {};
-  onInterrupt.sa_handler = handler;
-  sigemptyset(&onInterrupt.sa_mask);
-  ::sigaction(SIGINT, &onInterrupt, &previous_->action);
+  previous_->scope = signal_scopes::Add(handler, false);
 }
 
-ScopedInterruptHandler::~ScopedInterruptHandler() { ::sigaction(SIGINT, &previous_->action, nullptr); }
+ScopedInterruptHandler::~ScopedInterruptHandler() { signal_scopes::Remove(previous_->scope); }
 
 }  // namespace quillon::cli

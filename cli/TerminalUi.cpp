@@ -10,6 +10,8 @@
 #include "base/LogLine.h"
 #include "base/TextFormat.h"
 #include "cli/CliTexts.h"
+#include "cli/ControlBytes.h"
+#include "cli/ExitSignals.h"
 #include "ports/bluetooth/BtAddress.h"
 
 namespace quillon::cli {
@@ -37,10 +39,10 @@ void StreamLogBox::AppendText(const std::string& text) {
   if (enabled_ && !*enabled_) return;
   std::lock_guard<std::mutex> lock(g_outputMutex);
   std::ostream& os = toStderr_ ? std::cerr : std::cout;
-  os << ForTerminal(text) << std::flush;
+  os << (escapeControls_ ? ShowControlBytes(ForTerminal(text)) : ForTerminal(text)) << std::flush;
 }
 
-TerminalUi::TerminalUi(CliContext& ctx) : ctx_(ctx), pageLog_(false, nullptr), diagLog_(true, &ctx.verbose) {}
+TerminalUi::TerminalUi(CliContext& ctx) : ctx_(ctx), pageLog_(false, nullptr), diagLog_(true, &ctx.verbose, true) {}
 
 TerminalUi::~TerminalUi() {
   if (g_current == this) {
@@ -83,6 +85,10 @@ int TerminalUi::ChooseRemoteDevice(const std::vector<RemoteDev>& devices) {
     return -1;
   }
   std::cerr << texts::kPrinterNumberPrompt << std::flush;
+#ifndef _WIN32
+  // Nothing has changed on the radio yet, and the read would not end by itself.
+  ScopedEndAtOnce endOnSignal(nullptr);
+#endif
   std::string answer;
   if (!std::getline(std::cin, answer)) return -1;
   try {

@@ -1,6 +1,7 @@
 #pragma once
 // The user-interface seam for a terminal: message boxes become lines on stderr, the page
-// log goes to stdout, the diagnostic log to stderr with --verbose.
+// log goes to stdout, the diagnostic log to stderr with --verbose, its control bytes escaped
+// (it carries the printer's replies as they came).
 #include "base/UserInterface.h"
 #include "cli/CliContext.h"
 
@@ -8,12 +9,14 @@ namespace quillon::cli {
 
 class StreamLogBox : public LogBox {
  public:
-  StreamLogBox(bool toStderr, const bool* enabled) : toStderr_(toStderr), enabled_(enabled) {}
+  StreamLogBox(bool toStderr, const bool* enabled, bool escapeControls = false)
+      : toStderr_(toStderr), enabled_(enabled), escapeControls_(escapeControls) {}
   void AppendText(const std::string& text) override;
 
  private:
   bool toStderr_;
   const bool* enabled_;  // null: always
+  bool escapeControls_;
 };
 
 class TerminalUi : public IUserInterface {

@@ -1,6 +1,5 @@
 // quillon-cli download font|firmware FILE: the upgrade page's language pack and firmware
 // downloads, with a progress display on stderr and Ctrl-C to cancel.
-#include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,7 +17,6 @@
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/DownloadRun.h"
-#include "cli/ExitSignals.h"
 #include "cli/InterruptHandler.h"
 #include "cli/LinkOpen.h"
 #include "download/BlockSender.h"
@@ -87,10 +85,9 @@ class TerminalProgress : public ProgressBar {
 // The cancel flag of the link the running transfer uses, for the signal handler.
 std::atomic<std::atomic<bool>*> g_interruptCancels{nullptr};
 
-// Ctrl-C asks the transfer to stop; a second one ends the program the usual way.
+// Ctrl-C asks the transfer to stop (its CANs tell the printer); a second one ends the program.
 void OnInterrupt(int) {
   if (std::atomic<bool>* cancel = g_interruptCancels.load()) cancel->store(true, std::memory_order_relaxed);
-  ::signal(SIGINT, ReleasePortsAndDie);
 }
 
 }  // namespace

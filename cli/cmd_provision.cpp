@@ -1,6 +1,5 @@
 // quillon-cli provision: many printers through one plan at once, on the ports given or on each
 // printer that arrives while it watches.
-#include <signal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -15,7 +14,7 @@
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
-#include "cli/ExitSignals.h"
+#include "cli/ControlBytes.h"
 #include "cli/InterruptHandler.h"
 #include "provision/PortArrivals.h"
 #include "provision/ProvisionPlan.h"
@@ -54,10 +53,7 @@ struct ProvisionOptions {
 
 std::atomic<bool> g_interrupted{false};
 
-void OnInterrupt(int) {
-  g_interrupted = true;
-  ::signal(SIGINT, ReleasePortsAndDie);
-}
+void OnInterrupt(int) { g_interrupted = true; }
 
 // One line per printer and step as it happens; what the printers say only with --verbose.
 class TerminalOutput : public ProvisionOutput {
@@ -76,7 +72,8 @@ class TerminalOutput : public ProvisionOutput {
     Print(std::cout, line);
   }
   void Said(const std::string& port, const std::string& text) override {
-    if (verbose_) Print(std::cerr, FormatText(quillon::texts::kPrinterSaidFormat, port.c_str()) + text);
+    if (verbose_)
+      Print(std::cerr, FormatText(quillon::texts::kPrinterSaidFormat, port.c_str()) + ShowControlBytes(text));
   }
   void Note(const std::string& text) { Print(std::cerr, text); }
 

@@ -65,7 +65,19 @@ bool ReadPinFile(const std::string& path, std::string& pin) {
   }
   std::getline(*in, pin);
   if (!pin.empty() && pin.back() == '\r') pin.pop_back();
+  // Editors on Windows start a UTF-8 file with a byte-order mark; it is not part of the PIN.
+  if (pin.rfind("\xEF\xBB\xBF", 0) == 0) pin.erase(0, 3);
   return static_cast<bool>(*in) || !pin.empty();
+}
+
+// Why the PIN cannot be sent, or null. An empty one leaves the printer's PIN as it is.
+const char* PinProblem(const std::string& pin) {
+  // A PIN is typed on a phone's keypad or a host's pairing dialog: bytes of another
+  // alphabet would reach the printer as they are and never be matched.
+  if (std::any_of(pin.begin(), pin.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+    return texts::kPinNotAscii;
+  if (!pin.empty() && pin.find_first_not_of(' ') == std::string::npos) return texts::kPinOnlySpaces;
+  return nullptr;
 }
 
 }  // namespace
@@ -100,12 +112,20 @@ void SetUpSetCommand(CLI::App& app, CliContext& ctx) {
       std::cerr << FormatText(texts::kPinFileUnreadableFormat, o->pinFile.c_str()) << std::endl;
       return;
     }
+    if (!o->pinFile.empty() && values.pin.empty()) {
+      std::cerr << FormatText(texts::kPinFileBlankFormat, o->pinFile.c_str()) << std::endl;
+      return;
+    }
     if (values.pin.size() > kLongestPin) {
       std::cerr << FormatText(texts::kPinTooLongFormat, kLongestPin) << std::endl;
       return;
     }
     // Refused before the link is even opened: nothing reaches the printer.
     if (const std::string problem = ParamTextProblem(values.deviceName, values.pin); !problem.empty()) {
+      std::cerr << problem << std::endl;
+      return;
+    }
+    if (const char* problem = PinProblem(values.pin)) {
       std::cerr << problem << std::endl;
       return;
     }

@@ -43,8 +43,14 @@ QJsonObject StateToJsonObject(const PrinterState& s) {
   o["selftest_count"] = s.selftest_count;
   o["autotest_minutes"] = s.autotest_minutes;
   QJsonArray commands;
-  for (const auto& line : s.commands) commands.append(str(line));
+  QJsonArray commandBytes;
+  for (const auto& line : s.commands) {
+    commands.append(str(line));
+    // As text a line loses what is not valid UTF-8, and a reader may drop a byte-order mark.
+    commandBytes.append(str(HexText(std::vector<std::uint8_t>(line.begin(), line.end()))));
+  }
   o["commands"] = commands;
+  o["commands_hex"] = commandBytes;
   o["console_hex"] = str(HexText(s.console));
   QJsonArray settings;
   for (const auto& seq : s.settings) settings.append(str(HexText(seq)));

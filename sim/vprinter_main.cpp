@@ -5,36 +5,11 @@
 
 #include <atomic>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <iostream>
 
-#include "ports/serial/ComPortList.h"
+#include "ports/serial/VirtualPrinterAnnouncements.h"
 #include "sim/ProgramArgs.h"
 #include "sim/VirtualPrinter.h"
-
-namespace {
-
-// Lets `quillon-cli ports` and the desktop list this printer while it runs.
-class Announcement {
- public:
-  explicit Announcement(const std::string& ptyPath) {
-    const std::filesystem::path dir = quillon::VirtualPrinterAnnounceDir();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    file_ = dir / std::to_string(::getpid());
-    std::ofstream(file_) << ptyPath << '\n';
-  }
-  ~Announcement() {
-    std::error_code ec;
-    std::filesystem::remove(file_, ec);
-  }
-
- private:
-  std::filesystem::path file_;
-};
-
-}  // namespace
 
 int main(int argc, char** argv) {
   using namespace quillon::sim;
@@ -62,7 +37,10 @@ int main(int argc, char** argv) {
 
   try {
     PtyPrinter printer(options);
-    Announcement announcement(printer.SlavePath());
+    // Lets `quillon-cli ports` and the desktop list this printer while it runs.
+    quillon::AnnouncementFile announcement;
+    if (std::string why; !announcement.Write(printer.SlavePath(), why))
+      std::cerr << "quillon-vprinter: not listed among the ports (" << why << ")" << std::endl;
     std::cout << printer.SlavePath() << std::endl;
     std::cerr << "quillon-vprinter: serving on " << printer.SlavePath() << " (Ctrl-C ends)" << std::endl;
     const timespec tick{0, 200 * 1000 * 1000};

@@ -2,11 +2,17 @@
 #include <cstdlib>
 
 #include "app/ui/QuillonApp.h"
+#include "app/ui/QuitSignals.h"
 #include "download/DownloadJob.h"
 
 int main(int argc, char** argv) {
   quillon::CQuillonApp app(argc, argv);
-  const int code = app.Run();
+  int code = 0;
+  {
+    quillon::QuitSignals quitSignals;
+    code = app.Run();
+  }
+  quillon::QuitSignals::DieOfReceivedSignal();
   // A download that did not stop while the window closed may still be running: end without
   // tearing down what its thread could still touch.
   if (!quillon::WaitForDownloadsToEnd(0)) {

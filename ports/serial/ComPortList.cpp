@@ -15,6 +15,8 @@
 #include <fstream>
 #include <mutex>
 
+#include "ports/serial/VirtualPrinterAnnouncements.h"
+
 namespace quillon {
 namespace {
 
@@ -87,15 +89,11 @@ void AddHardwarePorts(std::vector<ComPortInfo>& ports) {
 }
 
 void AddAnnouncedPrinters(std::vector<ComPortInfo>& ports) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(VirtualPrinterAnnounceDir(), ec)) {
-    const std::string name = entry.path().filename().string();
-    const long pid = std::strtol(name.c_str(), nullptr, 10);
-    if (pid <= 0 || pid > INT32_MAX || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) continue;
-    std::ifstream in(entry.path());
-    std::string path;
-    if (std::getline(in, path) && !path.empty() && ::access(path.c_str(), F_OK) == 0)
-      ports.push_back({path, "Virtual printer (quillon-vprinter, pid " + std::to_string(pid) + ")"});
+  for (const Announcement& printer : ReadAnnouncements()) {
+    const long pid = printer.pid;
+    if (pid > INT32_MAX || (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)) continue;
+    if (::access(printer.ptyPath.c_str(), F_OK) == 0)
+      ports.push_back({printer.ptyPath, "Virtual printer (quillon-vprinter, pid " + std::to_string(pid) + ")"});
   }
 }
 

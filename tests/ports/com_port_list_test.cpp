@@ -1,5 +1,6 @@
 // The serial port list offers virtual printers (in-process and standalone) next to real ports.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <linux/serial.h>
@@ -47,7 +48,9 @@ TEST(ComPortList, AnnouncedPrintersAreListedOnlyWhileTheirProcessLives) {
   test::PtyPair live;
   test::PtyPair stale;
   const std::string dir = VirtualPrinterAnnounceDir();
-  std::filesystem::create_directories(dir);
+  // Made as quillon-vprinter makes it: the list reads only a folder closed to other users.
+  ::mkdir(dir.c_str(), 0700);
+  ASSERT_EQ(::chmod(dir.c_str(), 0700), 0) << dir;
   const std::string liveFile = dir + "/" + std::to_string(getpid());
   // Process ids stay below pid_max, which is at most 4194304.
   const std::string staleFile = dir + "/4194304";

@@ -6,11 +6,13 @@
 #include <QJsonArray>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "ports/serial/ComPortList.h"
 #include "tests/sim/BlockFrames.h"
 #include "tests/sim/HostLine.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/Pty.h"
 #include "tests/support/VPrinterProcess.h"
 
 namespace quillon::sim {
@@ -99,6 +101,72 @@ TEST(VPrinterProgram, AnnouncesItselfWhileItRunsAndEndsCleanlyOnSignals) {
     EXPECT_EQ(printer.Stop(), 0);
     EXPECT_FALSE(std::filesystem::exists(file));
   }
+}
+
+// Without XDG_RUNTIME_DIR the folder sits in /tmp, where another account may have made it or
+// put a link in its place; neither the printer nor the port list may trust such a folder.
+TEST(VPrinterProgram, AnnouncesOnlyInAFolderOfTheUsersOwn) {
+  namespace fs = std::filesystem;
+  char made[] = "/tmp/quillon-runtime-test-XXXXXX";
+  ASSERT_NE(::mkdtemp(made), nullptr);
+  const fs::path runtime = made;
+  const std::string oldRuntime = ::getenv("XDG_RUNTIME_DIR") ? ::getenv("XDG_RUNTIME_DIR") : "";
+  ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+  const fs::path folder = VirtualPrinterAnnounceDir();
+  const fs::path elsewhere = runtime / "elsewhere";
+  quillon::test::PtyPair planted;  // a port another account wants listed
+  const auto plant = [&](const fs::path& dir) {
+    std::ofstream(dir / std::to_string(::getpid())) << planted.SlavePath() << "\n";
+  };
+  const auto listedPorts = [] {
+    const auto run = quillon::test::RunCli({"ports"});
+    return run.out + run.err;
+  };
+
+  struct Case {
+    const char* what;
+    std::function<void()> prepare;
+    bool trusted;
+  };
+  const Case cases[] = {
+      {"missing: made closed to others", [] {}, true},
+      {"open to others",
+       [&] {
+         fs::create_directory(folder);
+         fs::permissions(folder, fs::perms::all);
+         plant(folder);
+       },
+       false},
+      {"a link to another folder",
+       [&] {
+         fs::create_directory(elsewhere);
+         fs::permissions(elsewhere, fs::perms::owner_all);
+         plant(elsewhere);
+         fs::create_directory_symlink(elsewhere, folder);
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    fs::remove_all(elsewhere);
+    c.prepare();
+    VPrinterProcess printer;
+    const std::string ports = listedPorts();
+    EXPECT_EQ(ports.find(planted.SlavePath()), std::string::npos) << ports;
+    if (c.trusted) {
+      EXPECT_NE(ports.find(printer.Path()), std::string::npos) << ports;
+      EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+      EXPECT_TRUE(fs::exists(folder / std::to_string(printer.Pid())));
+    } else {
+      EXPECT_EQ(ports.find(printer.Path()), std::string::npos) << ports;
+      EXPECT_FALSE(fs::exists(folder / std::to_string(printer.Pid())));
+      EXPECT_FALSE(fs::exists(elsewhere / std::to_string(printer.Pid())));
+    }
+  }
+  if (oldRuntime.empty()) ::unsetenv("XDG_RUNTIME_DIR");
+  else ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1);
+  fs::remove_all(runtime);
 }
 
 TEST(VPrinterProgram, EndsByItselfAfterAHangUp) {

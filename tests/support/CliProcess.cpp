@@ -66,8 +66,10 @@ bool CliProcess::WaitForOutput(const std::string& needle, int times, int timeout
   return true;
 }
 
-void CliProcess::Interrupt() const {
-  if (pid_ > 0) ::kill(pid_, SIGINT);
+void CliProcess::Interrupt() const { Signal(SIGINT); }
+
+void CliProcess::Signal(int signal) const {
+  if (pid_ > 0) ::kill(pid_, signal);
 }
 
 CliResult CliProcess::Wait(int timeoutMs) {
@@ -86,6 +88,7 @@ CliResult CliProcess::Wait(int timeoutMs) {
   }
   pid_ = -1;
   result.exitCode = (!result.timedOut && WIFEXITED(status)) ? WEXITSTATUS(status) : -1;
+  if (!result.timedOut && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   result.out = ReadAll(dir_ + "/out");
   result.err = ReadAll(dir_ + "/err");
   return result;

@@ -10,6 +10,7 @@ struct CliResult {
   std::string out;        // everything on stdout
   std::string err;        // everything on stderr
   bool timedOut = false;  // killed after timeoutMs
+  int signal = 0;         // the signal it died of, when one ended it (not the time-out's)
 };
 
 // stdin is /dev/null, or a pipe that holds `input` when one is given. A program still running

@@ -10,9 +10,13 @@
 #include <QTabWidget>
 #include <functional>
 
+#include <signal.h>
+#include <unistd.h>
+
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DemoPrinter.h"
 #include "app/ui/DlgPageParamSet.h"
+#include "app/ui/QuitSignals.h"
 #include "base/Clock.h"
 #include "base/LogLine.h"
 #include "download/ui/DlgPageUpdate.h"
@@ -184,6 +188,14 @@ struct Ending {
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
 
+// The session ends (SIGHUP) or the system stops the program (SIGTERM): the window closes as
+// when the user closes it.
+void EndBySignal(std::unique_ptr<CQuillonDlg>& dlg, int signal) {
+  QuitSignals quitSignals;
+  ASSERT_EQ(::kill(::getpid(), signal), 0);
+  EXPECT_TRUE(PumpUntil([&] { return !dlg->isVisible(); }, kJobTimeoutMs));
+}
+
 class WindowEndsDuringTransfer : public DownloadOwnsLink, public ::testing::WithParamInterface<Ending> {};
 
 TEST_P(WindowEndsDuringTransfer, TheTransferStopsBeforeAnythingItUsesGoes) {
@@ -204,7 +216,9 @@ TEST_P(WindowEndsDuringTransfer, TheTransferStopsBeforeAnythingItUsesGoes) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, WindowEndsDuringTransfer,
                          ::testing::Values(Ending{"Closed", [](auto& dlg) { EXPECT_TRUE(dlg->close()); }},
-                                           Ending{"Destroyed", [](auto& dlg) { dlg.reset(); }}),
+                                           Ending{"Destroyed", [](auto& dlg) { dlg.reset(); }},
+                                           Ending{"Terminated", [](auto& dlg) { EndBySignal(dlg, SIGTERM); }},
+                                           Ending{"HungUp", [](auto& dlg) { EndBySignal(dlg, SIGHUP); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
