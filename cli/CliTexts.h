@@ -63,10 +63,10 @@ inline constexpr const char* kStepOkWord = "ok";
 inline constexpr const char* kStepFailedWord = "FAILED";
 inline constexpr const char* kStepMessageLead = ": ";
 inline constexpr const char* kPrinterSaidFormat = "%s:   ";
-inline constexpr const char* kPlanValueErrorFormat = "%s:%d: for %s: ";
 inline constexpr const char* kWatchingForPrinters = "Watching for printers; Ctrl-C ends.";
 inline constexpr const char* kPrinterArrivedFormat = "%s: arrived";
-inline constexpr const char* kReportNotWrittenFormat = "The report could not be written to %s";
+inline constexpr const char* kReportNotWrittenFormat = "The report could not be written to %s: %s";
+inline constexpr const char* kEndedBySignalFormat = "Ended by signal %d: the report holds every printer as it was.";
 
 // usb rule.
 inline constexpr const char* kNoConfigFileFound = "no Tarnwell.ini found";

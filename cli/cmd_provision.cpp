@@ -1,12 +1,11 @@
 // quillon-cli provision: many printers through one plan at once, on the ports given or on each
 // printer that arrives while it watches.
-#include <signal.h>
-
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -21,6 +20,8 @@
 #include "provision/ProvisionPlan.h"
 #include "provision/ProvisionRun.h"
 #include "provision/ProvisionTexts.h"
+#include "provision/ReportFile.h"
+#include "provision/RunChecks.h"
 
 namespace quillon::cli {
 namespace {
@@ -39,9 +40,14 @@ constexpr const char* kFooter =
     "its order of arrival with --watch), {n:03} the same with three digits, {port} its port.\n"
     "A port is a serial device, bt:ADDRESS or usb:PATH (usb: alone for the configured IDs).\n"
     "Ctrl-C lets the running printers finish their current step, then writes the report.\n"
+    "The report is written as each printer ends, and as a second Ctrl-C, SIGTERM or SIGHUP\n"
+    "ends the run (printers not finished then are marked so).\n"
     "Exit status: 0 when every printer was provisioned, 1 otherwise, 2 for a plan refused.";
 
 constexpr int kWatchPollMs = 200;
+constexpr int kMostJobs = 1000;
+// Nine digits, the widest {n:09}.
+constexpr int kLargestFirst = 999999999;
 
 struct ProvisionOptions {
   std::string plan;
@@ -53,11 +59,35 @@ struct ProvisionOptions {
 };
 
 std::atomic<bool> g_interrupted{false};
+// A signal that ends the run now, once the report is written; 0 while none came.
+std::atomic<int> g_ending{0};
 
 void OnInterrupt(int) {
-  g_interrupted = true;
-  ::signal(SIGINT, ReleasePortsAndDie);
+  if (g_interrupted.exchange(true)) g_ending = SIGINT;
 }
+
+void OnEndingSignal(int signal) { g_ending = signal; }
+
+// SIGTERM and SIGHUP (a closed terminal) for the run's time; the handling before comes back.
+class ScopedEndingSignals {
+ public:
+  ScopedEndingSignals() {
+    for (int signal : kSignals) previous_.push_back(std::signal(signal, OnEndingSignal));
+  }
+  ~ScopedEndingSignals() {
+    for (std::size_t i = 0; i < kSignals.size(); ++i) std::signal(kSignals[i], previous_[i]);
+  }
+  ScopedEndingSignals(const ScopedEndingSignals&) = delete;
+  ScopedEndingSignals& operator=(const ScopedEndingSignals&) = delete;
+
+ private:
+#ifdef SIGHUP
+  static constexpr std::array<int, 2> kSignals{SIGTERM, SIGHUP};
+#else
+  static constexpr std::array<int, 1> kSignals{SIGTERM};
+#endif
+  std::vector<void (*)(int)> previous_;
+};
 
 // One line per printer and step as it happens; what the printers say only with --verbose.
 class TerminalOutput : public ProvisionOutput {
@@ -90,29 +120,61 @@ class TerminalOutput : public ProvisionOutput {
   std::mutex mutex_;
 };
 
-bool WriteReport(const std::string& path, const ProvisionReport& report) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << ReportJson(report);
-  out.flush();
-  if (out) return true;
-  std::cerr << FormatText(quillon::texts::kReportNotWrittenFormat, path.c_str()) << std::endl;
-  return false;
+// The report as it stands, written whole each time; a failure is told once until a write
+// succeeds again.
+class ReportWriter {
+ public:
+  explicit ReportWriter(std::string path) : path_(std::move(path)) {}
+
+  bool Write(const ProvisionReport& report) {
+    if (path_.empty()) return true;
+    std::string error;
+    const bool ok = WriteReportFile(path_, report, error);
+    if (!ok && lastOk_)
+      std::cerr << FormatText(quillon::texts::kReportNotWrittenFormat, path_.c_str(), error.c_str()) << std::endl;
+    lastOk_ = ok;
+    return ok;
+  }
+
+ private:
+  const std::string path_;
+  bool lastOk_ = true;
+};
+
+// Every printer of the report, in the order added; a run given ports knows them all before
+// the first starts.
+ProvisionReport Waiting(const std::vector<std::string>& ports) {
+  ProvisionReport report;
+  for (const std::string& port : ports) report.printers.push_back(PrinterResult{port, {}, false, false, 0, {}});
+  return report;
+}
+
+// Ends the process by the signal that asked for it, after the report of the run as it is.
+[[noreturn]] void EndBySignal(ProvisionRun& run, int signal, TerminalOutput& out) {
+  run.Stop();
+  run.Publish();
+  out.Note(FormatText(quillon::texts::kEndedBySignalFormat, signal));
+  std::fflush(nullptr);
+  ReleasePortsAndDie(signal);
+  std::abort();  // not reached: the signal's own handling ends the process
 }
 
 // Runs until every printer given has ended, or, watching, until Ctrl-C.
-ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, std::uint32_t baud,
-                          TerminalOutput& out) {
-  ProvisionRun run(plan, out, o.jobs);
+ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, std::uint32_t baud, TerminalOutput& out,
+                          ReportWriter& writer) {
+  ProvisionRun run(plan, out, o.jobs, [&writer](const ProvisionReport& report) { writer.Write(report); });
   const auto sleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(kWatchPollMs)); };
   if (!o.watch) {
     for (std::size_t i = 0; i < o.ports.size(); ++i) run.Add({o.ports[i], o.first + static_cast<int>(i), baud});
-    // Finish blocks; a watcher thread turns Ctrl-C into a stop meanwhile.
+    // Finish blocks; a watcher thread turns signals into a stop meanwhile.
     std::atomic<bool> done{false};
     std::thread watcher([&] {
+      bool stopped = false;
       while (!done) {
-        if (g_interrupted) {
+        if (const int signal = g_ending.load()) EndBySignal(run, signal, out);
+        if (g_interrupted && !stopped) {
           run.Stop();
-          return;
+          stopped = true;
         }
         sleep();
       }
@@ -130,10 +192,22 @@ ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, 
       out.Note(FormatText(quillon::texts::kPrinterArrivedFormat, port.c_str()));
       run.Add({port, o.first + run.Added(), baud});
     }
+    if (const int signal = g_ending.load()) EndBySignal(run, signal, out);
     sleep();
   }
   run.Stop();
-  return run.Finish();
+  // Waiting for the running printers' current steps: a second Ctrl-C or a signal ends it.
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    while (!done) {
+      if (const int signal = g_ending.load()) EndBySignal(run, signal, out);
+      sleep();
+    }
+  });
+  ProvisionReport report = run.Finish();
+  done = true;
+  watcher.join();
+  return report;
 }
 
 }  // namespace
@@ -146,8 +220,10 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
   auto* ports = cmd->add_option("--port", o->ports, "A printer's port; repeat for each printer");
   auto* watch = cmd->add_flag("--watch", o->watch, "Provision each printer that appears from now on");
   ports->excludes(watch);
-  cmd->add_option("--jobs", o->jobs, "Printers at once (default: all)")->check(CLI::NonNegativeNumber);
-  cmd->add_option("--first", o->first, "The number {n} of the first printer")->capture_default_str();
+  cmd->add_option("--jobs", o->jobs, "Printers at once (default: all)")->check(CLI::Range(0, kMostJobs));
+  cmd->add_option("--first", o->first, "The number {n} of the first printer")
+      ->check(CLI::Range(0, kLargestFirst))
+      ->capture_default_str();
   cmd->add_option("--report", o->report, "Write the results as JSON to this file");
   cmd->callback([&ctx, o] {
     ctx.exitCode = 2;
@@ -164,31 +240,29 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       std::cerr << error << std::endl;
       return;
     }
-    for (std::size_t i = 0; i < o->ports.size(); ++i) {
-      for (const PlanStep& step : plan.steps) {
-        ParamValues values;
-        if (step.kind == StepKind::Set &&
-            !ValuesForPrinter(step, o->first + static_cast<int>(i), o->ports[i], values, error)) {
-          std::cerr << FormatText(quillon::texts::kPlanValueErrorFormat, o->plan.c_str(), step.line,
-                                  o->ports[i].c_str())
-                    << error << std::endl;
-          return;
-        }
-      }
+    if (const auto problems = CheckRun(plan, o->ports, o->first, o->watch); !problems.empty()) {
+      for (const std::string& problem : problems) std::cerr << problem << '\n';
+      std::cerr << std::flush;
+      return;
     }
     // Each printer's link opens on a worker of its own; Bluetooth support loads here first.
     const bool anyBt =
         std::any_of(o->ports.begin(), o->ports.end(), [](const std::string& p) { return p.rfind("bt:", 0) == 0; });
     if (anyBt && !ctx.LoadBluetooth()) return;
+    // The report's folder is tried before any printer is touched.
+    ReportWriter writer(o->report);
+    if (!writer.Write(Waiting(o->ports))) return;
     g_interrupted = false;
+    g_ending = 0;
     TerminalOutput out(ctx.verbose);
     ProvisionReport report;
     {
       ScopedInterruptHandler interrupt(OnInterrupt);
-      report = Provision(plan, *o, ctx.baud, out);
+      ScopedEndingSignals ending;
+      report = Provision(plan, *o, ctx.baud, out, writer);
     }
     std::cout << "\n" << SummaryTable(report);
-    const bool written = o->report.empty() || WriteReport(o->report, report);
+    const bool written = writer.Write(report);
     ctx.exitCode = report.Ok() && written ? 0 : 1;
   });
 }

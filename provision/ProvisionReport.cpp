@@ -1,15 +1,17 @@
 #include "provision/ProvisionReport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
 namespace quillon::provision {
 namespace {
 
+// Always with a decimal point: a report read by a script must not follow the user's locale.
 std::string Seconds(double s) {
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f", s);
-  return text;
+  const auto end = std::to_chars(text, text + sizeof text, s, std::chars_format::fixed, 1);
+  return std::string(text, end.ptr);
 }
 
 std::string Padded(std::string text, std::size_t width) {
@@ -58,7 +60,8 @@ std::string ReportJson(const ProvisionReport& report) {
     const PrinterResult& p = report.printers[i];
     out += i ? ",\n  " : "\n  ";
     out += "{\"port\": " + JsonString(p.port) + ", \"name\": " + JsonString(p.name) +
-           ", \"ok\": " + (p.ok ? "true" : "false") + ", \"seconds\": " + Seconds(p.seconds) + ", \"steps\": [";
+           ", \"ok\": " + (p.ok ? "true" : "false") + ", \"finished\": " + (p.finished ? "true" : "false") +
+           ", \"seconds\": " + Seconds(p.seconds) + ", \"steps\": [";
     for (std::size_t k = 0; k < p.steps.size(); ++k) {
       const StepResult& s = p.steps[k];
       out += k ? ", " : "";

@@ -1,6 +1,6 @@
 #pragma once
 // What a provisioning run did to each printer, as a summary table for the terminal and as
-// the JSON report: {"ok", "printers": [{"port", "name", "ok", "seconds", "steps": [...]}]}.
+// the JSON report: {"ok", "printers": [{"port", "name", "ok", "finished", "seconds", "steps": [...]}]}.
 #include <string>
 #include <vector>
 
@@ -17,6 +17,9 @@ struct PrinterResult {
   std::string port;
   std::string name;  // the Bluetooth name it was given; empty when the plan sets none
   bool ok = false;
+  // False for a printer still running or waiting when the report was written (a report
+  // written as printers end, or as a signal ends the run).
+  bool finished = false;
   double seconds = 0;
   std::vector<StepResult> steps;
 };

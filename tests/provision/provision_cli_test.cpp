@@ -1,6 +1,7 @@
 // quillon-cli provision end to end: paced virtual printers as separate programs, a plan on
 // disk, the report as JSON.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <QCryptographicHash>
@@ -8,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 
@@ -194,6 +196,64 @@ TEST_F(Provision, ABadPlanIsRefusedWithItsLineBeforeAnyPrinterIsTouched) {
   }
   EXPECT_TRUE(printers[0]->State()["commands"].toArray().isEmpty());
   EXPECT_TRUE(printers[0]->State()["settings"].toArray().isEmpty());
+}
+
+TEST_F(Provision, AReportIntoAMissingFolderIsRefusedBeforeAnyPrinterIsTouched) {
+  const Printers printers = Start({{}});
+  const CliResult run =
+      RunCli({"provision", Plan(), "--report", dir_.File("gone/report.json"), "--port", printers[0]->Path()});
+  EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+  EXPECT_NE(run.err.find("gone/report.json: its folder does not exist"), std::string::npos) << run.err;
+  EXPECT_TRUE(printers[0]->State()["commands"].toArray().isEmpty());
+}
+
+// A signal in the middle of a long transfer still leaves a whole report that names every
+// printer, under a locale whose decimal mark is a comma.
+TEST_F(Provision, ASignalThatEndsTheRunLeavesAWholeReport) {
+  WriteBytes(dir_.File("big.bin"), std::vector<std::uint8_t>(300 * 1024, 0x5A));
+  WritePlan("[set]\nname = SHOP-{n:03}\n[font]\nfile = big.bin\n[selftest]\n");
+  struct Case {
+    int signal;
+    int times;
+  };
+  const Case cases[] = {{SIGTERM, 1}, {SIGHUP, 1}, {SIGINT, 2}};
+  struct CommaLocale {
+    CommaLocale() { ::setenv("LC_ALL", "de_DE.UTF-8", 1); }
+    ~CommaLocale() { ::unsetenv("LC_ALL"); }
+  } commaLocale;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    std::filesystem::remove(ReportPath());
+    const Printers printers = Start({{"--pace"}, {"--pace"}, {"--pace"}});
+    std::vector<std::string> args{"provision", Plan(), "--report", ReportPath()};
+    for (const auto& p : printers) args.insert(args.end(), {"--port", p->Path()});
+    CliProcess cli(args);
+    ASSERT_TRUE(cli.WaitForOutput(": set ok", 3)) << cli.Output();
+    for (int i = 0; i < c.times; ++i) cli.Signal(c.signal);
+    const CliResult run = cli.Wait();
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, -1) << "ended by the signal: " << run.out << run.err;
+    EXPECT_NE(run.err.find("Ended by signal"), std::string::npos) << run.err;
+
+    QFile file(QString::fromStdString(ReportPath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_FALSE(report["ok"].toBool());
+    const QJsonArray listed = report["printers"].toArray();
+    ASSERT_EQ(listed.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+      const QJsonObject p = listed[i].toObject();
+      EXPECT_EQ(p["port"].toString().toStdString(), printers[i]->Path());
+      EXPECT_EQ(p["name"].toString(), QString::asprintf("SHOP-%03d", i + 1));
+      EXPECT_FALSE(p["finished"].toBool());
+      EXPECT_FALSE(p["ok"].toBool());
+      ASSERT_FALSE(p["steps"].toArray().isEmpty());
+      EXPECT_TRUE(p["steps"][0]["ok"].toBool());
+      EXPECT_GT(p["steps"][0]["seconds"].toDouble(), 0.0);
+    }
+  }
 }
 
 // Watching sees only the printers this test starts: they announce themselves in a runtime

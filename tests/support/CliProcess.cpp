@@ -66,8 +66,10 @@ bool CliProcess::WaitForOutput(const std::string& needle, int times, int timeout
   return true;
 }
 
-void CliProcess::Interrupt() const {
-  if (pid_ > 0) ::kill(pid_, SIGINT);
+void CliProcess::Interrupt() const { Signal(SIGINT); }
+
+void CliProcess::Signal(int signal) const {
+  if (pid_ > 0) ::kill(pid_, signal);
 }
 
 CliResult CliProcess::Wait(int timeoutMs) {

@@ -25,6 +25,8 @@ class CliProcess {
   bool WaitForOutput(const std::string& needle, int times = 1, int timeoutMs = 30000) const;
   // Ctrl-C, as a terminal sends it.
   void Interrupt() const;
+  // Any other signal (SIGTERM, SIGHUP).
+  void Signal(int signal) const;
   // Waits for the end (SIGKILL after timeoutMs) and gives what it printed.
   CliResult Wait(int timeoutMs = 30000);
 
