@@ -66,6 +66,9 @@ inline constexpr const char* kPrinterSaidFormat = "%s:   ";
 inline constexpr const char* kWatchingForPrinters = "Watching for printers; Ctrl-C ends.";
 inline constexpr const char* kPrinterArrivedFormat = "%s: arrived";
 inline constexpr const char* kReportNotWrittenFormat = "The report could not be written to %s: %s";
+inline constexpr const char* kLedgerNotWrittenFormat = "The ledger could not be written: %s";
+inline constexpr const char* kNoNumberFormat = "%s: no number for this printer: %s";
+inline constexpr const char* kGiveCsvOrJson = "Give --csv or --json.";
 inline constexpr const char* kEndedBySignalFormat = "Ended by signal %d: the report holds every printer as it was.";
 
 // usb rule.

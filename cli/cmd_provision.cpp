@@ -16,11 +16,11 @@
 #include "cli/Commands.h"
 #include "cli/ExitSignals.h"
 #include "cli/InterruptHandler.h"
+#include "cli/ProvisionRecord.h"
 #include "provision/PortArrivals.h"
 #include "provision/ProvisionPlan.h"
 #include "provision/ProvisionRun.h"
 #include "provision/ProvisionTexts.h"
-#include "provision/ReportFile.h"
 #include "provision/RunChecks.h"
 
 namespace quillon::cli {
@@ -36,8 +36,11 @@ constexpr const char* kFooter =
     "  [logo]      file = picture, slot = 1|2, width, dither, level (as for 'download logo')\n"
     "  [firmware]  file = image (the printer must be in upgrade mode)\n"
     "  [selftest]\n"
-    "In values {n} is the printer's number (--first plus its place among the --port options, or\n"
-    "its order of arrival with --watch), {n:03} the same with three digits, {port} its port.\n"
+    "Comments are lines of their own that start with ; or #; everything after = is the value.\n"
+    "In values {n} is the printer's number, {n:03} the same with three digits (a larger one is\n"
+    "refused), {port} its port. Numbers come from the ledger, one per printer in the order of the\n"
+    "--port options or of arrival, never given twice; a Bluetooth printer seen before gets its\n"
+    "number again. Printers may share a name only with same_name = on in [set].\n"
     "A port is a serial device, bt:ADDRESS or usb:PATH (usb: alone for the configured IDs).\n"
     "Ctrl-C lets the running printers finish their current step, then writes the report.\n"
     "The report is written as each printer ends, and as a second Ctrl-C, SIGTERM or SIGHUP\n"
@@ -55,6 +58,7 @@ struct ProvisionOptions {
   int jobs = 0;
   int first = 1;
   std::string report;
+  std::string ledger;
   bool watch = false;
 };
 
@@ -120,27 +124,6 @@ class TerminalOutput : public ProvisionOutput {
   std::mutex mutex_;
 };
 
-// The report as it stands, written whole each time; a failure is told once until a write
-// succeeds again.
-class ReportWriter {
- public:
-  explicit ReportWriter(std::string path) : path_(std::move(path)) {}
-
-  bool Write(const ProvisionReport& report) {
-    if (path_.empty()) return true;
-    std::string error;
-    const bool ok = WriteReportFile(path_, report, error);
-    if (!ok && lastOk_)
-      std::cerr << FormatText(quillon::texts::kReportNotWrittenFormat, path_.c_str(), error.c_str()) << std::endl;
-    lastOk_ = ok;
-    return ok;
-  }
-
- private:
-  const std::string path_;
-  bool lastOk_ = true;
-};
-
 // Every printer of the report, in the order added; a run given ports knows them all before
 // the first starts.
 ProvisionReport Waiting(const std::vector<std::string>& ports) {
@@ -150,8 +133,9 @@ ProvisionReport Waiting(const std::vector<std::string>& ports) {
 }
 
 // Ends the process by the signal that asked for it, after the report of the run as it is.
-[[noreturn]] void EndBySignal(ProvisionRun& run, int signal, TerminalOutput& out) {
+[[noreturn]] void EndBySignal(ProvisionRun& run, ProvisionRecord& record, int signal, TerminalOutput& out) {
   run.Stop();
+  record.Ending();
   run.Publish();
   out.Note(FormatText(quillon::texts::kEndedBySignalFormat, signal));
   std::fflush(nullptr);
@@ -161,17 +145,22 @@ ProvisionReport Waiting(const std::vector<std::string>& ports) {
 
 // Runs until every printer given has ended, or, watching, until Ctrl-C.
 ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, std::uint32_t baud, TerminalOutput& out,
-                          ReportWriter& writer) {
-  ProvisionRun run(plan, out, o.jobs, [&writer](const ProvisionReport& report) { writer.Write(report); });
+                          ProvisionRecord& record) {
+  ProvisionRun run(plan, out, o.jobs, [&record](const ProvisionReport& report) { record.Write(report); });
   const auto sleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(kWatchPollMs)); };
   if (!o.watch) {
-    for (std::size_t i = 0; i < o.ports.size(); ++i) run.Add({o.ports[i], o.first + static_cast<int>(i), baud});
+    // Every number is drawn before the first printer starts: a ledger that cannot give one
+    // stops the run before any printer is touched.
+    std::vector<int> numbers;
+    for (std::size_t i = 0; i < o.ports.size(); ++i)
+      numbers.push_back(record.Number(o.ports[i], o.first, o.first + static_cast<int>(i)));
+    for (std::size_t i = 0; i < o.ports.size(); ++i) run.Add({o.ports[i], numbers[i], baud});
     // Finish blocks; a watcher thread turns signals into a stop meanwhile.
     std::atomic<bool> done{false};
     std::thread watcher([&] {
       bool stopped = false;
       while (!done) {
-        if (const int signal = g_ending.load()) EndBySignal(run, signal, out);
+        if (const int signal = g_ending.load()) EndBySignal(run, record, signal, out);
         if (g_interrupted && !stopped) {
           run.Stop();
           stopped = true;
@@ -190,9 +179,13 @@ ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, 
   while (!g_interrupted) {
     for (const std::string& port : arrivals.Poll()) {
       out.Note(FormatText(quillon::texts::kPrinterArrivedFormat, port.c_str()));
-      run.Add({port, o.first + run.Added(), baud});
+      try {
+        run.Add({port, record.Number(port, o.first, o.first + run.Added()), baud});
+      } catch (const std::runtime_error& e) {
+        out.Note(FormatText(quillon::texts::kNoNumberFormat, port.c_str(), e.what()));
+      }
     }
-    if (const int signal = g_ending.load()) EndBySignal(run, signal, out);
+    if (const int signal = g_ending.load()) EndBySignal(run, record, signal, out);
     sleep();
   }
   run.Stop();
@@ -200,7 +193,7 @@ ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, 
   std::atomic<bool> done{false};
   std::thread watcher([&] {
     while (!done) {
-      if (const int signal = g_ending.load()) EndBySignal(run, signal, out);
+      if (const int signal = g_ending.load()) EndBySignal(run, record, signal, out);
       sleep();
     }
   });
@@ -221,10 +214,12 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
   auto* watch = cmd->add_flag("--watch", o->watch, "Provision each printer that appears from now on");
   ports->excludes(watch);
   cmd->add_option("--jobs", o->jobs, "Printers at once (default: all)")->check(CLI::Range(0, kMostJobs));
-  cmd->add_option("--first", o->first, "The number {n} of the first printer")
+  cmd->add_option("--first", o->first, "The lowest number {n} a printer is given")
       ->check(CLI::Range(0, kLargestFirst))
       ->capture_default_str();
   cmd->add_option("--report", o->report, "Write the results as JSON to this file");
+  cmd->add_option("--ledger", o->ledger,
+                  "The ledger that numbers and records every printer (default: ledger.db in the data folder)");
   cmd->callback([&ctx, o] {
     ctx.exitCode = 2;
     if (o->ports.empty() && !o->watch) {
@@ -249,9 +244,9 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
     const bool anyBt =
         std::any_of(o->ports.begin(), o->ports.end(), [](const std::string& p) { return p.rfind("bt:", 0) == 0; });
     if (anyBt && !ctx.LoadBluetooth()) return;
-    // The report's folder is tried before any printer is touched.
-    ReportWriter writer(o->report);
-    if (!writer.Write(Waiting(o->ports))) return;
+    // The report's folder and the ledger are tried before any printer is touched.
+    ProvisionRecord record(o->report);
+    if (!record.Write(Waiting(o->ports)) || !record.OpenLedger(o->ledger, plan)) return;
     g_interrupted = false;
     g_ending = 0;
     TerminalOutput out(ctx.verbose);
@@ -259,10 +254,11 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
     {
       ScopedInterruptHandler interrupt(OnInterrupt);
       ScopedEndingSignals ending;
-      report = Provision(plan, *o, ctx.baud, out, writer);
+      report = Provision(plan, *o, ctx.baud, out, record);
     }
     std::cout << "\n" << SummaryTable(report);
-    const bool written = writer.Write(report);
+    record.Ending();
+    const bool written = record.Write(report);
     ctx.exitCode = report.Ok() && written ? 0 : 1;
   });
 }

@@ -34,6 +34,12 @@ std::string ReportJson(const ProvisionReport& report);
 // One row per printer: port, name, result, seconds, and the failed step's message.
 std::string SummaryTable(const ProvisionReport& report);
 
+// The message of the step that stopped a printer, or else of its last one.
+std::string Outcome(const std::vector<StepResult>& steps);
+
+// Seconds with one decimal and a point, whatever the locale.
+std::string SecondsText(double seconds);
+
 // Text as a JSON string literal, quotes included; control characters escaped.
 std::string JsonString(const std::string& text);
 

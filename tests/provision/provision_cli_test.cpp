@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "../logo/LogoTestFiles.h"
 #include "tests/support/CliProcess.h"
@@ -69,7 +70,10 @@ class Provision : public ::testing::Test {
                  return x < 8 ? Bgr{0, 0, 0} : Bgr{255, 255, 255};
                }));
     WritePlan(kShopPlan);
+    // The station's ledger, one of the test's own.
+    ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);
   }
+  void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
 
   void WritePlan(const std::string& text) const { std::ofstream(Plan(), std::ios::binary) << text; }
   std::string Plan() const { return dir_.File("plan.ini"); }
@@ -225,7 +229,8 @@ TEST_F(Provision, ASignalThatEndsTheRunLeavesAWholeReport) {
     SCOPED_TRACE(c.signal);
     std::filesystem::remove(ReportPath());
     const Printers printers = Start({{"--pace"}, {"--pace"}, {"--pace"}});
-    std::vector<std::string> args{"provision", Plan(), "--report", ReportPath()};
+    const std::string ledger = dir_.File("ledger-" + std::to_string(c.signal) + ".db");
+    std::vector<std::string> args{"provision", Plan(), "--report", ReportPath(), "--ledger", ledger};
     for (const auto& p : printers) args.insert(args.end(), {"--port", p->Path()});
     CliProcess cli(args);
     ASSERT_TRUE(cli.WaitForOutput(": set ok", 3)) << cli.Output();
@@ -253,7 +258,86 @@ TEST_F(Provision, ASignalThatEndsTheRunLeavesAWholeReport) {
       EXPECT_TRUE(p["steps"][0]["ok"].toBool());
       EXPECT_GT(p["steps"][0]["seconds"].toDouble(), 0.0);
     }
+    // The ledger has a row for every printer touched, left unfinished after its set step.
+    const CliResult rows = RunCli({"ledger", "export", "--json", "--ledger", ledger});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err;
+    const QJsonArray inLedger = QJsonDocument::fromJson(QByteArray::fromStdString(rows.out)).array();
+    ASSERT_EQ(inLedger.size(), 3) << rows.out;
+    for (const auto& row : inLedger) {
+      EXPECT_EQ(row.toObject()["state"].toString(), "unfinished");
+      EXPECT_EQ(row.toObject()["steps"][0]["step"].toString(), "set");
+    }
   }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Two stations' runs at once on one ledger file: every printer a number of its own, none
+// skipped; the ledger lists them all for the delivery list, and never holds the PIN.
+TEST_F(Provision, TwoRunsAtOnceSharingALedgerNumberWithoutAGapOrARepeat) {
+  const std::string pin = "90817";
+  WritePlan("[set]\nname = SHOP-{n:03}\npin = " + pin + "\n[selftest]\n");
+  const std::string ledger = dir_.File("line.db");
+  const Printers printers = Start({{"--pace"}, {"--pace"}, {"--pace"}, {"--pace"}, {"--pace"}, {"--pace"}});
+  std::vector<std::unique_ptr<CliProcess>> runs;
+  for (int r = 0; r < 2; ++r) {
+    std::vector<std::string> args{"provision", Plan(), "--ledger", ledger};
+    for (int i = 0; i < 3; ++i) args.insert(args.end(), {"--port", printers[r * 3 + i]->Path()});
+    runs.push_back(std::make_unique<CliProcess>(args));
+  }
+  for (auto& run : runs) {
+    const CliResult done = run->Wait(120000);
+    EXPECT_EQ(done.exitCode, 0) << done.out << done.err;
+  }
+  std::set<QString> names;
+  for (const auto& p : printers) names.insert(p->State()["device_name"].toString());
+  std::set<QString> expected;
+  for (int n = 1; n <= 6; ++n) expected.insert(QString::asprintf("SHOP-%03d", n));
+  EXPECT_EQ(names, expected);
+
+  const CliResult csv = RunCli({"ledger", "export", "--csv", "--ledger", ledger});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  const std::vector<std::string> rows = Lines(csv.out);
+  ASSERT_EQ(rows.size(), 7u) << csv.out;
+  for (int n = 1; n <= 6; ++n) {
+    const std::string& row = rows[static_cast<std::size_t>(n)];
+    EXPECT_EQ(row.rfind(std::to_string(n) + "," + QString::asprintf("SHOP-%03d", n).toStdString() + ",ok,", 0), 0u)
+        << row;
+    EXPECT_NE(row.find(",yes,"), std::string::npos) << "a PIN was set: " << row;
+  }
+  for (const char* file : {"line.db", "line.db-wal"}) {
+    std::ifstream in(dir_.File(file), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(pin), std::string::npos) << file;
+  }
+  const CliResult failed = RunCli({"ledger", "list", "--failed", "--ledger", ledger});
+  EXPECT_EQ(failed.exitCode, 0);
+  EXPECT_EQ(failed.out, "");
+}
+
+// Without --ledger the station's own file keeps the numbers going from one run to the next.
+TEST_F(Provision, TheNextRunGoesOnFromTheStationsLastNumber) {
+  WritePlan("[set]\nname = SHOP-{n:03}\n[selftest]\n");
+  const Printers printers = Start({{}, {}});
+  for (const auto& p : printers) {
+    const CliResult run = RunCli({"provision", Plan(), "--port", p->Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  }
+  EXPECT_EQ(printers[0]->State()["device_name"].toString(), "SHOP-001");
+  EXPECT_EQ(printers[1]->State()["device_name"].toString(), "SHOP-002");
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("data/quillon/ledger.db")));
+  const CliResult shown = RunCli({"ledger", "show", "2"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_NE(shown.out.find("name:     SHOP-002"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("step:     selftest ok"), std::string::npos) << shown.out;
 }
 
 // Watching sees only the printers this test starts: they announce themselves in a runtime
@@ -268,6 +352,7 @@ class ProvisionWatch : public Provision {
   void TearDown() override {
     if (oldRuntime_.empty()) ::unsetenv("XDG_RUNTIME_DIR");
     else ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+    Provision::TearDown();
   }
 
   static bool SelfTested(const QJsonObject& state) { return CountCommand(state, "+SELFTEST") == 1; }
