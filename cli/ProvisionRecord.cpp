@@ -44,11 +44,25 @@ bool ProvisionRecord::OpenLedger([[maybe_unused]] const std::string& where,
 #endif
 }
 
-int ProvisionRecord::Number([[maybe_unused]] const std::string& port, [[maybe_unused]] int lowest, int fallback) {
+int ProvisionRecord::Number([[maybe_unused]] const std::string& port, [[maybe_unused]] int lowest, int fallback,
+                            int pinned) {
 #ifdef QUILLON_HAVE_LEDGER
-  if (ledger_) return ledger_->batch->Draw(port, lowest);
+  if (ledger_) return ledger_->batch->Draw(port, lowest, pinned);
 #endif
-  return fallback;
+  return pinned ? pinned : fallback;
+}
+
+bool ProvisionRecord::NotProvisioned([[maybe_unused]] long long batch, [[maybe_unused]] std::vector<int>& numbers) {
+#ifdef QUILLON_HAVE_LEDGER
+  if (!ledger_) return false;
+  try {
+    numbers = ledger_->batch->NotProvisioned(batch);
+    return true;
+  } catch (const ledger::LedgerError& e) {
+    std::cerr << e.what() << std::endl;
+  }
+#endif
+  return false;
 }
 
 bool ProvisionRecord::Write(const provision::ProvisionReport& report) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "provision/ProvisionPlan.h"
 #include "provision/ProvisionReport.h"
@@ -20,9 +21,12 @@ class ProvisionRecord {
   // Opens the ledger (a file, or empty for the station's default) and begins the batch.
   // False, with the reason told on stderr, when it cannot be used.
   bool OpenLedger(const std::string& where, const provision::ProvisionPlan& plan);
-  // The next printer's number: from the ledger, or `fallback` without one. Throws a
-  // std::runtime_error when the ledger cannot give one.
-  int Number(const std::string& port, int lowest, int fallback);
+  // The next printer's number: `pinned` when not 0, else from the ledger, or `fallback`
+  // without one. Throws a std::runtime_error when the ledger cannot give one.
+  int Number(const std::string& port, int lowest, int fallback, int pinned = 0);
+  // The numbers of a batch's printers not provisioned (0: the station's last such batch);
+  // false without a ledger.
+  bool NotProvisioned(long long batch, std::vector<int>& numbers);
   // The run as it stands, into the report and the ledger; a failure is told once until a
   // write succeeds again. False when either could not be written.
   bool Write(const provision::ProvisionReport& report);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "base/TextFormat.h"
@@ -55,6 +56,9 @@ constexpr int kLargestFirst = 999999999;
 struct ProvisionOptions {
   std::string plan;
   std::vector<std::string> ports;
+  std::vector<int> pinned;  // per port: its number given with PATH=N, else 0
+  long long retryBatch = 0;
+  bool retry = false;
   int jobs = 0;
   int first = 1;
   std::string report;
@@ -153,7 +157,7 @@ ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, 
     // stops the run before any printer is touched.
     std::vector<int> numbers;
     for (std::size_t i = 0; i < o.ports.size(); ++i)
-      numbers.push_back(record.Number(o.ports[i], o.first, o.first + static_cast<int>(i)));
+      numbers.push_back(record.Number(o.ports[i], o.first, o.first + static_cast<int>(i), o.pinned[i]));
     for (std::size_t i = 0; i < o.ports.size(); ++i) run.Add({o.ports[i], numbers[i], baud});
     // Finish blocks; a watcher thread turns signals into a stop meanwhile.
     std::atomic<bool> done{false};
@@ -163,6 +167,7 @@ ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, 
         if (const int signal = g_ending.load()) EndBySignal(run, record, signal, out);
         if (g_interrupted && !stopped) {
           run.Stop();
+          out.Note(quillon::texts::kStoppingAfterStep);
           stopped = true;
         }
         sleep();
@@ -189,6 +194,7 @@ ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, 
     sleep();
   }
   run.Stop();
+  out.Note(quillon::texts::kStoppingAfterStep);
   // Waiting for the running printers' current steps: a second Ctrl-C or a signal ends it.
   std::atomic<bool> done{false};
   std::thread watcher([&] {
@@ -203,6 +209,45 @@ ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, 
   return report;
 }
 
+// PATH=N: the printer on PATH is given number N.
+bool SplitPinnedNumbers(ProvisionOptions& o) {
+  o.pinned.assign(o.ports.size(), 0);
+  std::set<int> seen;
+  for (std::size_t i = 0; i < o.ports.size(); ++i) {
+    const auto eq = o.ports[i].rfind('=');
+    if (eq == std::string::npos) continue;
+    const std::string digits = o.ports[i].substr(eq + 1);
+    long long number = 0;
+    const bool isNumber = !digits.empty() && digits.size() <= 9 &&
+                          std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (isNumber) number = std::stoll(digits);
+    if (!isNumber || number < 1 || o.retry) {
+      std::cerr << FormatText(quillon::texts::kBadPinnedNumberFormat, o.ports[i].c_str()) << std::endl;
+      return false;
+    }
+    if (!seen.insert(static_cast<int>(number)).second) {
+      std::cerr << FormatText(quillon::texts::kNumberPinnedTwiceFormat, static_cast<int>(number)) << std::endl;
+      return false;
+    }
+    o.pinned[i] = static_cast<int>(number);
+    o.ports[i].resize(eq);
+  }
+  return true;
+}
+
+// --retry-failed: the ports given take the numbers of the printers that were not provisioned,
+// lowest first.
+bool TakeFailedNumbers(ProvisionOptions& o, ProvisionRecord& record) {
+  std::vector<int> failed;
+  if (!record.NotProvisioned(o.retryBatch, failed)) return false;
+  if (o.ports.size() > failed.size()) {
+    std::cerr << FormatText(quillon::texts::kTooManyPortsForRetryFormat, failed.size(), o.ports.size()) << std::endl;
+    return false;
+  }
+  for (std::size_t i = 0; i < o.ports.size(); ++i) o.pinned[i] = failed[i];
+  return true;
+}
+
 }  // namespace
 
 void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
@@ -210,9 +255,16 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
   auto* cmd = app.add_subcommand("provision", "Run a plan of steps on many printers at once");
   cmd->footer(kFooter);
   cmd->add_option("PLAN", o->plan, "The plan (INI)")->required();
-  auto* ports = cmd->add_option("--port", o->ports, "A printer's port; repeat for each printer");
+  auto* ports =
+      cmd->add_option("--port", o->ports, "A printer's port (PATH=N gives it number N); repeat for each printer");
   auto* watch = cmd->add_flag("--watch", o->watch, "Provision each printer that appears from now on");
   ports->excludes(watch);
+  auto* retry = cmd->add_option("--retry-failed", o->retryBatch,
+                                "Give the --port printers the numbers of the printers of BATCH (default: this "
+                                "station's last batch with any) that were not provisioned")
+                    ->expected(0, 1)
+                    ->check(CLI::PositiveNumber);
+  retry->excludes(watch);
   cmd->add_option("--jobs", o->jobs, "Printers at once (default: all)")->check(CLI::Range(0, kMostJobs));
   cmd->add_option("--first", o->first, "The lowest number {n} a printer is given")
       ->check(CLI::Range(0, kLargestFirst))
@@ -220,12 +272,14 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
   cmd->add_option("--report", o->report, "Write the results as JSON to this file");
   cmd->add_option("--ledger", o->ledger,
                   "The ledger that numbers and records every printer (default: ledger.db in the data folder)");
-  cmd->callback([&ctx, o] {
+  cmd->callback([&ctx, o, cmd] {
     ctx.exitCode = 2;
+    o->retry = cmd->count("--retry-failed") > 0;
     if (o->ports.empty() && !o->watch) {
       std::cerr << quillon::texts::kGivePortsOrWatch << std::endl;
       return;
     }
+    if (!SplitPinnedNumbers(*o)) return;
     if (!ctx.LoadConfiguration()) return;
     ProvisionPlan plan;
     std::string error;
@@ -235,7 +289,7 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       std::cerr << error << std::endl;
       return;
     }
-    if (const auto problems = CheckRun(plan, o->ports, o->first, o->watch); !problems.empty()) {
+    if (const auto problems = CheckRun(plan, o->ports, o->first, o->watch, o->pinned); !problems.empty()) {
       for (const std::string& problem : problems) std::cerr << problem << '\n';
       std::cerr << std::flush;
       return;
@@ -247,6 +301,7 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
     // The report's folder and the ledger are tried before any printer is touched.
     ProvisionRecord record(o->report);
     if (!record.Write(Waiting(o->ports)) || !record.OpenLedger(o->ledger, plan)) return;
+    if (o->retry && !TakeFailedNumbers(*o, record)) return;
     g_interrupted = false;
     g_ending = 0;
     TerminalOutput out(ctx.verbose);

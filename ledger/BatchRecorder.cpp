@@ -61,12 +61,14 @@ BatchRecorder::~BatchRecorder() {
   }
 }
 
-int BatchRecorder::Draw(const std::string& port, int lowest) {
-  const int number = ledger_.DrawNumber(batch_, {station_, port, IdentityOf(port), pinGiven_, lowest});
-  numbers_.push_back(number);
+int BatchRecorder::Draw(const std::string& port, int lowest, int number) {
+  const int drawn = ledger_.DrawNumber(batch_, {station_, port, IdentityOf(port), pinGiven_, lowest, number});
+  numbers_.push_back(drawn);
   written_.push_back({});
-  return number;
+  return drawn;
 }
+
+std::vector<int> BatchRecorder::NotProvisioned(long long batch) { return ledger_.NotProvisioned(batch, station_); }
 
 bool BatchRecorder::Record(const provision::ProvisionReport& report, bool ending, std::string& error) {
   bool ok = true;

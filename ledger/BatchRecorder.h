@@ -17,8 +17,11 @@ class BatchRecorder {
   BatchRecorder(const BatchRecorder&) = delete;
   BatchRecorder& operator=(const BatchRecorder&) = delete;
 
-  // The number of the next printer added to the run. Throws LedgerError.
-  int Draw(const std::string& port, int lowest);
+  // The number of the next printer added to the run: `number` when one is asked for, else
+  // one drawn. Throws LedgerError.
+  int Draw(const std::string& port, int lowest, int number = 0);
+  // The numbers of the printers of a batch not provisioned (0: the station's last such batch).
+  std::vector<int> NotProvisioned(long long batch);
   // Brings the rows of the printers whose state changed up to `report` (its printers in the
   // order they were drawn). `ending`: the run ends now, and a printer that did not finish is
   // recorded so. False when the ledger refused a write (told once in `error`).

@@ -37,6 +37,7 @@ struct DrawRequest {
   std::string identity;  // the printer's own (a Bluetooth address); empty when the link has none
   bool pinGiven = false;
   int lowest = 1;  // no number below this one is drawn
+  int number = 0;  // this number, not a new one: a retry, or a number pinned to a port
 };
 
 enum class PrinterState { Running, Ok, Failed, Unfinished };
@@ -74,9 +75,13 @@ class Ledger {
   virtual long long BeginBatch(const BatchStart& start) = 0;
   virtual void EndBatch(long long batch) = 0;
   // In one transaction: the number of the printer about to be provisioned, recorded as
-  // running in the batch. A printer whose identity is known gets its number again; any other
-  // the next never drawn, across every station that shares the ledger.
+  // running in the batch. A number asked for is that printer's again (or taken, when never
+  // drawn); a printer whose identity is known gets its number again; any other the next never
+  // drawn, across every station that shares the ledger.
   virtual int DrawNumber(long long batch, const DrawRequest& request) = 0;
+  // The numbers of the batch's printers not provisioned (failed or left unfinished), lowest
+  // first. Batch 0: the station's last batch that has any.
+  virtual std::vector<int> NotProvisioned(long long batch, const std::string& station) = 0;
   // What the printer with that number has done so far.
   virtual void Record(int number, const provision::PrinterResult& result, PrinterState state) = 0;
   // The printers that match, by number.

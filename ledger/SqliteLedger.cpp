@@ -118,7 +118,10 @@ class SqliteLedger : public Ledger {
     std::lock_guard<std::mutex> lock(mutex_);
     Transaction t(*this);
     long long number = 0;
-    if (!r.identity.empty()) {
+    if (r.number > 0) {
+      Statement known(db_, "SELECT number FROM printers WHERE number = ?");
+      if (known.Bind(1, static_cast<long long>(r.number)).Step()) number = r.number;
+    } else if (!r.identity.empty()) {
       Statement known(db_, "SELECT number FROM printers WHERE identity = ? ORDER BY number LIMIT 1");
       if (known.Bind(1, r.identity).Step()) number = known.Int(0);
     }
@@ -133,9 +136,9 @@ class SqliteLedger : public Ledger {
     } else {
       Statement next(db_, "SELECT next_number FROM numbers");
       if (!next.Step()) throw LedgerError(texts::kNoNumberRow);
-      number = std::max<long long>(next.Int(0), r.lowest);
+      number = r.number > 0 ? r.number : std::max<long long>(next.Int(0), r.lowest);
       Statement advance(db_, "UPDATE numbers SET next_number = ?");
-      advance.Bind(1, number + 1).Run();
+      advance.Bind(1, std::max(next.Int(0), number + 1)).Run();
       Statement row(db_,
                     "INSERT INTO printers (number, batch_id, station, port, identity, pin_given, state, started) "
                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
@@ -145,6 +148,21 @@ class SqliteLedger : public Ledger {
     }
     t.Commit();
     return static_cast<int>(number);
+  }
+
+  std::vector<int> NotProvisioned(long long batch, const std::string& station) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (batch == 0) {
+      Statement last(db_,
+                     "SELECT MAX(b.id) FROM batches b JOIN printers p ON p.batch_id = b.id "
+                     "WHERE b.station = ? AND p.state <> 'ok'");
+      if (last.Bind(1, station).Step()) batch = last.Int(0);
+    }
+    std::vector<int> numbers;
+    Statement rows(db_, "SELECT number FROM printers WHERE batch_id = ? AND state <> 'ok' ORDER BY number");
+    rows.Bind(1, batch);
+    while (rows.Step()) numbers.push_back(static_cast<int>(rows.Int(0)));
+    return numbers;
   }
 
   void Record(int number, const provision::PrinterResult& result, PrinterState state) override {

@@ -121,7 +121,12 @@ class PrinterRun {
       result.ok = done.ok;
       result.steps.push_back(std::move(done));
       result.seconds = SecondsSince(start);
-      if (progress) progress(result);
+      if (progress) {
+        // Not provisioned until it has finished, whatever its steps so far say.
+        PrinterResult soFar = result;
+        soFar.ok = false;
+        progress(soFar);
+      }
     }
     if (link_ && link_->Kind() == PORT_BT && link_->Port() && link_->Port()->IsOpen()) link_->Close();
     link_.reset();

@@ -30,7 +30,7 @@ std::string SamePortKey(const std::string& port) {
 }  // namespace
 
 std::vector<std::string> CheckRun(const ProvisionPlan& plan, const std::vector<std::string>& ports, int first,
-                                  bool watch) {
+                                  bool watch, const std::vector<int>& pinned) {
   std::vector<std::string> problems;
   if (static_cast<long long>(first) + static_cast<long long>(ports.size()) - 1 > INT_MAX) {
     problems.push_back(FormatText(texts::kNumbersOverflowFormat, first, ports.size()));
@@ -47,7 +47,8 @@ std::vector<std::string> CheckRun(const ProvisionPlan& plan, const std::vector<s
     for (std::size_t i = 0; i < ports.size(); ++i) {
       ParamValues values;
       std::string error;
-      if (!ValuesForPrinter(step, first + static_cast<int>(i), ports[i], values, error)) {
+      const int number = i < pinned.size() && pinned[i] ? pinned[i] : first + static_cast<int>(i);
+      if (!ValuesForPrinter(step, number, ports[i], values, error)) {
         problems.push_back(FormatText(texts::kPrinterValueFormat, plan.path.c_str(), step.line, ports[i].c_str()) +
                            error);
         continue;

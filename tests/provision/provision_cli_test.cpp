@@ -234,7 +234,13 @@ TEST_F(Provision, ASignalThatEndsTheRunLeavesAWholeReport) {
     for (const auto& p : printers) args.insert(args.end(), {"--port", p->Path()});
     CliProcess cli(args);
     ASSERT_TRUE(cli.WaitForOutput(": set ok", 3)) << cli.Output();
-    for (int i = 0; i < c.times; ++i) cli.Signal(c.signal);
+    for (int i = 0; i < c.times; ++i) {
+      // Signals of one kind do not queue: the next is sent once the first was taken.
+      if (i) {
+        ASSERT_TRUE(cli.WaitForOutput("Stopping:")) << cli.Output();
+      }
+      cli.Signal(c.signal);
+    }
     const CliResult run = cli.Wait();
     EXPECT_FALSE(run.timedOut);
     EXPECT_EQ(run.exitCode, -1) << "ended by the signal: " << run.out << run.err;
@@ -338,6 +344,42 @@ TEST_F(Provision, TheNextRunGoesOnFromTheStationsLastNumber) {
   ASSERT_EQ(shown.exitCode, 0) << shown.err;
   EXPECT_NE(shown.out.find("name:     SHOP-002"), std::string::npos) << shown.out;
   EXPECT_NE(shown.out.find("step:     selftest ok"), std::string::npos) << shown.out;
+}
+
+// The printers that failed run again under their own numbers, on whatever ports they are
+// now; a number given with the port is that printer's; no number is ever given twice.
+TEST_F(Provision, ARetryOfTheFailedKeepsTheirNumbers) {
+  WritePlan("[set]\nname = SHOP-{n:03}\n[selftest]\n");
+  const Printers first = Start({{}, {"--fault", "silent"}, {}});
+  std::vector<std::string> args{"provision", Plan()};
+  for (const auto& p : first) args.insert(args.end(), {"--port", p->Path()});
+  const CliResult failing = RunCli(args, 180000);
+  ASSERT_EQ(failing.exitCode, 1) << failing.out << failing.err;
+
+  const Printers again = Start({{}, {}});
+  const CliResult tooMany =
+      RunCli({"provision", Plan(), "--retry-failed", "--port", again[0]->Path(), "--port", again[1]->Path()});
+  EXPECT_EQ(tooMany.exitCode, 2);
+  EXPECT_NE(tooMany.err.find("1 printers were not provisioned, but 2 ports are given"), std::string::npos)
+      << tooMany.err;
+  const CliResult retry = RunCli({"provision", Plan(), "--retry-failed", "--port", again[0]->Path()});
+  ASSERT_EQ(retry.exitCode, 0) << retry.out << retry.err;
+  EXPECT_EQ(again[0]->State()["device_name"].toString(), "SHOP-002");
+
+  const CliResult pinned = RunCli({"provision", Plan(), "--port", again[1]->Path() + "=7"});
+  ASSERT_EQ(pinned.exitCode, 0) << pinned.out << pinned.err;
+  EXPECT_EQ(again[1]->State()["device_name"].toString(), "SHOP-007");
+  const Printers next = Start({{}});
+  ASSERT_EQ(RunCli({"provision", Plan(), "--port", next[0]->Path()}).exitCode, 0);
+  EXPECT_EQ(next[0]->State()["device_name"].toString(), "SHOP-008");
+
+  const CliResult csv = RunCli({"ledger", "export", "--csv"});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  const std::vector<std::string> rows = Lines(csv.out);
+  ASSERT_EQ(rows.size(), 6u) << csv.out;
+  const char* expected[] = {"1,SHOP-001,ok,", "2,SHOP-002,ok,", "3,SHOP-003,ok,", "7,SHOP-007,ok,", "8,SHOP-008,ok,"};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(rows[i + 1].rfind(expected[i], 0), 0u) << rows[i + 1];
+  EXPECT_NE(rows[2].find(again[0]->Path()), std::string::npos) << "the port it was retried on: " << rows[2];
 }
 
 // Watching sees only the printers this test starts: they announce themselves in a runtime

@@ -27,6 +27,7 @@ struct RunCase {
   int first;
   bool watch;
   std::vector<std::string> problems;  // each a part of one line, in order
+  std::vector<int> pinned = {};
 };
 
 class RunChecks : public ::testing::Test {
@@ -66,6 +67,20 @@ TEST_F(RunChecks, RefuseWhatWouldGoWrongOnThePrinters) {
        998,
        false,
        {"plan.ini:3: for /dev/c: name: the number 1000 has more than 3 digits"}},
+      {"PinnedPastThreeDigits",
+       NamingPlan("SHOP-{n:03}"),
+       {"/dev/a", "/dev/b"},
+       1,
+       false,
+       {"for /dev/b: name: the number 1000 has more than 3 digits"},
+       {0, 1000}},
+      {"PinnedOntoAnotherName",
+       NamingPlan("SHOP-{n}"),
+       {"/dev/a", "/dev/b"},
+       1,
+       false,
+       {"for /dev/b: the name \"SHOP-1\" is /dev/a's too"},
+       {0, 1}},
       {"PastTheLargestNumber",
        NamingPlan("SHOP-{n}"),
        {"/dev/a", "/dev/b"},
@@ -75,7 +90,7 @@ TEST_F(RunChecks, RefuseWhatWouldGoWrongOnThePrinters) {
   };
   for (const RunCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::vector<std::string> problems = CheckRun(c.plan, c.ports, c.first, c.watch);
+    const std::vector<std::string> problems = CheckRun(c.plan, c.ports, c.first, c.watch, c.pinned);
     ASSERT_EQ(problems.size(), c.problems.size()) << (problems.empty() ? "" : problems[0]);
     for (std::size_t i = 0; i < problems.size(); ++i)
       EXPECT_NE(problems[i].find(c.problems[i]), std::string::npos) << problems[i];
