@@ -1,10 +1,8 @@
 // The ledger in a SQLite file: numbers drawn by four processes at once (each its own
 // connection, as four stations' runs sharing a file would), and what the ledger work of an
-// eight-printer run costs: a batch, eight numbers, each printer's row after each of its four
-// steps and at its end. Prints draws per second, checks that no number was given twice, and
-// the run's ledger time as a share of an eight-printer run (bench_provision's median by
-// default; give another in seconds).
-// Usage: bench_ledger [DRAWS_PER_PROCESS] [RUN_SECONDS]
+// eight-printer run costs: a batch, eight numbers, the rows as each printer ends. Prints draws per second, checks that
+// no number was given twice, and the run's ledger time, as a share of an eight-printer run's time when given (in
+// seconds, e.g. bench_provision's median). Usage: bench_ledger [DRAWS_PER_PROCESS] [RUN_SECONDS]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,32 +36,38 @@ void Draw(const std::string& ledgerPath, const fs::path& out, int draws) {
   for (int i = 0; i < draws; ++i) numbers << ledger->DrawNumber(batch, {"bench", "/dev/null", "", false, 1, 0}) << '\n';
 }
 
-double EightPrinterRun(const std::string& ledgerPath, const fs::path& dir) {
+struct RunCost {
+  double drawing = 0;    // before the first printer starts
+  double recording = 0;  // as each printer ends, and at the end
+};
+
+// What the CLI does to the ledger in an eight-printer run: eight numbers drawn first, then the
+// rows brought up to date as each printer ends (the others by then a step further), and once
+// more at the end.
+RunCost EightPrinterRun(const std::string& ledgerPath, const fs::path& dir) {
   std::ofstream(dir / "plan.ini") << "[set]\nname = SHOP-{n:03}\n[selftest]\n";
   quillon::provision::ProvisionPlan plan{(dir / "plan.ini").string(), {}, false};
   auto ledger = quillon::ledger::OpenLedger(ledgerPath);
-  const auto start = Clock::now();
-  {
-    quillon::ledger::BatchRecorder recorder(*ledger, plan, "bench");
-    quillon::provision::ProvisionReport report;
-    for (int i = 0; i < 8; ++i) {
-      recorder.Draw("/dev/pts/" + std::to_string(i), 1);
-      report.printers.push_back({"/dev/pts/" + std::to_string(i), "SHOP", false, false, 0, {}});
-    }
-    std::string error;
-    for (const char* step : {"set", "font", "logo", "selftest"}) {
-      for (auto& p : report.printers) {
-        p.steps.push_back({step, true, 1.0, "ok"});
-        recorder.Record(report, false, error);
-      }
-    }
-    for (auto& p : report.printers) {
-      p.ok = p.finished = true;
-      recorder.Record(report, false, error);
-    }
-    recorder.Record(report, true, error);
+  RunCost cost;
+  auto start = Clock::now();
+  quillon::ledger::BatchRecorder recorder(*ledger, plan, "bench");
+  quillon::provision::ProvisionReport report;
+  for (int i = 0; i < 8; ++i) {
+    recorder.Draw("/dev/pts/" + std::to_string(i), 1);
+    report.printers.push_back({"/dev/pts/" + std::to_string(i), "SHOP", false, false, 0, {}});
   }
-  return SecondsSince(start);
+  cost.drawing = SecondsSince(start);
+  start = Clock::now();
+  std::string error;
+  for (std::size_t ended = 0; ended < report.printers.size(); ++ended) {
+    for (auto& p : report.printers)
+      if (!p.finished) p.steps.push_back({"font", true, 1.0, "ok"});
+    report.printers[ended].ok = report.printers[ended].finished = true;
+    recorder.Record(report, false, error);
+  }
+  recorder.Record(report, true, error);
+  cost.recording = SecondsSince(start);
+  return cost;
 }
 
 }  // namespace
@@ -109,10 +113,12 @@ int main(int argc, char** argv) {
   std::printf("%d processes drew %zu numbers at once in %.2f s: %.0f draws/s; %s\n", kProcesses, count, drawing,
               static_cast<double>(count) / drawing, unique ? "each once, none skipped" : "NUMBERS REPEATED OR SKIPPED");
 
-  const double ledgerTime = EightPrinterRun(path, dir);
-  std::printf("ledger work of an eight-printer run: %.1f ms", ledgerTime * 1000);
+  const RunCost cost = EightPrinterRun(path, dir);
+  const double total = cost.drawing + cost.recording;
+  std::printf("ledger work of an eight-printer run: %.1f ms drawing numbers, %.1f ms recording rows",
+              cost.drawing * 1000, cost.recording * 1000);
   if (runSeconds > 0)
-    std::printf(", %.2f %% of a %.1f s run (target under 2 %%)", 100.0 * ledgerTime / runSeconds, runSeconds);
+    std::printf("; together %.2f %% of a %.1f s run (target under 2 %%)", 100.0 * total / runSeconds, runSeconds);
   std::printf("\n");
   std::error_code ec;
   fs::remove_all(dir, ec);

@@ -71,25 +71,31 @@ int BatchRecorder::Draw(const std::string& port, int lowest, int number) {
 std::vector<int> BatchRecorder::NotProvisioned(long long batch) { return ledger_.NotProvisioned(batch, station_); }
 
 bool BatchRecorder::Record(const provision::ProvisionReport& report, bool ending, std::string& error) {
-  bool ok = true;
+  std::vector<PrinterUpdate> updates;
+  std::vector<std::size_t> which;
   const std::size_t n = std::min(report.printers.size(), numbers_.size());
   for (std::size_t i = 0; i < n; ++i) {
     const provision::PrinterResult& p = report.printers[i];
-    Written& w = written_[i];
-    const bool changed = p.steps.size() != w.steps || p.finished != w.finished || (ending && !w.ended);
-    if (!changed) continue;
+    const Written& w = written_[i];
+    if (p.steps.size() == w.steps && p.finished == w.finished && (!ending || w.ended)) continue;
     const PrinterState state = p.finished ? (p.ok ? PrinterState::Ok : PrinterState::Failed)
                                : ending   ? PrinterState::Unfinished
                                           : PrinterState::Running;
-    try {
-      ledger_.Record(numbers_[i], p, state);
-      w = {p.steps.size(), p.finished, p.finished || ending};
-    } catch (const LedgerError& e) {
-      if (ok) error = e.what();
-      ok = false;
-    }
+    updates.push_back({numbers_[i], p, state});
+    which.push_back(i);
   }
-  return ok;
+  if (updates.empty()) return true;
+  try {
+    ledger_.Record(updates);
+  } catch (const LedgerError& e) {
+    error = e.what();
+    return false;
+  }
+  for (std::size_t k = 0; k < which.size(); ++k) {
+    const provision::PrinterResult& p = report.printers[which[k]];
+    written_[which[k]] = {p.steps.size(), p.finished, p.finished || ending};
+  }
+  return true;
 }
 
 }  // namespace quillon::ledger

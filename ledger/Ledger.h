@@ -43,6 +43,12 @@ struct DrawRequest {
 enum class PrinterState { Running, Ok, Failed, Unfinished };
 const char* StateName(PrinterState state);
 
+struct PrinterUpdate {
+  int number = 0;
+  provision::PrinterResult result;
+  PrinterState state = PrinterState::Running;
+};
+
 // A printer as the ledger holds it, with the batch it was last provisioned in.
 struct PrinterRecord {
   int number = 0;
@@ -82,8 +88,11 @@ class Ledger {
   // The numbers of the batch's printers not provisioned (failed or left unfinished), lowest
   // first. Batch 0: the station's last batch that has any.
   virtual std::vector<int> NotProvisioned(long long batch, const std::string& station) = 0;
-  // What the printer with that number has done so far.
-  virtual void Record(int number, const provision::PrinterResult& result, PrinterState state) = 0;
+  // What the printers with these numbers have done so far, in one transaction.
+  virtual void Record(const std::vector<PrinterUpdate>& updates) = 0;
+  void Record(int number, const provision::PrinterResult& result, PrinterState state) {
+    Record({PrinterUpdate{number, result, state}});
+  }
   // The printers that match, by number.
   virtual std::vector<PrinterRecord> Printers(const PrinterFilter& filter) = 0;
 };

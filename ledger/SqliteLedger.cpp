@@ -165,21 +165,24 @@ class SqliteLedger : public Ledger {
     return numbers;
   }
 
-  void Record(int number, const provision::PrinterResult& result, PrinterState state) override {
+  void Record(const std::vector<PrinterUpdate>& updates) override {
     std::lock_guard<std::mutex> lock(mutex_);
     Transaction t(*this);
-    Statement row(db_, "UPDATE printers SET name = ?, state = ?, ended = ? WHERE number = ?");
-    row.Bind(1, result.name).Bind(2, std::string(StateName(state)));
-    if (state == PrinterState::Running) row.BindNull(3);
-    else row.Bind(3, UtcNow());
-    row.Bind(4, static_cast<long long>(number)).Run();
-    Statement forget(db_, "DELETE FROM steps WHERE number = ?");
-    forget.Bind(1, static_cast<long long>(number)).Run();
-    for (std::size_t i = 0; i < result.steps.size(); ++i) {
-      const provision::StepResult& s = result.steps[i];
-      Statement step(db_, "INSERT INTO steps (number, seq, step, ok, seconds, message) VALUES (?, ?, ?, ?, ?, ?)");
-      step.Bind(1, static_cast<long long>(number)).Bind(2, static_cast<long long>(i)).Bind(3, s.step);
-      step.Bind(4, static_cast<long long>(s.ok)).Bind(5, s.seconds).Bind(6, s.message).Run();
+    for (const PrinterUpdate& u : updates) {
+      const auto number = static_cast<long long>(u.number);
+      Statement row(db_, "UPDATE printers SET name = ?, state = ?, ended = ? WHERE number = ?");
+      row.Bind(1, u.result.name).Bind(2, std::string(StateName(u.state)));
+      if (u.state == PrinterState::Running) row.BindNull(3);
+      else row.Bind(3, UtcNow());
+      row.Bind(4, number).Run();
+      Statement forget(db_, "DELETE FROM steps WHERE number = ?");
+      forget.Bind(1, number).Run();
+      for (std::size_t i = 0; i < u.result.steps.size(); ++i) {
+        const provision::StepResult& s = u.result.steps[i];
+        Statement step(db_, "INSERT INTO steps (number, seq, step, ok, seconds, message) VALUES (?, ?, ?, ?, ?, ?)");
+        step.Bind(1, number).Bind(2, static_cast<long long>(i)).Bind(3, s.step);
+        step.Bind(4, static_cast<long long>(s.ok)).Bind(5, s.seconds).Bind(6, s.message).Run();
+      }
     }
     t.Commit();
   }
