@@ -32,7 +32,7 @@ using namespace provision;
 constexpr const char* kFooter =
     "PLAN is an INI file whose sections are steps, run in the file's order on each printer:\n"
     "  [set]       new_baud name pin autobind language font bold reverse (as for 'set'; name and\n"
-    "              PIN are sent only when given)\n"
+    "              PIN are sent only when given), same_name = on to let printers share a name\n"
     "  [font]      file = language pack (relative to the plan's folder)\n"
     "  [logo]      file = picture, slot = 1|2, width, dither, level (as for 'download logo')\n"
     "  [firmware]  file = image (the printer must be in upgrade mode)\n"
@@ -41,7 +41,8 @@ constexpr const char* kFooter =
     "In values {n} is the printer's number, {n:03} the same with three digits (a larger one is\n"
     "refused), {port} its port. Numbers come from the ledger, one per printer in the order of the\n"
     "--port options or of arrival, never given twice; a Bluetooth printer seen before gets its\n"
-    "number again. Printers may share a name only with same_name = on in [set].\n"
+    "number again; PATH=N gives a port's printer number N; --retry-failed gives the ports the\n"
+    "numbers of the printers that were not provisioned.\n"
     "A port is a serial device, bt:ADDRESS or usb:PATH (usb: alone for the configured IDs).\n"
     "Ctrl-C lets the running printers finish their current step, then writes the report.\n"
     "The report is written as each printer ends, and as a second Ctrl-C, SIGTERM or SIGHUP\n"
