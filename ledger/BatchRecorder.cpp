@@ -19,8 +19,12 @@ std::string FileSha256(const std::filesystem::path& path) {
 
 BatchStart StartOf(const provision::ProvisionPlan& plan, const std::string& station, const std::string& version) {
   namespace fs = std::filesystem;
-  BatchStart start{station, plan.path, FileSha256(plan.path), version, {}};
-  const fs::path folder = fs::path(plan.path).parent_path();
+  // Whole paths: the ledger is read later, from anywhere.
+  std::error_code ec;
+  fs::path planPath = fs::absolute(plan.path, ec);
+  if (ec) planPath = plan.path;
+  BatchStart start{station, planPath.string(), FileSha256(plan.path), version, {}};
+  const fs::path folder = planPath.parent_path();
   for (const provision::PlanStep& step : plan.steps) {
     if (step.file.empty()) continue;
     fs::path full(step.file);

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -162,7 +163,8 @@ TEST_F(LedgerFile, TheRecorderKeepsRowsUpWithTheRun) {
   auto ledger = OpenLedger(Path());
   test::WriteBytes(dir_.File("lang.bin"), {1, 2, 3});
   std::ofstream(dir_.File("plan.ini")) << "[font]\nfile = lang.bin\n";
-  provision::ProvisionPlan plan{dir_.File("plan.ini"), {}, false};
+  // Named as an operator would from where they stand: the ledger keeps the whole path.
+  provision::ProvisionPlan plan{std::filesystem::relative(dir_.File("plan.ini")).string(), {}, false};
   provision::PlanStep font;
   font.kind = provision::StepKind::Font;
   font.file = "lang.bin";
@@ -188,7 +190,9 @@ TEST_F(LedgerFile, TheRecorderKeepsRowsUpWithTheRun) {
   EXPECT_EQ(rows[1].state, "unfinished");
   EXPECT_TRUE(rows[0].pinGiven);
   EXPECT_EQ(rows[0].planSha256, Sha256Hex(std::string("[font]\nfile = lang.bin\n")));
+  EXPECT_EQ(std::filesystem::path(rows[0].planPath).lexically_normal(), dir_.File("plan.ini"));
   ASSERT_EQ(rows[0].files.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(rows[0].files[0].path).lexically_normal(), dir_.File("lang.bin"));
   EXPECT_EQ(rows[0].files[0].sha256, Sha256Hex(std::vector<std::uint8_t>{1, 2, 3}));
 }
 
