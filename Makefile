@@ -12,7 +12,7 @@ PACKAGES := cmake ninja-build g++ clang pkg-config ccache \
             libspng-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev \
             python3-dbusmock python3-dbus dbus xvfb xauth imagemagick libxcb1-dev openbox x11-utils \
-            clang-format
+            clang-format locales libsqlite3-dev
 
 # ccache shares objects between build folders; the launcher is used only when present (looked
 # up when a recipe runs, so a ccache that `deps` has just installed counts).
@@ -20,7 +20,7 @@ LAUNCHER = $(if $(shell command -v ccache),-DCMAKE_CXX_COMPILER_LAUNCHER=ccache,
 export CCACHE_NOHASHDIR := true
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps build run demo test sanitize tsan asan fuzz fuzz-smoke bench format install clean
+.PHONY: all deps test-locales build run demo test sanitize tsan asan fuzz fuzz-smoke bench format install clean
 
 all: build
 
@@ -30,6 +30,19 @@ deps:
 	  echo "Installing: $$missing"; \
 	  SUDO=$$([ "$$(id -u)" = 0 ] || echo sudo); \
 	  $$SUDO apt-get update -qq && DEBIAN_FRONTEND=noninteractive $$SUDO apt-get install -y -qq $$missing; \
+	fi
+	@$(MAKE) --no-print-directory test-locales
+
+# A comma-decimal locale, so that the tests can show that reports do not follow the user's.
+# Generating it needs root (or sudo); without either, those tests say what is missing.
+TEST_LOCALE := de_DE.UTF-8
+test-locales:
+	@if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf-\?8'; then \
+	  SUDO=$$([ "$$(id -u)" = 0 ] || { command -v sudo >/dev/null && sudo -n true 2>/dev/null && echo sudo; } || echo none); \
+	  if [ "$$SUDO" = none ]; then echo "Not root: $(TEST_LOCALE) is not generated (run make deps as root)"; \
+	  else $$SUDO sed -i 's/^# *\($(TEST_LOCALE) UTF-8\)/\1/' /etc/locale.gen && \
+	    { grep -q '^$(TEST_LOCALE) UTF-8' /etc/locale.gen || echo '$(TEST_LOCALE) UTF-8' | $$SUDO tee -a /etc/locale.gen >/dev/null; } && \
+	    $$SUDO locale-gen >/dev/null; fi; \
 	fi
 
 $(BUILD)/build.ninja: | deps

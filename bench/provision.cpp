@@ -155,6 +155,8 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const fs::path dir = MakePlan();
+  // The runs' ledger, not the user's.
+  ::setenv("XDG_DATA_HOME", (dir / "data").c_str(), 1);
   std::vector<double> wall1, wall8, cpu1, cpu8;
   for (int i = 0; i < runs; ++i) {
     const Timing one = Provision(dir / "plan.ini", 1);

@@ -67,10 +67,20 @@ inline constexpr const char* kStepOkWord = "ok";
 inline constexpr const char* kStepFailedWord = "FAILED";
 inline constexpr const char* kStepMessageLead = ": ";
 inline constexpr const char* kPrinterSaidFormat = "%s:   ";
-inline constexpr const char* kPlanValueErrorFormat = "%s:%d: for %s: ";
 inline constexpr const char* kWatchingForPrinters = "Watching for printers; Ctrl-C ends.";
 inline constexpr const char* kPrinterArrivedFormat = "%s: arrived";
-inline constexpr const char* kReportNotWrittenFormat = "The report could not be written to %s";
+inline constexpr const char* kReportNotWrittenFormat = "The report could not be written to %s: %s";
+inline constexpr const char* kLedgerNotWrittenFormat = "The ledger could not be written: %s";
+inline constexpr const char* kNoNumberFormat = "%s: no number for this printer: %s";
+inline constexpr const char* kBadPinnedNumberFormat =
+    "--port %s: a number after = is 1 to 999999999, and --retry-failed gives the numbers itself";
+inline constexpr const char* kNumberPinnedTwiceFormat = "--port: number %d is given to two ports";
+inline constexpr const char* kTooManyPortsForRetryFormat =
+    "--retry-failed: %zu printers were not provisioned, but %zu ports are given";
+inline constexpr const char* kGiveCsvOrJson = "Give --csv or --json.";
+inline constexpr const char* kStoppingAfterStep =
+    "Stopping: the running printers end their current step first (Ctrl-C again ends now).";
+inline constexpr const char* kEndedBySignalFormat = "Ended by signal %d: the report holds every printer as it was.";
 
 // usb rule.
 inline constexpr const char* kNoConfigFileFound = "no Tarnwell.ini found";

@@ -13,6 +13,9 @@ void SetUpCommands(CLI::App& app, CliContext& ctx) {
   SetUpLogoCommand(app, ctx);
   SetUpBtCommand(app, ctx);
   SetUpProvisionCommand(app, ctx);
+#ifdef QUILLON_HAVE_LEDGER
+  SetUpLedgerCommand(app, ctx);
+#endif
   SetUpUsbCommand(app, ctx);
 }
 

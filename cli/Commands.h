@@ -20,6 +20,9 @@ void SetUpLogoCommand(CLI::App& app, CliContext& ctx);
 void SetUpBtCommand(CLI::App& app, CliContext& ctx);
 void SetUpProvisionCommand(CLI::App& app, CliContext& ctx);
 void SetUpUsbCommand(CLI::App& app, CliContext& ctx);
+#ifdef QUILLON_HAVE_LEDGER
+void SetUpLedgerCommand(CLI::App& app, CliContext& ctx);
+#endif
 
 void SetUpCommands(CLI::App& app, CliContext& ctx);
 

@@ -71,15 +71,22 @@ bool CallScopes(int signal, bool& interruptTaken) {
 
 void ServeSignals() {
   const sigset_t set = EndingSignalSet();
+  bool interruptSeen = false;
   for (;;) {
     const int signal = NextSignal(set, nullptr);
     if (signal <= 0) continue;
     bool interruptTaken = false;
     if (CallScopes(signal, interruptTaken)) ReleasePortsAndDie(signal);
-    if (!interruptTaken) TheRegistry().endingSignal.store(signal);
-    // A second signal, or a program that does not wind down in time, ends it at once.
+    // The first Ctrl-C the work takes is a request to stop; the next signal is still told to
+    // the work (a run may write its report first) and ends the program.
+    if (interruptTaken && !interruptSeen) {
+      interruptSeen = true;
+      continue;
+    }
+    TheRegistry().endingSignal.store(signal);
+    // A further signal, or a program that does not wind down in time, ends it at once.
     const timespec windDown{kWindDownSeconds, 0};
-    const int again = NextSignal(set, interruptTaken ? nullptr : &windDown);
+    const int again = NextSignal(set, &windDown);
     ReleasePortsAndDie(again > 0 ? again : signal);
   }
 }

@@ -37,6 +37,8 @@ target_link_libraries(quillon_core PRIVATE quillon_spng quillon_deflate quillon_
 file(GLOB WIN_CLI_SOURCES CONFIGURE_DEPENDS cli/*.cpp)
 list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*(Posix|Qt)\\.cpp$")
 list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*/cli/(ExitSignals|SecretInput)\\.cpp$")
+# No SQLite for Windows yet: the CLI there provisions without a ledger.
+list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*/cli/cmd_ledger\\.cpp$")
 add_executable(quillon-cli ${WIN_CLI_SOURCES})
 target_link_libraries(quillon-cli PRIVATE quillon_core quillon_cli11)
 

@@ -1,6 +1,6 @@
 #pragma once
 // The per-printer parts of a plan's values: {n} is the printer's number, {n:03} the same
-// padded with zeros to three digits, {port} the name of its port; "{{" and "}}" stand for
+// padded with zeros to three digits (a number of four is refused), {port} the name of its port; "{{" and "}}" stand for
 // braces of their own.
 #include <string>
 

@@ -22,17 +22,9 @@ std::string Trim(const std::string& s) {
   return s.substr(first, last - first + 1);
 }
 
-// Cuts a trailing comment: ';' or '#' with white space before it.
-std::string WithoutComment(const std::string& text) {
-  for (std::size_t i = 1; i < text.size(); ++i) {
-    if ((text[i] == ';' || text[i] == '#') && (text[i - 1] == ' ' || text[i - 1] == '\t')) return text.substr(0, i);
-  }
-  return text;
-}
-
 }  // namespace
 
-bool ParsePlanText(const std::string& raw, std::vector<PlanSection>& sections, PlanTextError& error) {
+bool ParsePlanText(const std::string& raw, std::vector<PlanSection>& sections, std::vector<PlanTextError>& errors) {
   std::string bytes = raw;
   if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);
   if (!IsValidUtf8(bytes)) bytes = GbkToUtf8(bytes);
@@ -40,35 +32,49 @@ bool ParsePlanText(const std::string& raw, std::vector<PlanSection>& sections, P
   std::istringstream lines(bytes);
   std::string line;
   int number = 0;
-  auto fail = [&](std::string reason) {
-    error = {number, std::move(reason)};
-    return false;
-  };
+  // A bad line is told and passed over, so that one reading finds every one.
+  auto fail = [&](std::string reason) { errors.push_back({number, std::move(reason)}); };
   while (std::getline(lines, line)) {
     ++number;
     const std::string t = Trim(line);
     if (t.empty() || t[0] == ';' || t[0] == '#') continue;
     if (t[0] == '[') {
       const auto close = t.find(']');
-      if (close == std::string::npos) return fail("a section name needs its closing ']'");
-      const std::string rest = Trim(t.substr(close + 1));
-      if (!rest.empty() && rest[0] != ';' && rest[0] != '#') return fail("text after the section name");
-      const std::string name = Lower(Trim(t.substr(1, close - 1)));
-      if (name.empty()) return fail("a section without a name");
+      std::string name;
+      if (close == std::string::npos) {
+        fail("a section name needs its closing ']'");
+      } else if (!Trim(t.substr(close + 1)).empty()) {
+        fail("text after the section name (a comment needs a line of its own)");
+      } else if (name = Lower(Trim(t.substr(1, close - 1))); name.empty()) {
+        fail("a section without a name");
+      }
+      // Even a bad header opens a section, so that its entries are not blamed on the one before.
       sections.push_back({name, number, {}});
       continue;
     }
     const auto eq = t.find('=');
-    if (eq == std::string::npos) return fail("expected 'key = value', a [section] or a comment");
-    if (sections.empty()) return fail("an entry before the first [section]");
+    if (eq == std::string::npos) {
+      fail("expected 'key = value', a [section] or a comment");
+      continue;
+    }
+    if (sections.empty()) {
+      fail("an entry before the first [section]");
+      continue;
+    }
     const std::string key = Lower(Trim(t.substr(0, eq)));
-    if (key.empty()) return fail("an entry without a key");
+    if (key.empty()) {
+      fail("an entry without a key");
+      continue;
+    }
     auto& entries = sections.back().entries;
-    if (std::any_of(entries.begin(), entries.end(), [&](const PlanEntry& e) { return e.key == key; }))
-      return fail("'" + key + "' is given twice in this step");
-    entries.push_back({key, Trim(WithoutComment(t.substr(eq + 1))), number});
+    if (std::any_of(entries.begin(), entries.end(), [&](const PlanEntry& e) { return e.key == key; })) {
+      fail("'" + key + "' is given twice in this step");
+      continue;
+    }
+    // Everything after '=' is the value, ';' and '#' included, as in the configuration file.
+    entries.push_back({key, Trim(t.substr(eq + 1)), number});
   }
-  return true;
+  return errors.empty();
 }
 
 }  // namespace quillon::provision

@@ -24,10 +24,10 @@ struct PlanTextError {
 };
 
 // Sections in file order (a section may appear more than once: each is a step of its own).
-// A comment starts a line with ';' or '#', or follows a value after white space, so a value
-// may itself hold ';' or '#' where no blank precedes it. Text is UTF-8, or GBK otherwise.
-// False with *error set for a line that is neither a section, an entry nor a comment, an
-// entry before the first section, or a key given twice in one section.
-bool ParsePlanText(const std::string& bytes, std::vector<PlanSection>& sections, PlanTextError& error);
+// A comment is a line of its own that starts with ';' or '#'; everything after '=' is the
+// value. Text is UTF-8, or GBK otherwise. False, with one error per line in file order, for a
+// line that is neither a section, an entry nor a comment, an entry before the first section,
+// or a key given twice in one section; the other lines are still read.
+bool ParsePlanText(const std::string& bytes, std::vector<PlanSection>& sections, std::vector<PlanTextError>& errors);
 
 }  // namespace quillon::provision

@@ -1,5 +1,6 @@
 #include "provision/ProvisionPlan.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
 #include "logo/LogoFileCheck.h"
 #include "protocol/Commands.h"
@@ -30,7 +32,7 @@ struct StepSpec {
 };
 
 const StepSpec kSteps[] = {
-    {"set", StepKind::Set, {"new_baud", "name", "pin", "autobind", "language", "font", "bold", "reverse"}},
+    {"set", StepKind::Set, {"new_baud", "name", "pin", "autobind", "language", "font", "bold", "reverse", "same_name"}},
     {"font", StepKind::Font, {"file"}},
     {"logo", StepKind::Logo, {"file", "slot", "width", "dither", "level"}},
     {"firmware", StepKind::Firmware, {"file"}},
@@ -49,50 +51,71 @@ class Loader {
       : path_(std::move(path)), folder_(fs::path(path_).parent_path()), plan_(plan), error_(error) {}
 
   bool Load() {
+    plan_ = ProvisionPlan{path_, {}, false};
     std::ifstream in(path_, std::ios::binary);
-    if (!in) return Fail(0, "cannot be opened");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail(0, "cannot be read");
-    std::vector<PlanSection> sections;
-    PlanTextError textError;
-    if (!ParsePlanText(text, sections, textError)) return Fail(textError.line, textError.reason);
-    if (sections.empty())
-      return Fail(0, "holds no step: give at least one of [set], [font], [logo], [firmware], [selftest]");
-    plan_ = ProvisionPlan{path_, {}};
-    for (const auto& section : sections) {
-      if (!AddStep(section)) return false;
+    if (!in) {
+      Fail(0, "cannot be opened");
+      return Told();
     }
-    return true;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      Fail(0, "cannot be read");
+      return Told();
+    }
+    std::vector<PlanSection> sections;
+    std::vector<PlanTextError> textErrors;
+    ParsePlanText(text, sections, textErrors);
+    for (const auto& e : textErrors) Fail(e.line, e.reason);
+    if (sections.empty() && textErrors.empty())
+      Fail(0, "holds no step: give at least one of [set], [font], [logo], [firmware], [selftest]");
+    for (const auto& section : sections) {
+      // A header the text already refused has no name to check.
+      if (!section.name.empty()) AddStep(section);
+    }
+    return Told();
   }
 
  private:
+  struct Error {
+    int line;
+    std::string text;
+  };
+
   bool Fail(int line, const std::string& reason) {
-    error_ = path_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + reason;
+    errors_.push_back({line, path_ + (line > 0 ? ":" + std::to_string(line) : std::string()) + ": " + reason});
     return false;
   }
 
-  bool AddStep(const PlanSection& section) {
+  // Every error at once, in the file's order; true when there was none.
+  bool Told() {
+    std::stable_sort(errors_.begin(), errors_.end(), [](const Error& a, const Error& b) { return a.line < b.line; });
+    error_.clear();
+    for (const auto& e : errors_) error_ += (error_.empty() ? "" : "\n") + e.text;
+    return errors_.empty();
+  }
+
+  void AddStep(const PlanSection& section) {
     const StepSpec* spec = nullptr;
     for (const auto& s : kSteps)
       if (section.name == s.section) spec = &s;
-    if (!spec)
-      return Fail(section.line, "unknown step [" + section.name + "]: use set, font, logo, firmware or selftest");
+    if (!spec) {
+      Fail(section.line, "unknown step [" + section.name + "]: use set, font, logo, firmware or selftest");
+      return;
+    }
     PlanStep step;
     step.kind = spec->kind;
     step.line = section.line;
+    bool ok = true;
     for (const auto& entry : section.entries) {
       if (!spec->keys.count(entry.key))
-        return Fail(entry.line,
-                    "[" + section.name + "] has no key '" + entry.key + "' (keys: " + Joined(spec->keys) + ")");
-      if (spec->kind != StepKind::Set && VariesPerPrinter(entry.value))
-        return Fail(entry.line, "placeholders such as {n} belong in name and pin only");
+        ok = Fail(entry.line,
+                  "[" + section.name + "] has no key '" + entry.key + "' (keys: " + Joined(spec->keys) + ")");
+      else if (spec->kind != StepKind::Set && VariesPerPrinter(entry.value))
+        ok = Fail(entry.line, "placeholders such as {n} belong in name and pin only");
     }
-    const bool ok = spec->kind == StepKind::Set        ? ReadSet(section, step)
-                    : spec->kind == StepKind::SelfTest ? true
-                                                       : ReadFileStep(section, step);
-    if (!ok) return false;
-    plan_.steps.push_back(std::move(step));
-    return true;
+    if (spec->kind == StepKind::Set) ok = ReadSet(section, step) && ok;
+    else if (spec->kind != StepKind::SelfTest) ok = ok && ReadFileStep(section, step);
+    if (ok) plan_.steps.push_back(std::move(step));
   }
 
   static const PlanEntry* Find(const PlanSection& section, const std::string& key) {
@@ -105,6 +128,7 @@ class Loader {
     ParamValues& v = step.values;
     v.deviceName.clear();
     v.pin.clear();
+    bool all = true;
     for (const auto& e : section.entries) {
       bool ok = true;
       std::string why;
@@ -131,9 +155,13 @@ class Loader {
       } else if (e.key == "reverse") {
         ok = ParseOnOff(e.value, v.reverse);
         why = "on or off";
+      } else if (e.key == "same_name") {
+        ok = ParseOnOff(e.value, plan_.sameNameAllowed);
+        why = "on or off";
       }
-      if (!ok) return Fail(e.line, e.key + " = \"" + e.value + "\": expected " + why);
+      if (!ok) all = Fail(e.line, e.key + " = \"" + e.value + "\": expected " + why);
     }
+    if (!all) return false;
     // The values that vary are checked again for each printer; here, as the first would get them.
     ParamValues first;
     std::string why;
@@ -146,25 +174,46 @@ class Loader {
   }
 
   bool ReadLogoOptions(const PlanSection& section, LogoOptions& options) {
+    bool ok = true;
     if (const PlanEntry* e = Find(section, "width")) {
       if (e->value != "384" && e->value != "640")
-        return Fail(e->line, "width = \"" + e->value + "\": expected 384 or 640");
-      options.width = std::stoi(e->value);
+        ok = Fail(e->line, "width = \"" + e->value + "\": expected 384 or 640");
+      else options.width = std::stoi(e->value);
     }
     if (const PlanEntry* e = Find(section, "dither")) {
       const auto dither = LogoDitherFromName(e->value);
       if (!dither)
-        return Fail(e->line, "dither = \"" + e->value + "\": expected threshold, floyd-steinberg, atkinson or ordered");
-      options.dither = *dither;
+        ok = Fail(e->line, "dither = \"" + e->value + "\": expected threshold, floyd-steinberg, atkinson or ordered");
+      else options.dither = *dither;
     }
     if (const PlanEntry* e = Find(section, "level")) {
       char* end = nullptr;
       const long level = std::strtol(e->value.c_str(), &end, 10);
       if (e->value.empty() || *end != '\0' || level < 0 || level > 255)
-        return Fail(e->line, "level = \"" + e->value + "\": expected a number from 0 to 255");
-      options.level = static_cast<int>(level);
+        ok = Fail(e->line, "level = \"" + e->value + "\": expected a number from 0 to 255");
+      else options.level = static_cast<int>(level);
     }
-    return true;
+    return ok;
+  }
+
+  // A file's bytes, read once however many steps name it.
+  PlanBytes ReadOnce(const fs::path& full, int line) {
+    std::error_code ec;
+    fs::path key = fs::weakly_canonical(full, ec);
+    if (ec) key = full;
+    if (const auto known = files_.find(key); known != files_.end()) return known->second;
+    std::ifstream in(full, std::ios::binary);
+    if (!in) {
+      Fail(line, full.string() + " cannot be opened");
+      return nullptr;
+    }
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>((std::istreambuf_iterator<char>(in)),
+                                                             std::istreambuf_iterator<char>());
+    if (in.bad()) {
+      Fail(line, full.string() + " cannot be read");
+      return nullptr;
+    }
+    return files_[key] = std::move(bytes);
   }
 
   bool ReadFileStep(const PlanSection& section, PlanStep& step) {
@@ -173,14 +222,15 @@ class Loader {
     step.file = file->value;
     fs::path full(file->value);
     if (full.is_relative()) full = folder_ / full;
+    bool ok = true;
     if (const PlanEntry* slot = Find(section, "slot")) {
       if (slot->value != "1" && slot->value != "2")
-        return Fail(slot->line, "slot = \"" + slot->value + "\": expected 1 or 2");
-      step.slot = slot->value[0] - '0';
+        ok = Fail(slot->line, "slot = \"" + slot->value + "\": expected 1 or 2");
+      else step.slot = slot->value[0] - '0';
     }
     if (step.kind == StepKind::Logo) {
       LogoOptions options;
-      if (!ReadLogoOptions(section, options)) return false;
+      if (!ReadLogoOptions(section, options) || !ok) return false;
       // The checks and the conversion of download logo: the printer gets the same raster.
       if (const std::string refusal = CheckLogoPicture(full.string(), options.width != 0); !refusal.empty())
         return Fail(file->line, full.string() + ": " + refusal);
@@ -189,20 +239,21 @@ class Loader {
       step.image = std::make_shared<const std::vector<std::uint8_t>>(std::move(logo.raster));
       return true;
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) return Fail(file->line, full.string() + " cannot be opened");
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>((std::istreambuf_iterator<char>(in)),
-                                                             std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail(file->line, full.string() + " cannot be read");
-    step.image = std::move(bytes);
     step.fileName = full.filename().string();
-    return true;
+    // The printer is told the font's name on a command line: found here, not after [set] ran.
+    if (step.kind == StepKind::Font)
+      if (const std::string problem = LangFileNameProblem(step.fileName); !problem.empty())
+        ok = Fail(file->line, problem);
+    step.image = ReadOnce(full, file->line);
+    return ok && step.image;
   }
 
   std::string path_;
   fs::path folder_;
   ProvisionPlan& plan_;
   std::string& error_;
+  std::vector<Error> errors_;
+  std::map<fs::path, PlanBytes> files_;
 };
 
 }  // namespace

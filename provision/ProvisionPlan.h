@@ -34,9 +34,11 @@ struct PlanStep {
 struct ProvisionPlan {
   std::string path;
   std::vector<PlanStep> steps;
+  bool sameNameAllowed = false;  // [set] same_name = on: printers may share one name
 };
 
-// False with error = "PATH:LINE: reason" (or "PATH: reason") when the plan cannot be used.
+// False with error = "PATH:LINE: reason" (or "PATH: reason") when the plan cannot be used:
+// one such line for every error found, in the file's order.
 bool LoadPlan(const std::string& path, ProvisionPlan& plan, std::string& error);
 
 // The parameter values of a set step for one printer: placeholders expanded and checked.

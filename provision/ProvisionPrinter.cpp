@@ -86,7 +86,7 @@ class PrinterRun {
   PrinterRun(const PrinterTask& task, ProvisionOutput& out)
       : task_(task), out_(out), ui_(task.port, out), trace_(task.port) {}
 
-  PrinterResult Run(const ProvisionPlan& plan, const std::atomic<bool>& stop) {
+  PrinterResult Run(const ProvisionPlan& plan, const std::atomic<bool>& stop, const PrinterProgress& progress) {
     const auto start = Clock::now();
     PrinterResult result;
     result.port = task_.port;
@@ -120,10 +120,18 @@ class PrinterRun {
       out_.StepEnded(task_.port, done);
       result.ok = done.ok;
       result.steps.push_back(std::move(done));
+      result.seconds = SecondsSince(start);
+      if (progress) {
+        // Not provisioned until it has finished, whatever its steps so far say.
+        PrinterResult soFar = result;
+        soFar.ok = false;
+        progress(soFar);
+      }
     }
     if (link_ && link_->Kind() == PORT_BT && link_->Port() && link_->Port()->IsOpen()) link_->Close();
     link_.reset();
     result.seconds = SecondsSince(start);
+    result.finished = true;
     return result;
   }
 
@@ -221,8 +229,8 @@ class PrinterRun {
 }  // namespace
 
 PrinterResult ProvisionPrinter(const ProvisionPlan& plan, const PrinterTask& task, ProvisionOutput& out,
-                               const std::atomic<bool>& stop) {
-  return PrinterRun(task, out).Run(plan, stop);
+                               const std::atomic<bool>& stop, const PrinterProgress& progress) {
+  return PrinterRun(task, out).Run(plan, stop, progress);
 }
 
 }  // namespace quillon::provision

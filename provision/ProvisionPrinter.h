@@ -3,6 +3,7 @@
 // fails. Several of these run at once, one per printer, sharing nothing but the log.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "provision/ProvisionPlan.h"
@@ -27,9 +28,12 @@ struct PrinterTask {
   std::uint32_t baud;  // the serial rate the printer listens at before the plan runs
 };
 
+// What the printer has done so far, after each of its steps (finished still false).
+using PrinterProgress = std::function<void(const PrinterResult&)>;
+
 // Runs the plan on the printer. `stop` set between steps ends the run there: the printer is
 // reported as not provisioned, with the steps it did not get to.
 PrinterResult ProvisionPrinter(const ProvisionPlan& plan, const PrinterTask& task, ProvisionOutput& out,
-                               const std::atomic<bool>& stop);
+                               const std::atomic<bool>& stop, const PrinterProgress& progress = {});
 
 }  // namespace quillon::provision

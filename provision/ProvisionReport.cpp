@@ -1,30 +1,25 @@
 #include "provision/ProvisionReport.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 
+#include "provision/TextColumns.h"
+
 namespace quillon::provision {
-namespace {
 
-std::string Seconds(double s) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", s);
-  return text;
-}
-
-std::string Padded(std::string text, std::size_t width) {
-  if (text.size() < width) text.append(width - text.size(), ' ');
-  return text;
-}
-
-// The message of the step that stopped the printer, or its last one.
-std::string Outcome(const PrinterResult& p) {
-  for (const auto& s : p.steps)
+std::string Outcome(const std::vector<StepResult>& steps) {
+  for (const auto& s : steps)
     if (!s.ok) return s.step + ": " + s.message;
-  return p.steps.empty() ? std::string() : p.steps.back().message;
+  return steps.empty() ? std::string() : steps.back().message;
 }
 
-}  // namespace
+// Always with a decimal point: a report read by a script must not follow the user's locale.
+std::string SecondsText(double s) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, s, std::chars_format::fixed, 1);
+  return std::string(text, end.ptr);
+}
 
 bool ProvisionReport::Ok() const {
   return std::all_of(printers.begin(), printers.end(), [](const PrinterResult& p) { return p.ok; });
@@ -58,12 +53,13 @@ std::string ReportJson(const ProvisionReport& report) {
     const PrinterResult& p = report.printers[i];
     out += i ? ",\n  " : "\n  ";
     out += "{\"port\": " + JsonString(p.port) + ", \"name\": " + JsonString(p.name) +
-           ", \"ok\": " + (p.ok ? "true" : "false") + ", \"seconds\": " + Seconds(p.seconds) + ", \"steps\": [";
+           ", \"ok\": " + (p.ok ? "true" : "false") + ", \"finished\": " + (p.finished ? "true" : "false") +
+           ", \"seconds\": " + SecondsText(p.seconds) + ", \"steps\": [";
     for (std::size_t k = 0; k < p.steps.size(); ++k) {
       const StepResult& s = p.steps[k];
       out += k ? ", " : "";
       out += "{\"step\": " + JsonString(s.step) + ", \"ok\": " + (s.ok ? "true" : "false") +
-             ", \"seconds\": " + Seconds(s.seconds) + ", \"message\": " + JsonString(s.message) + "}";
+             ", \"seconds\": " + SecondsText(s.seconds) + ", \"message\": " + JsonString(s.message) + "}";
     }
     out += "]}";
   }
@@ -75,15 +71,17 @@ std::string SummaryTable(const ProvisionReport& report) {
   std::size_t portWidth = 4;
   std::size_t nameWidth = 4;
   for (const auto& p : report.printers) {
-    portWidth = std::max(portWidth, p.port.size());
-    nameWidth = std::max(nameWidth, p.name.size());
+    portWidth = std::max(portWidth, TextColumns(p.port));
+    nameWidth = std::max(nameWidth, TextColumns(p.name));
   }
-  std::string out = Padded("PORT", portWidth) + "  " + Padded("NAME", nameWidth) + "  RESULT  SECONDS  DETAIL\n";
+  std::string out =
+      PadToColumns("PORT", portWidth) + "  " + PadToColumns("NAME", nameWidth) + "  RESULT  SECONDS  DETAIL\n";
   int failed = 0;
   for (const auto& p : report.printers) {
     failed += p.ok ? 0 : 1;
-    out += Padded(p.port, portWidth) + "  " + Padded(p.name, nameWidth) + "  " + (p.ok ? "ok    " : "FAILED") + "  " +
-           Padded(Seconds(p.seconds), 7) + "  " + Outcome(p) + "\n";
+    out += PadToColumns(p.port, portWidth) + "  " + PadToColumns(p.name, nameWidth) + "  " +
+           (p.ok ? "ok    " : "FAILED") + "  " + PadToColumns(SecondsText(p.seconds), 7) + "  " + Outcome(p.steps) +
+           "\n";
   }
   out += std::to_string(report.printers.size() - static_cast<std::size_t>(failed)) + " of " +
          std::to_string(report.printers.size()) + " printers provisioned\n";

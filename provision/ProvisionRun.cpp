@@ -8,11 +8,15 @@
 namespace quillon::provision {
 
 struct ProvisionRun::State {
-  State(const ProvisionPlan& p, ProvisionOutput& o, int j) : plan(p), out(o), jobs(j) {}
+  State(const ProvisionPlan& p, ProvisionOutput& o, int j, Published pub)
+      : plan(p), out(o), jobs(j), published(std::move(pub)) {}
 
   const ProvisionPlan& plan;
   ProvisionOutput& out;
   const int jobs;
+  const Published published;
+  // Held across a snapshot and its publication, so that an older one never follows a newer.
+  std::mutex publishing;
   std::atomic<bool> stop{false};
 
   std::mutex mutex;
@@ -39,17 +43,38 @@ struct ProvisionRun::State {
       std::lock_guard<std::mutex> lock(mutex);
       task = tasks[index];
     }
-    PrinterResult result = ProvisionPrinter(plan, task, out, stop);
+    const auto progress = [this, index](const PrinterResult& soFar) {
+      std::lock_guard<std::mutex> lock(mutex);
+      results[index] = soFar;
+    };
+    PrinterResult result = ProvisionPrinter(plan, task, out, stop, progress);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      results[index] = std::move(result);
+    }
+    Publish();
     std::lock_guard<std::mutex> lock(mutex);
-    results[index] = std::move(result);
     --running;
     if (!stop) StartWhatFits();
     changed.notify_all();
   }
+
+  ProvisionReport Snapshot() {
+    std::lock_guard<std::mutex> lock(mutex);
+    ProvisionReport report;
+    report.printers = results;
+    return report;
+  }
+
+  void Publish() {
+    if (!published) return;
+    std::lock_guard<std::mutex> lock(publishing);
+    published(Snapshot());
+  }
 };
 
-ProvisionRun::ProvisionRun(const ProvisionPlan& plan, ProvisionOutput& out, int jobs)
-    : state_(std::make_unique<State>(plan, out, jobs)) {}
+ProvisionRun::ProvisionRun(const ProvisionPlan& plan, ProvisionOutput& out, int jobs, Published published)
+    : state_(std::make_unique<State>(plan, out, jobs, std::move(published))) {}
 
 ProvisionRun::~ProvisionRun() {
   Stop();
@@ -83,11 +108,10 @@ ProvisionReport ProvisionRun::Finish() {
     threads.swap(s.threads);
   }
   for (std::thread& t : threads) t.join();
-  std::lock_guard<std::mutex> lock(s.mutex);
-  ProvisionReport report;
-  report.printers = s.results;
-  return report;
+  return s.Snapshot();
 }
+
+void ProvisionRun::Publish() { state_->Publish(); }
 
 int ProvisionRun::Added() const {
   std::lock_guard<std::mutex> lock(state_->mutex);

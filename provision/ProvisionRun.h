@@ -13,8 +13,13 @@ namespace quillon::provision {
 
 class ProvisionRun {
  public:
-  // jobs: how many printers run at once; 0 for no limit.
-  ProvisionRun(const ProvisionPlan& plan, ProvisionOutput& out, int jobs);
+  // Handed what every printer has done so far, in the order printers were added.
+  using Published = std::function<void(const ProvisionReport&)>;
+
+  // jobs: how many printers run at once; 0 for no limit. `published` is called each time a
+  // printer ends (on its thread) and on Publish(); calls never overlap, and each sees a
+  // state at least as new as the one before.
+  ProvisionRun(const ProvisionPlan& plan, ProvisionOutput& out, int jobs, Published published = {});
   ~ProvisionRun();  // waits for the printers that run
   ProvisionRun(const ProvisionRun&) = delete;
   ProvisionRun& operator=(const ProvisionRun&) = delete;
@@ -28,6 +33,8 @@ class ProvisionRun {
   ProvisionReport Finish();
   // How many printers have been added.
   int Added() const;
+  // Calls `published` now with what every printer has done so far, the running included.
+  void Publish();
 
  private:
   struct State;

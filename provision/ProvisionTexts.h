@@ -7,6 +7,16 @@ inline constexpr const char* kStoppedBeforeStep = "not run: provisioning was sto
 inline constexpr const char* kLinkNotOpened = "the link could not be opened";
 inline constexpr const char* kSetStopped = "the parameter transaction stopped early";
 inline constexpr const char* kNotSent = "nothing was sent";
+inline constexpr const char* kReportNotStored = "the disk did not take it whole";
+inline constexpr const char* kReportFolderMissing = "its folder does not exist";
+inline constexpr const char* kReportFolderClosed = "no file can be made in its folder";
+inline constexpr const char* kNumbersOverflowFormat = "--first %d: %zu printers from there run past the largest number";
+inline constexpr const char* kSamePortFormat = "%s: the same port as %s";
+inline constexpr const char* kPrinterValueFormat = "%s:%d: for %s: ";
+inline constexpr const char* kSameNameFormat =
+    "%s:%d: for %s: the name \"%s\" is %s's too (same_name = on in [set] allows it)";
+inline constexpr const char* kEveryNameAlikeFormat =
+    "%s:%d: every printer would be named \"%s\": use {n} in the name, or same_name = on";
 inline constexpr const char* kSeveralBtPrinters = "several printers answer: name one with bt:ADDRESS";
 
 }  // namespace quillon::provision::texts

@@ -12,7 +12,7 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["base", "ports", "protocol", "logo", "download", "printtest", "provision", "sim", "app", "cli"]
+LAYERS = ["base", "ports", "protocol", "logo", "download", "printtest", "provision", "ledger", "sim", "app", "cli"]
 TRANSPORTS = {"serial", "hid", "bluetooth"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

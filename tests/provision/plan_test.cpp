@@ -38,13 +38,14 @@ class PlanFiles : public ::testing::Test {
 TEST_F(PlanFiles, StepsComeInFileOrderWithTheirValuesAndFiles) {
   ASSERT_TRUE(
       Load("; shop plan\n"
-           "[set]            ; the parameter transaction\n"
+           "[set]\n"
            "name = SHOP-{n:03}\n"
            "pin = 4321\n"
            "bold = on\n"
            "language = Latin\n"
            "[font]\n"
-           "file = lang.bin  ; relative to the plan\n"
+           "# relative to the plan\n"
+           "file = lang.bin\n"
            "[logo]\n"
            "file = shop.bmp\n"
            "slot = 2\n"
@@ -59,6 +60,7 @@ TEST_F(PlanFiles, StepsComeInFileOrderWithTheirValuesAndFiles) {
 
   const PlanStep& set = plan_.steps[0];
   EXPECT_EQ(set.line, 2);
+  EXPECT_FALSE(plan_.sameNameAllowed);
   EXPECT_EQ(set.values.deviceName, "SHOP-{n:03}");
   EXPECT_TRUE(set.values.bold);
   EXPECT_EQ(set.values.languageIndex, 2);
@@ -95,8 +97,61 @@ TEST_F(PlanFiles, EachPrinterGetsItsOwnNumberAndPort) {
   ASSERT_TRUE(ValuesForPrinter(plan_.steps[0], 4, "/dev/pts/9", values, why)) << why;
   EXPECT_EQ(values.deviceName, "SHOP-004");
   EXPECT_EQ(values.pin, "44");
-  ASSERT_TRUE(ValuesForPrinter(plan_.steps[0], 1234, "/dev/pts/9", values, why)) << why;
-  EXPECT_EQ(values.deviceName, "SHOP-1234");
+  // SHOP-1000 after SHOP-999 would break the run of names.
+  EXPECT_FALSE(ValuesForPrinter(plan_.steps[0], 1234, "/dev/pts/9", values, why));
+  EXPECT_NE(why.find("1234 has more than 3 digits"), std::string::npos) << why;
+}
+
+TEST_F(PlanFiles, CommentsAreLinesOfTheirOwnAndValuesKeepEveryCharacter) {
+  ASSERT_TRUE(
+      Load("# a comment\n"
+           "  ; another\n"
+           "[set]\n"
+           "name = KIOSK #{n:03} ; \xe5\x8f\xb0\n"
+           "pin = 12;34 #5\n"
+           "same_name = on\n"))
+      << error_;
+  ParamValues values;
+  std::string why;
+  ASSERT_TRUE(ValuesForPrinter(plan_.steps[0], 7, "/dev/pts/3", values, why)) << why;
+  EXPECT_EQ(values.deviceName, "KIOSK #007 ; \xe5\x8f\xb0");
+  EXPECT_EQ(values.pin, "12;34 #5");
+  EXPECT_TRUE(plan_.sameNameAllowed);
+}
+
+TEST_F(PlanFiles, EveryErrorIsToldAtOnceInLineOrder) {
+  EXPECT_FALSE(
+      Load("[set]\n"                 // 1
+           "bold = maybe\n"          // 2: a bad value
+           "just words\n"            // 3: not an entry
+           "[font]\n"                // 4
+           "file = missing.bin\n"    // 5: no such file
+           "[set] ; late comment\n"  // 6: text after the section
+           "reverse = on\n"          // 7
+           "reverse = off\n"         // 8: given twice
+           "[logo]\n"                // 9
+           "file = shop.bmp\n"       // 10
+           "slot = 3\n"));           // 11: no such slot
+  const std::string at = dir_.File("plan.ini") + ":";
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start <= error_.size();) {
+    const auto end = std::min(error_.find('\n', start), error_.size());
+    lines.push_back(error_.substr(start, end - start));
+    start = end + 1;
+  }
+  const std::vector<std::string> expected{at + "2: ", at + "3: ", at + "5: ", at + "6: ", at + "8: ", at + "11: "};
+  ASSERT_EQ(lines.size(), expected.size()) << error_;
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+}
+
+TEST_F(PlanFiles, AFileIsReadOnceHoweverManyStepsNameIt) {
+  ASSERT_TRUE(
+      Load("[font]\nfile = lang.bin\n[firmware]\nfile = ./lang.bin\n[font]\nfile = " + dir_.File("lang.bin") + "\n"))
+      << error_;
+  ASSERT_EQ(plan_.steps.size(), 3u);
+  ASSERT_TRUE(plan_.steps[0].image);
+  EXPECT_EQ(plan_.steps[0].image, plan_.steps[1].image);
+  EXPECT_EQ(plan_.steps[0].image, plan_.steps[2].image);
 }
 
 struct BadPlan {
@@ -131,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPlan{"[set\nbold = on\n", 1, "closing ']'"},
                       BadPlan{"[set]\njust words\n", 2, "expected 'key = value'"}, BadPlan{"[font]\n", 1, "needs file"},
                       BadPlan{"[font]\nfile = missing.bin\n", 2, "cannot be opened"},
+                      BadPlan{"[set]\nbold = on\n[font]\nfile = la\x01ng.bin\n", 4, "control"},
                       BadPlan{"[font]\nfile = lang-{n}.bin\n", 2, "name and pin only"},
                       BadPlan{"[logo]\nfile = lang.bin\n", 2, "lang.bin"},
                       BadPlan{"[logo]\nfile = shop.bmp\nslot = 3\n", 3, "1 or 2"},
@@ -164,7 +220,8 @@ TEST_P(Placeholders, ExpandForOnePrinter) {
 
 INSTANTIATE_TEST_SUITE_P(Texts, Placeholders,
                          ::testing::Values(Expansion{"SHOP-{n}", 7, "SHOP-7"}, Expansion{"SHOP-{n:03}", 7, "SHOP-007"},
-                                           Expansion{"SHOP-{n:03}", 12345, "SHOP-12345"}, Expansion{"{n:01}", 0, "0"},
+                                           Expansion{"SHOP-{n:03}", 999, "SHOP-999"},
+                                           Expansion{"SHOP-{n:03}", 1000, nullptr}, Expansion{"{n:01}", 0, "0"},
                                            Expansion{"at {port}", 1, "at /dev/pts/4"}, Expansion{"{{n}}", 1, "{n}"},
                                            Expansion{"plain", 1, "plain"}, Expansion{"{n:3}", 1, nullptr},
                                            Expansion{"{n:00}", 1, nullptr}, Expansion{"{n:010}", 1, nullptr},

@@ -1,6 +1,7 @@
 // quillon-cli provision end to end: paced virtual printers as separate programs, a plan on
 // disk, the report as JSON.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 
 #include <QCryptographicHash>
@@ -8,8 +9,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 
 #include "../logo/LogoTestFiles.h"
 #include "tests/support/CliProcess.h"
@@ -67,7 +70,10 @@ class Provision : public ::testing::Test {
                  return x < 8 ? Bgr{0, 0, 0} : Bgr{255, 255, 255};
                }));
     WritePlan(kShopPlan);
+    // The station's ledger, one of the test's own.
+    ::setenv("XDG_DATA_HOME", dir_.File("data").c_str(), 1);
   }
+  void TearDown() override { ::unsetenv("XDG_DATA_HOME"); }
 
   void WritePlan(const std::string& text) const { std::ofstream(Plan(), std::ios::binary) << text; }
   std::string Plan() const { return dir_.File("plan.ini"); }
@@ -196,6 +202,186 @@ TEST_F(Provision, ABadPlanIsRefusedWithItsLineBeforeAnyPrinterIsTouched) {
   EXPECT_TRUE(printers[0]->State()["settings"].toArray().isEmpty());
 }
 
+TEST_F(Provision, AReportIntoAMissingFolderIsRefusedBeforeAnyPrinterIsTouched) {
+  const Printers printers = Start({{}});
+  const CliResult run =
+      RunCli({"provision", Plan(), "--report", dir_.File("gone/report.json"), "--port", printers[0]->Path()});
+  EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+  EXPECT_NE(run.err.find("gone/report.json: its folder does not exist"), std::string::npos) << run.err;
+  EXPECT_TRUE(printers[0]->State()["commands"].toArray().isEmpty());
+}
+
+// A signal in the middle of a long transfer still leaves a whole report that names every
+// printer, under a locale whose decimal mark is a comma.
+TEST_F(Provision, ASignalThatEndsTheRunLeavesAWholeReport) {
+  WriteBytes(dir_.File("big.bin"), std::vector<std::uint8_t>(300 * 1024, 0x5A));
+  WritePlan("[set]\nname = SHOP-{n:03}\n[font]\nfile = big.bin\n[selftest]\n");
+  struct Case {
+    int signal;
+    int times;
+  };
+  const Case cases[] = {{SIGTERM, 1}, {SIGHUP, 1}, {SIGINT, 2}};
+  struct CommaLocale {
+    CommaLocale() { ::setenv("LC_ALL", "de_DE.UTF-8", 1); }
+    ~CommaLocale() { ::unsetenv("LC_ALL"); }
+  } commaLocale;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    std::filesystem::remove(ReportPath());
+    const Printers printers = Start({{"--pace"}, {"--pace"}, {"--pace"}});
+    const std::string ledger = dir_.File("ledger-" + std::to_string(c.signal) + ".db");
+    std::vector<std::string> args{"provision", Plan(), "--report", ReportPath(), "--ledger", ledger};
+    for (const auto& p : printers) args.insert(args.end(), {"--port", p->Path()});
+    CliProcess cli(args);
+    ASSERT_TRUE(cli.WaitForOutput(": set ok", 3)) << cli.Output();
+    for (int i = 0; i < c.times; ++i) {
+      // Signals of one kind do not queue: the next is sent once the first was taken.
+      if (i) {
+        ASSERT_TRUE(cli.WaitForOutput("Stopping:")) << cli.Output();
+      }
+      cli.Signal(c.signal);
+    }
+    const CliResult run = cli.Wait();
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, -1) << "ended by the signal: " << run.out << run.err;
+    EXPECT_NE(run.err.find("Ended by signal"), std::string::npos) << run.err;
+
+    QFile file(QString::fromStdString(ReportPath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_FALSE(report["ok"].toBool());
+    const QJsonArray listed = report["printers"].toArray();
+    ASSERT_EQ(listed.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+      const QJsonObject p = listed[i].toObject();
+      EXPECT_EQ(p["port"].toString().toStdString(), printers[i]->Path());
+      EXPECT_EQ(p["name"].toString(), QString::asprintf("SHOP-%03d", i + 1));
+      EXPECT_FALSE(p["finished"].toBool());
+      EXPECT_FALSE(p["ok"].toBool());
+      ASSERT_FALSE(p["steps"].toArray().isEmpty());
+      EXPECT_TRUE(p["steps"][0]["ok"].toBool());
+      EXPECT_GT(p["steps"][0]["seconds"].toDouble(), 0.0);
+    }
+    // The ledger has a row for every printer touched, left unfinished after its set step.
+    const CliResult rows = RunCli({"ledger", "export", "--json", "--ledger", ledger});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err;
+    const QJsonArray inLedger = QJsonDocument::fromJson(QByteArray::fromStdString(rows.out)).array();
+    ASSERT_EQ(inLedger.size(), 3) << rows.out;
+    for (const auto& row : inLedger) {
+      EXPECT_EQ(row.toObject()["state"].toString(), "unfinished");
+      EXPECT_EQ(row.toObject()["steps"][0]["step"].toString(), "set");
+    }
+  }
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const auto end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// Two stations' runs at once on one ledger file: every printer a number of its own, none
+// skipped; the ledger lists them all for the delivery list, and never holds the PIN.
+TEST_F(Provision, TwoRunsAtOnceSharingALedgerNumberWithoutAGapOrARepeat) {
+  const std::string pin = "90817";
+  WritePlan("[set]\nname = SHOP-{n:03}\npin = " + pin + "\n[selftest]\n");
+  const std::string ledger = dir_.File("line.db");
+  const Printers printers = Start({{"--pace"}, {"--pace"}, {"--pace"}, {"--pace"}, {"--pace"}, {"--pace"}});
+  std::vector<std::unique_ptr<CliProcess>> runs;
+  for (int r = 0; r < 2; ++r) {
+    std::vector<std::string> args{"provision", Plan(), "--ledger", ledger};
+    for (int i = 0; i < 3; ++i) args.insert(args.end(), {"--port", printers[r * 3 + i]->Path()});
+    runs.push_back(std::make_unique<CliProcess>(args));
+  }
+  for (auto& run : runs) {
+    const CliResult done = run->Wait(120000);
+    EXPECT_EQ(done.exitCode, 0) << done.out << done.err;
+  }
+  std::set<QString> names;
+  for (const auto& p : printers) names.insert(p->State()["device_name"].toString());
+  std::set<QString> expected;
+  for (int n = 1; n <= 6; ++n) expected.insert(QString::asprintf("SHOP-%03d", n));
+  EXPECT_EQ(names, expected);
+
+  const CliResult csv = RunCli({"ledger", "export", "--csv", "--ledger", ledger});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  const std::vector<std::string> rows = Lines(csv.out);
+  ASSERT_EQ(rows.size(), 7u) << csv.out;
+  for (int n = 1; n <= 6; ++n) {
+    const std::string& row = rows[static_cast<std::size_t>(n)];
+    EXPECT_EQ(row.rfind(std::to_string(n) + "," + QString::asprintf("SHOP-%03d", n).toStdString() + ",ok,", 0), 0u)
+        << row;
+    EXPECT_NE(row.find(",yes,"), std::string::npos) << "a PIN was set: " << row;
+  }
+  for (const char* file : {"line.db", "line.db-wal"}) {
+    std::ifstream in(dir_.File(file), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.find(pin), std::string::npos) << file;
+  }
+  const CliResult failed = RunCli({"ledger", "list", "--failed", "--ledger", ledger});
+  EXPECT_EQ(failed.exitCode, 0);
+  EXPECT_EQ(failed.out, "");
+}
+
+// Without --ledger the station's own file keeps the numbers going from one run to the next.
+TEST_F(Provision, TheNextRunGoesOnFromTheStationsLastNumber) {
+  WritePlan("[set]\nname = SHOP-{n:03}\n[selftest]\n");
+  const Printers printers = Start({{}, {}});
+  for (const auto& p : printers) {
+    const CliResult run = RunCli({"provision", Plan(), "--port", p->Path()});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  }
+  EXPECT_EQ(printers[0]->State()["device_name"].toString(), "SHOP-001");
+  EXPECT_EQ(printers[1]->State()["device_name"].toString(), "SHOP-002");
+  EXPECT_TRUE(std::filesystem::exists(dir_.File("data/quillon/ledger.db")));
+  const CliResult shown = RunCli({"ledger", "show", "2"});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_NE(shown.out.find("name:     SHOP-002"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("step:     selftest ok"), std::string::npos) << shown.out;
+}
+
+// The printers that failed run again under their own numbers, on whatever ports they are
+// now; a number given with the port is that printer's; no number is ever given twice.
+TEST_F(Provision, ARetryOfTheFailedKeepsTheirNumbers) {
+  WritePlan("[set]\nname = SHOP-{n:03}\n[selftest]\n");
+  const Printers first = Start({{}, {"--fault", "silent"}, {}});
+  std::vector<std::string> args{"provision", Plan()};
+  for (const auto& p : first) args.insert(args.end(), {"--port", p->Path()});
+  const CliResult failing = RunCli(args, 180000);
+  ASSERT_EQ(failing.exitCode, 1) << failing.out << failing.err;
+
+  const Printers again = Start({{}, {}});
+  const CliResult tooMany =
+      RunCli({"provision", Plan(), "--retry-failed", "--port", again[0]->Path(), "--port", again[1]->Path()});
+  EXPECT_EQ(tooMany.exitCode, 2);
+  EXPECT_NE(tooMany.err.find("1 printers were not provisioned, but 2 ports are given"), std::string::npos)
+      << tooMany.err;
+  const CliResult retry = RunCli({"provision", Plan(), "--retry-failed", "--port", again[0]->Path()});
+  ASSERT_EQ(retry.exitCode, 0) << retry.out << retry.err;
+  EXPECT_EQ(again[0]->State()["device_name"].toString(), "SHOP-002");
+
+  const CliResult pinned = RunCli({"provision", Plan(), "--port", again[1]->Path() + "=7"});
+  ASSERT_EQ(pinned.exitCode, 0) << pinned.out << pinned.err;
+  EXPECT_EQ(again[1]->State()["device_name"].toString(), "SHOP-007");
+  const Printers next = Start({{}});
+  ASSERT_EQ(RunCli({"provision", Plan(), "--port", next[0]->Path()}).exitCode, 0);
+  EXPECT_EQ(next[0]->State()["device_name"].toString(), "SHOP-008");
+
+  const CliResult csv = RunCli({"ledger", "export", "--csv"});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  const std::vector<std::string> rows = Lines(csv.out);
+  ASSERT_EQ(rows.size(), 6u) << csv.out;
+  const char* expected[] = {"1,SHOP-001,ok,", "2,SHOP-002,ok,", "3,SHOP-003,ok,", "7,SHOP-007,ok,", "8,SHOP-008,ok,"};
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(rows[i + 1].rfind(expected[i], 0), 0u) << rows[i + 1];
+  EXPECT_NE(rows[2].find(again[0]->Path()), std::string::npos) << "the port it was retried on: " << rows[2];
+}
+
 // Watching sees only the printers this test starts: they announce themselves in a runtime
 // folder of the test's own.
 class ProvisionWatch : public Provision {
@@ -208,6 +394,7 @@ class ProvisionWatch : public Provision {
   void TearDown() override {
     if (oldRuntime_.empty()) ::unsetenv("XDG_RUNTIME_DIR");
     else ::setenv("XDG_RUNTIME_DIR", oldRuntime_.c_str(), 1);
+    Provision::TearDown();
   }
 
   static bool SelfTested(const QJsonObject& state) { return CountCommand(state, "+SELFTEST") == 1; }

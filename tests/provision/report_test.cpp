@@ -10,18 +10,20 @@ namespace {
 ProvisionReport TwoPrinters() {
   ProvisionReport report;
   report.printers.push_back(
-      {"/dev/pts/3", "SHOP-001", true, 12.34, {{"set", true, 2.5, "ok"}, {"selftest", true, 0.1, "ok"}}});
-  report.printers.push_back({"/dev/pts/4", "SHOP-002", false, 1.25, {{"set", false, 1.2, "Read COM failed!"}}});
+      {"/dev/pts/3", "SHOP-001", true, true, 12.34, {{"set", true, 2.5, "ok"}, {"selftest", true, 0.1, "ok"}}});
+  report.printers.push_back({"/dev/pts/4", "SHOP-002", false, false, 1.25, {{"set", false, 1.2, "Read COM failed!"}}});
   return report;
 }
 
 TEST(ProvisionReport, JsonHoldsEveryPrinterAndStep) {
   EXPECT_EQ(ReportJson(TwoPrinters()),
             "{\"ok\": false, \"printers\": [\n"
-            "  {\"port\": \"/dev/pts/3\", \"name\": \"SHOP-001\", \"ok\": true, \"seconds\": 12.3, \"steps\": ["
+            "  {\"port\": \"/dev/pts/3\", \"name\": \"SHOP-001\", \"ok\": true, \"finished\": true, \"seconds\": 12.3, "
+            "\"steps\": ["
             "{\"step\": \"set\", \"ok\": true, \"seconds\": 2.5, \"message\": \"ok\"}, "
             "{\"step\": \"selftest\", \"ok\": true, \"seconds\": 0.1, \"message\": \"ok\"}]},\n"
-            "  {\"port\": \"/dev/pts/4\", \"name\": \"SHOP-002\", \"ok\": false, \"seconds\": 1.2, \"steps\": ["
+            "  {\"port\": \"/dev/pts/4\", \"name\": \"SHOP-002\", \"ok\": false, \"finished\": false, \"seconds\": "
+            "1.2, \"steps\": ["
             "{\"step\": \"set\", \"ok\": false, \"seconds\": 1.2, \"message\": \"Read COM failed!\"}]}\n"
             "]}\n");
 }

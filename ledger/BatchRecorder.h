@@ -1,0 +1,50 @@
+#pragma once
+// One provisioning run in the ledger: its batch, a number drawn for each printer as it is
+// added, and each printer's row kept up with what the run has done.
+#include <string>
+#include <vector>
+
+#include "ledger/Ledger.h"
+#include "provision/ProvisionPlan.h"
+
+namespace quillon::ledger {
+
+class BatchRecorder {
+ public:
+  // Begins the batch: the plan's path and sha256, each file's, this tool's version.
+  BatchRecorder(Ledger& ledger, const provision::ProvisionPlan& plan, const std::string& toolVersion);
+  ~BatchRecorder();
+  BatchRecorder(const BatchRecorder&) = delete;
+  BatchRecorder& operator=(const BatchRecorder&) = delete;
+
+  // The number of the next printer added to the run: `number` when one is asked for, else
+  // one drawn. Throws LedgerError.
+  int Draw(const std::string& port, int lowest, int number = 0);
+  // The numbers of the printers of a batch not provisioned (0: the station's last such batch).
+  std::vector<int> NotProvisioned(long long batch);
+  // Brings the rows of the printers whose state changed up to `report` (its printers in the
+  // order they were drawn). `ending`: the run ends now, and a printer that did not finish is
+  // recorded so. False when the ledger refused a write (told once in `error`).
+  bool Record(const provision::ProvisionReport& report, bool ending, std::string& error);
+
+  long long Batch() const { return batch_; }
+
+ private:
+  struct Written {
+    std::size_t steps = 0;
+    bool finished = false;
+    bool ended = false;
+  };
+
+  Ledger& ledger_;
+  const std::string station_;
+  const bool pinGiven_;
+  long long batch_ = 0;
+  std::vector<int> numbers_;
+  std::vector<Written> written_;
+};
+
+// The printer's own identity where its link has one: the address of a Bluetooth printer.
+std::string IdentityOf(const std::string& port);
+
+}  // namespace quillon::ledger

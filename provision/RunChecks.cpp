@@ -1,0 +1,69 @@
+#include "provision/RunChecks.h"
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <filesystem>
+#include <map>
+
+#include "base/TextFormat.h"
+#include "provision/Placeholders.h"
+#include "provision/ProvisionTexts.h"
+
+namespace quillon::provision {
+namespace {
+
+// What a port is, whatever it was called: a serial device through its links, a Bluetooth
+// address in one case.
+std::string SamePortKey(const std::string& port) {
+  if (port.rfind("bt:", 0) == 0) {
+    std::string key = port;
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
+    return key;
+  }
+  if (port.rfind("usb:", 0) == 0) return port;
+  std::error_code ec;
+  const auto resolved = std::filesystem::canonical(port, ec);
+  return ec ? port : resolved.string();
+}
+
+}  // namespace
+
+std::vector<std::string> CheckRun(const ProvisionPlan& plan, const std::vector<std::string>& ports, int first,
+                                  bool watch, const std::vector<int>& pinned) {
+  std::vector<std::string> problems;
+  if (static_cast<long long>(first) + static_cast<long long>(ports.size()) - 1 > INT_MAX) {
+    problems.push_back(FormatText(texts::kNumbersOverflowFormat, first, ports.size()));
+    return problems;
+  }
+  std::map<std::string, std::string> seenPorts;
+  for (const std::string& port : ports) {
+    const auto [it, added] = seenPorts.emplace(SamePortKey(port), port);
+    if (!added) problems.push_back(FormatText(texts::kSamePortFormat, port.c_str(), it->second.c_str()));
+  }
+  for (const PlanStep& step : plan.steps) {
+    if (step.kind != StepKind::Set) continue;
+    std::map<std::string, std::string> seenNames;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+      ParamValues values;
+      std::string error;
+      const int number = i < pinned.size() && pinned[i] ? pinned[i] : first + static_cast<int>(i);
+      if (!ValuesForPrinter(step, number, ports[i], values, error)) {
+        problems.push_back(FormatText(texts::kPrinterValueFormat, plan.path.c_str(), step.line, ports[i].c_str()) +
+                           error);
+        continue;
+      }
+      if (values.deviceName.empty() || plan.sameNameAllowed) continue;
+      const auto [it, added] = seenNames.emplace(values.deviceName, ports[i]);
+      if (!added)
+        problems.push_back(FormatText(texts::kSameNameFormat, plan.path.c_str(), step.line, ports[i].c_str(),
+                                      values.deviceName.c_str(), it->second.c_str()));
+    }
+    if (watch && !plan.sameNameAllowed && !step.values.deviceName.empty() && !VariesPerPrinter(step.values.deviceName))
+      problems.push_back(
+          FormatText(texts::kEveryNameAlikeFormat, plan.path.c_str(), step.line, step.values.deviceName.c_str()));
+  }
+  return problems;
+}
+
+}  // namespace quillon::provision

@@ -1,0 +1,262 @@
+// The ledger in a SQLite file: numbers that are never given twice, even to connections that
+// draw at once; a printer known by its identity that gets its number again; rows that hold
+// what each printer went through; and the lists an engineer or a customer reads.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "../logo/LogoTestFiles.h"
+#include "ledger/BatchRecorder.h"
+#include "ledger/Ledger.h"
+#include "ledger/LedgerExport.h"
+#include "ledger/Sha256.h"
+
+namespace quillon::ledger {
+namespace {
+
+using provision::PrinterResult;
+
+BatchStart Start() { return {"station-1", "/plans/shop.ini", std::string(64, 'a'), "1.0", {}}; }
+
+DrawRequest At(const std::string& port, const std::string& identity = {}, int lowest = 1) {
+  return {"station-1", port, identity, true, lowest};
+}
+
+class LedgerFile : public ::testing::Test {
+ protected:
+  std::string Path() const { return dir_.File("data/quillon/ledger.db"); }
+  test::TempDir dir_;
+};
+
+TEST_F(LedgerFile, NumbersFollowOnAcrossRunsAndAreNeverGivenAgain) {
+  {
+    auto ledger = OpenLedger(Path());  // its folder is made
+    const long long batch = ledger->BeginBatch(Start());
+    EXPECT_EQ(ledger->DrawNumber(batch, At("/dev/pts/1")), 1);
+    EXPECT_EQ(ledger->DrawNumber(batch, At("/dev/pts/2")), 2);
+    // A failed printer keeps its number: the next one drawn is a new one.
+    ledger->Record(2, PrinterResult{"/dev/pts/2", "SHOP-002", false, true, 1.0, {{"set", false, 1.0, "no"}}},
+                   PrinterState::Failed);
+  }
+  auto ledger = OpenLedger(Path());
+  const long long batch = ledger->BeginBatch(Start());
+  EXPECT_EQ(ledger->DrawNumber(batch, At("/dev/pts/1")), 3);
+  // --first past the ledger's next number: drawing goes on from there.
+  EXPECT_EQ(ledger->DrawNumber(batch, At("/dev/pts/1", "", 100)), 100);
+  EXPECT_EQ(ledger->DrawNumber(batch, At("/dev/pts/1", "", 5)), 101);
+}
+
+TEST_F(LedgerFile, APrinterKnownByItsIdentityGetsItsNumberAgain) {
+  auto ledger = OpenLedger(Path());
+  const long long first = ledger->BeginBatch(Start());
+  EXPECT_EQ(ledger->DrawNumber(first, At("bt:A", "bt:00:1B:35:0A:BC:DE")), 1);
+  EXPECT_EQ(ledger->DrawNumber(first, At("bt:B", "bt:00:1B:35:0A:BC:DF")), 2);
+  ledger->Record(1, PrinterResult{"bt:A", "SHOP-001", false, true, 1.0, {{"set", false, 1.0, "Read COM failed!"}}},
+                 PrinterState::Failed);
+  const long long retry = ledger->BeginBatch(Start());
+  EXPECT_EQ(ledger->DrawNumber(retry, At("bt:A", "bt:00:1B:35:0A:BC:DE")), 1);
+  EXPECT_EQ(ledger->DrawNumber(retry, At("/dev/pts/1")), 3);
+  // Back to running in the new batch, its old steps gone.
+  const auto again = ledger->Printers({std::nullopt, 1, false});
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].batch, retry);
+  EXPECT_EQ(again[0].state, "running");
+  EXPECT_TRUE(again[0].steps.empty());
+  EXPECT_EQ(IdentityOf("bt:00:1b:35:0a:bc:de"), "bt:00:1B:35:0A:BC:DE");
+  EXPECT_EQ(IdentityOf("/dev/ttyUSB0"), "");
+}
+
+// Connections of their own, as separate processes have: each number once, none skipped.
+TEST_F(LedgerFile, ConnectionsDrawingAtOnceShareOneSequence) {
+  OpenLedger(Path());
+  constexpr int kDrawers = 4;
+  constexpr int kEach = 25;
+  std::vector<std::vector<int>> drawn(kDrawers);
+  std::vector<std::thread> drawers;
+  for (int d = 0; d < kDrawers; ++d) {
+    drawers.emplace_back([this, d, &drawn] {
+      auto ledger = OpenLedger(Path());
+      const long long batch = ledger->BeginBatch(Start());
+      for (int i = 0; i < kEach; ++i)
+        drawn[d].push_back(ledger->DrawNumber(batch, At("/dev/pts/" + std::to_string(d))));
+    });
+  }
+  for (auto& t : drawers) t.join();
+  std::set<int> all;
+  for (const auto& numbers : drawn) {
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
+    all.insert(numbers.begin(), numbers.end());
+  }
+  ASSERT_EQ(all.size(), static_cast<std::size_t>(kDrawers * kEach));
+  EXPECT_EQ(*all.begin(), 1);
+  EXPECT_EQ(*all.rbegin(), kDrawers * kEach);
+}
+
+TEST_F(LedgerFile, RowsHoldWhatEachPrinterWentThrough) {
+  auto ledger = OpenLedger(Path());
+  BatchStart start = Start();
+  start.files.push_back({"font", "/plans/lang.bin", std::string(64, 'b')});
+  const long long batch = ledger->BeginBatch(start);
+  ledger->DrawNumber(batch, At("/dev/pts/1"));
+  ledger->DrawNumber(batch, At("/dev/pts/2"));
+  ledger->DrawNumber(batch, At("/dev/pts/3"));
+  ledger->Record(1, PrinterResult{"/dev/pts/1", "SHOP-001", true, true, 2.0, {{"set", true, 1.5, "ok"}}},
+                 PrinterState::Ok);
+  ledger->Record(2, PrinterResult{"/dev/pts/2", "SHOP-002", false, false, 1.0, {{"set", true, 1.0, "ok"}}},
+                 PrinterState::Unfinished);
+  const auto all = ledger->Printers({});
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].name, "SHOP-001");
+  EXPECT_EQ(all[0].state, "ok");
+  EXPECT_FALSE(all[0].ended.empty());
+  EXPECT_TRUE(all[0].pinGiven);
+  EXPECT_EQ(all[0].station, "station-1");
+  EXPECT_EQ(all[0].planSha256, std::string(64, 'a'));
+  ASSERT_EQ(all[0].files.size(), 1u);
+  EXPECT_EQ(all[0].files[0].sha256, std::string(64, 'b'));
+  ASSERT_EQ(all[0].steps.size(), 1u);
+  EXPECT_DOUBLE_EQ(all[0].steps[0].seconds, 1.5);
+  EXPECT_EQ(all[1].state, "unfinished");
+  EXPECT_EQ(all[2].state, "running");
+  EXPECT_TRUE(all[2].ended.empty());
+
+  const auto failed = ledger->Printers({std::nullopt, std::nullopt, true});
+  ASSERT_EQ(failed.size(), 2u);
+  EXPECT_EQ(failed[0].number, 2);
+  const long long other = ledger->BeginBatch(Start());
+  ledger->DrawNumber(other, At("/dev/pts/4"));
+  EXPECT_EQ(ledger->Printers({other, std::nullopt, false}).size(), 1u);
+}
+
+TEST_F(LedgerFile, ALedgerFromANewerVersionIsLeftAlone) {
+  OpenLedger(Path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(Path().c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO schema_version (version) VALUES (99)", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  try {
+    OpenLedger(Path());
+    FAIL() << "opened";
+  } catch (const LedgerError& e) {
+    EXPECT_NE(std::string(e.what()).find("newer"), std::string::npos) << e.what();
+  }
+}
+
+TEST_F(LedgerFile, APathThatCannotHoldALedgerIsRefusedWithItsReason) {
+  std::ofstream(dir_.File("plain")) << "not a folder";
+  EXPECT_THROW(OpenLedger(dir_.File("plain/ledger.db")), LedgerError);
+  std::ofstream(dir_.File("text.db")) << "this is not a database, only text long enough to be read as a header";
+  EXPECT_THROW(OpenLedger(dir_.File("text.db")), LedgerError);
+}
+
+// A batch as the run makes it: rows brought up to date only where something changed, and the
+// printers still running when the run ends recorded as unfinished.
+TEST_F(LedgerFile, TheRecorderKeepsRowsUpWithTheRun) {
+  auto ledger = OpenLedger(Path());
+  test::WriteBytes(dir_.File("lang.bin"), {1, 2, 3});
+  std::ofstream(dir_.File("plan.ini")) << "[font]\nfile = lang.bin\n";
+  // Named as an operator would from where they stand: the ledger keeps the whole path.
+  provision::ProvisionPlan plan{std::filesystem::relative(dir_.File("plan.ini")).string(), {}, false};
+  provision::PlanStep font;
+  font.kind = provision::StepKind::Font;
+  font.file = "lang.bin";
+  font.image = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1, 2, 3});
+  plan.steps.push_back(font);
+  provision::PlanStep set;
+  set.kind = provision::StepKind::Set;
+  set.values.pin = "98765";
+  plan.steps.push_back(set);
+
+  BatchRecorder recorder(*ledger, plan, "1.0");
+  EXPECT_EQ(recorder.Draw("/dev/pts/1", 1), 1);
+  EXPECT_EQ(recorder.Draw("/dev/pts/2", 1), 2);
+  provision::ProvisionReport report;
+  report.printers.push_back({"/dev/pts/1", "", true, true, 1.0, {{"font", true, 1.0, "ok"}}});
+  report.printers.push_back({"/dev/pts/2", "", true, false, 0.5, {{"font", true, 0.5, "ok"}}});
+  std::string error;
+  ASSERT_TRUE(recorder.Record(report, false, error)) << error;
+  EXPECT_EQ(ledger->Printers({})[1].state, "running");
+  ASSERT_TRUE(recorder.Record(report, true, error)) << error;
+  const auto rows = ledger->Printers({});
+  EXPECT_EQ(rows[0].state, "ok");
+  EXPECT_EQ(rows[1].state, "unfinished");
+  EXPECT_TRUE(rows[0].pinGiven);
+  EXPECT_EQ(rows[0].planSha256, Sha256Hex(std::string("[font]\nfile = lang.bin\n")));
+  EXPECT_EQ(std::filesystem::path(rows[0].planPath).lexically_normal(), dir_.File("plan.ini"));
+  ASSERT_EQ(rows[0].files.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(rows[0].files[0].path).lexically_normal(), dir_.File("lang.bin"));
+  EXPECT_EQ(rows[0].files[0].sha256, Sha256Hex(std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(LedgerSha256, MatchesKnownDigests) {
+  EXPECT_EQ(Sha256Hex(std::string()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(Sha256Hex(std::string("abc")), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  // 56 bytes: the length no longer fits the last block.
+  EXPECT_EQ(Sha256Hex(std::string(56, 'x')), "04c26261370ee7541549d16dee320c723e3fd14671e66a099afe0a377c16888e");
+  EXPECT_EQ(Sha256Hex(std::string(1000, 'a')), "41edece42d63e8d9bf515a9ba6932e1c20cbc9f5a5d134645adb5db1b9737ea3");
+}
+
+std::vector<PrinterRecord> Records() {
+  PrinterRecord a;
+  a.number = 7;
+  a.name = "KIOSK, \"east\" #7";
+  a.state = "ok";
+  a.identity = "bt:00:1B:35:0A:BC:DE";
+  a.pinGiven = true;
+  a.steps = {{"set", true, 1.25, "ok"}};
+  PrinterRecord b;
+  b.number = 8;
+  b.name = "\xe5\x8f\xb0-8";  // CJK
+  b.state = "failed";
+  b.steps = {{"set", true, 1.0, "ok"}, {"font", false, 2.0, "Read COM failed!"}};
+  return {a, b};
+}
+
+TEST(LedgerExport, CsvQuotesWhatNeedsItAndTellsOnlyWhetherAPinWasSet) {
+  const std::string csv = PrintersCsv(Records());
+  EXPECT_EQ(
+      csv.substr(0, csv.find("\r\n")),
+      "number,name,state,identity,port,station,batch,started,ended,pin_set,plan,plan_sha256,tool_version,outcome");
+  EXPECT_NE(csv.find("\r\n7,\"KIOSK, \"\"east\"\" #7\",ok,bt:00:1B:35:0A:BC:DE,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find(",yes,"), std::string::npos) << csv;
+  EXPECT_NE(csv.find("font: Read COM failed!\r\n"), std::string::npos) << csv;
+}
+
+TEST(LedgerExport, JsonParsesWithEveryCharacterKept) {
+  QJsonParseError error;
+  const std::string json = PrintersJson(Records());
+  const QJsonArray printers = QJsonDocument::fromJson(QByteArray::fromStdString(json), &error).array();
+  ASSERT_EQ(error.error, QJsonParseError::NoError) << json;
+  ASSERT_EQ(printers.size(), 2);
+  EXPECT_EQ(printers[0].toObject()["name"].toString().toStdString(), "KIOSK, \"east\" #7");
+  EXPECT_TRUE(printers[0].toObject()["pin_set"].toBool());
+  EXPECT_EQ(printers[1].toObject()["name"].toString().toStdString(), "\xe5\x8f\xb0-8");
+  EXPECT_DOUBLE_EQ(printers[1].toObject()["steps"][1]["seconds"].toDouble(), 2.0);
+  EXPECT_EQ(PrintersJson({}), "[]\n");
+}
+
+TEST(LedgerExport, TheTableLinesUpWideCharacters) {
+  const std::string table = PrinterTable(Records());
+  // Each row's STATE column starts at the same screen column; a CJK sign takes two.
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < table.size();) {
+    const auto end = table.find('\n', at);
+    lines.push_back(table.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), 3u) << table;
+  EXPECT_EQ(lines[0].find("STATE"), lines[1].find("ok"));
+  // Its name is 5 bytes and 4 columns: one byte further along than an ASCII row.
+  EXPECT_EQ(lines[2].find("failed"), lines[0].find("STATE") + 1);
+}
+
+}  // namespace
+}  // namespace quillon::ledger
