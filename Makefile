@@ -94,9 +94,11 @@ WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest libcli1
 DEB_PACKAGES := dpkg-dev lintian
 # The Debian source packages of the picture libraries, built for Windows with our code.
 WIN_SOURCE_PACKAGES := libspng libdeflate giflib libjpeg-turbo
-# apt with lists of its own, so the system's sources stay as they are.
+# apt with lists of its own, so the system's sources stay as they are; its archives are the
+# machine's own (mirrors, proxies and keys as configured), as source entries.
 WIN_APT = apt-get -qq -o Dir::Etc::SourceList=$(CURDIR)/$(WIN_SOURCES)/apt/sources.list \
-  -o Dir::Etc::SourceParts=/nonexistent -o Dir::State::Lists=$(CURDIR)/$(WIN_SOURCES)/apt/lists \
+  -o Dir::Etc::SourceParts=$(CURDIR)/$(WIN_SOURCES)/apt/sources.list.d \
+  -o Dir::State::Lists=$(CURDIR)/$(WIN_SOURCES)/apt/lists \
   -o Dir::Cache=$(CURDIR)/$(WIN_SOURCES)/apt/cache -o Debug::NoLocking=1
 
 .PHONY: windows-deps windows-sources windows windows-test windows-zip deb deb-deps
@@ -104,15 +106,15 @@ WIN_APT = apt-get -qq -o Dir::Etc::SourceList=$(CURDIR)/$(WIN_SOURCES)/apt/sourc
 windows-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WIN_PACKAGES)"
 
-# Fetched once into $(WIN_SOURCES) from Debian's archive; `make windows` itself downloads nothing.
+# Fetched once into $(WIN_SOURCES) from the archives apt is configured with; `make windows` itself
+# downloads nothing.
 # The stamp names the packages, so that one added to the list is fetched.
 WIN_SOURCES_STAMP := $(WIN_SOURCES)/.unpacked-$(subst $(eval) ,+,$(WIN_SOURCE_PACKAGES))
 windows-sources: $(WIN_SOURCES_STAMP)
 
 $(WIN_SOURCES_STAMP): | windows-deps
 	mkdir -p $(WIN_SOURCES)/apt/lists/partial $(WIN_SOURCES)/apt/cache/archives/partial
-	echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
-	  > $(WIN_SOURCES)/apt/sources.list
+	tools/deb_src_sources.sh $(WIN_SOURCES)/apt
 	$(WIN_APT) update
 	cd $(WIN_SOURCES) && $(WIN_APT) source --download-only $(WIN_SOURCE_PACKAGES)
 	# apt checked every file against the archive's signed index; the maintainers' keys are not here.
