@@ -84,14 +84,15 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
 
 # ---------------------------------------------------------------------------------------------
 # Windows (MinGW-w64, tested under wine) and the packages users install from.
 WIN_BUILD    ?= build-windows
 WIN_SOURCES  ?= build-windows-src
 WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest libcli11-dev dpkg-dev wine64 zip
-DEB_PACKAGES := dpkg-dev lintian
+DEB_PACKAGES := dpkg-dev lintian help2man
+DEB_BUILD    ?= build-deb
 # The Debian source packages of the picture libraries, built for Windows with our code.
 WIN_SOURCE_PACKAGES := libspng libdeflate giflib libjpeg-turbo
 # apt with lists of its own, so the system's sources stay as they are; its archives are the
@@ -144,7 +145,19 @@ windows-zip: windows
 deb-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
 
-# The Debian package, checked by lintian (errors fail the target).
-deb: build deb-deps
-	cd $(BUILD) && cpack -G DEB
-	lintian --fail-on error $(BUILD)/quillon_*.deb
+# The Debian packages, built in a folder of their own with the flags Debian builds with (all of
+# its hardening) and only what they hold; then lintian (an error or a warning fails the target)
+# and our own checks look at them.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb: deps deb-deps
+	cmake -S . -B $(DEB_BUILD) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DQUILLON_MAN_PAGES=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target quillon quillon-cli quillon-vprinter quillon-bluez man_pages
+	rm -f $(DEB_BUILD)/*.deb
+	cd $(DEB_BUILD) && cpack -G DEB
+	lintian --fail-on error,warning $(DEB_BUILD)/*.deb
+	tests/packaging/check_debs.sh $(DEB_BUILD)
