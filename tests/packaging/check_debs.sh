@@ -34,7 +34,7 @@ for pkg in quillon-cli quillon; do
   field "$pkg" Recommends | grep -qw bluez || fault "$pkg: does not recommend bluez"
   # The Bluetooth module is private: nothing may ask the dynamic linker to learn it.
   if grep -lq ldconfig "$root"/DEBIAN/* 2>/dev/null; then
-    fault "$pkg: its control files call ldconfig: $(grep -l ldconfig "$root"/DEBIAN/* | xargs -n1 basename)"
+    fault "$pkg: its control files call ldconfig: $(grep -l ldconfig "$root"/DEBIAN/* | xargs -n1 basename | paste -sd " ")"
   fi
   for f in $(find "$root/usr/bin" -type f 2>/dev/null); do
     [ -f "$root/usr/share/man/man1/$(basename "$f").1.gz" ] || fault "$pkg: no manual page for $(basename "$f")"
