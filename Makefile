@@ -97,19 +97,22 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(DEB_BUILD)
 
 # ---------------------------------------------------------------------------------------------
 # Windows (MinGW-w64, tested under wine) and the packages users install from.
 WIN_BUILD    ?= build-windows
 WIN_SOURCES  ?= build-windows-src
 WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest libcli11-dev dpkg-dev wine64 zip
-DEB_PACKAGES := dpkg-dev lintian
+DEB_PACKAGES := dpkg-dev lintian help2man
+DEB_BUILD    ?= build-deb
 # The Debian source packages of the picture libraries, built for Windows with our code.
 WIN_SOURCE_PACKAGES := libspng libdeflate giflib libjpeg-turbo
-# apt with lists of its own, so the system's sources stay as they are.
+# apt with lists of its own, so the system's sources stay as they are; its archives are the
+# machine's own (mirrors, proxies and keys as configured), as source entries.
 WIN_APT = apt-get -qq -o Dir::Etc::SourceList=$(CURDIR)/$(WIN_SOURCES)/apt/sources.list \
-  -o Dir::Etc::SourceParts=/nonexistent -o Dir::State::Lists=$(CURDIR)/$(WIN_SOURCES)/apt/lists \
+  -o Dir::Etc::SourceParts=$(CURDIR)/$(WIN_SOURCES)/apt/sources.list.d \
+  -o Dir::State::Lists=$(CURDIR)/$(WIN_SOURCES)/apt/lists \
   -o Dir::Cache=$(CURDIR)/$(WIN_SOURCES)/apt/cache -o Debug::NoLocking=1
 
 .PHONY: windows-deps windows-sources windows windows-test windows-zip deb deb-deps
@@ -117,15 +120,15 @@ WIN_APT = apt-get -qq -o Dir::Etc::SourceList=$(CURDIR)/$(WIN_SOURCES)/apt/sourc
 windows-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WIN_PACKAGES)"
 
-# Fetched once into $(WIN_SOURCES) from Debian's archive; `make windows` itself downloads nothing.
+# Fetched once into $(WIN_SOURCES) from the archives apt is configured with; `make windows` itself
+# downloads nothing.
 # The stamp names the packages, so that one added to the list is fetched.
 WIN_SOURCES_STAMP := $(WIN_SOURCES)/.unpacked-$(subst $(eval) ,+,$(WIN_SOURCE_PACKAGES))
 windows-sources: $(WIN_SOURCES_STAMP)
 
 $(WIN_SOURCES_STAMP): | windows-deps
 	mkdir -p $(WIN_SOURCES)/apt/lists/partial $(WIN_SOURCES)/apt/cache/archives/partial
-	echo "deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main" \
-	  > $(WIN_SOURCES)/apt/sources.list
+	tools/deb_src_sources.sh $(WIN_SOURCES)/apt
 	$(WIN_APT) update
 	cd $(WIN_SOURCES) && $(WIN_APT) source --download-only $(WIN_SOURCE_PACKAGES)
 	# apt checked every file against the archive's signed index; the maintainers' keys are not here.
@@ -155,7 +158,19 @@ windows-zip: windows
 deb-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"
 
-# The Debian package, checked by lintian (errors fail the target).
-deb: build deb-deps
-	cd $(BUILD) && cpack -G DEB
-	lintian --fail-on error $(BUILD)/quillon_*.deb
+# The Debian packages, built in a folder of their own with the flags Debian builds with (all of
+# its hardening) and only what they hold; then lintian (an error or a warning fails the target)
+# and our own checks look at them.
+DEB_FLAGS = DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get
+deb: deps deb-deps
+	cmake -S . -B $(DEB_BUILD) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DCMAKE_CXX_FLAGS="$$($(DEB_FLAGS) CXXFLAGS) $$($(DEB_FLAGS) CPPFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_SHARED_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DCMAKE_MODULE_LINKER_FLAGS="$$($(DEB_FLAGS) LDFLAGS)" \
+	  -DQUILLON_MAN_PAGES=ON -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON
+	cmake --build $(DEB_BUILD) -j $(JOBS) --target quillon quillon-cli quillon-vprinter quillon-bluez man_pages
+	rm -f $(DEB_BUILD)/*.deb
+	cd $(DEB_BUILD) && cpack -G DEB
+	lintian --fail-on error,warning $(DEB_BUILD)/*.deb
+	tests/packaging/check_debs.sh $(DEB_BUILD)
