@@ -6,7 +6,7 @@
 namespace quillon {
 namespace {
 
-// For each new pixel along one axis: which old pixels it covers, and by how much of its area.
+// For each new pixel along one axis: which old pixels make it, and by how much.
 struct Taps {
   std::vector<int> first;
   std::vector<int> count;
@@ -37,6 +37,34 @@ Taps AreaTaps(int from, int to) {
   return t;
 }
 
+// Enlarging: each new pixel lies between the two old pixels nearest its centre, weighted by
+// nearness, so edges become short ramps instead of blocks as wide as the scale.
+Taps LinearTaps(int from, int to) {
+  Taps t;
+  t.first.resize(to);
+  t.count.resize(to);
+  t.at.resize(to);
+  const double scale = static_cast<double>(from) / to;
+  for (int i = 0; i < to; ++i) {
+    const double centre = std::clamp((i + 0.5) * scale - 0.5, 0.0, from - 1.0);
+    const int left = std::min(from - 1, static_cast<int>(centre));
+    const float right = static_cast<float>(centre - left);
+    t.first[i] = left;
+    t.at[i] = t.weights.size();
+    if (left + 1 < from) {
+      t.count[i] = 2;
+      t.weights.push_back(1.0f - right);
+      t.weights.push_back(right);
+    } else {
+      t.count[i] = 1;
+      t.weights.push_back(1.0f);
+    }
+  }
+  return t;
+}
+
+Taps AxisTaps(int from, int to) { return to > from ? LinearTaps(from, to) : AreaTaps(from, to); }
+
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
 }  // namespace
@@ -48,8 +76,8 @@ class GreyResampler {
   GreyResampler(int w, int h, int width, int height)
       : w_(w),
         same_(w == width && h == height),
-        across_(AreaTaps(w, width)),
-        down_(AreaTaps(h, height)),
+        across_(AxisTaps(w, width)),
+        down_(AxisTaps(h, height)),
         line_(width),
         open_(same_ ? 0 : static_cast<std::size_t>(width) * Window(h, height), 0.0f) {
     out_.width = width;
@@ -96,8 +124,9 @@ class GreyResampler {
   }
 
  private:
-  // How many new rows can be open at once: those one old row reaches, and one more.
-  static int Window(int from, int to) { return static_cast<int>(std::ceil(static_cast<double>(to) / from)) + 2; }
+  // How many new rows can be open at once: those the last two old rows reach (enlarging
+  // blends two), and one more.
+  static int Window(int from, int to) { return static_cast<int>(std::ceil(2.0 * to / from)) + 3; }
   float* Open(int t) { return open_.data() + static_cast<std::size_t>(t % (open_.size() / out_.width)) * out_.width; }
   void Finish(int t) {
     float* acc = Open(t);
