@@ -18,15 +18,8 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
-enum Compression : std::uint32_t {
-  kRgb = 0,
-  kRle8 = 1,
-  kRle4 = 2,
-  kBitFields = 3,
-  kJpeg = 4,
-  kPng = 5,
-  kAlphaBitFields = 6
-};
+// As numbered in the file, from 0.
+enum Compression : std::uint32_t { kRgb, kRle8, kRle4, kBitFields, kJpeg, kPng, kAlphaBitFields };
 
 // One colour channel held in a 16- or 32-bit pixel: where it sits and how far it reaches.
 struct Channel {
@@ -79,8 +72,10 @@ std::string ParseHeader(Bytes file, Header& h) {
   }
   if (auto why = CheckPictureSize(h.width, h.height); !why.empty()) return why;
   // A whole JPEG or PNG file stands in for the pixel array, and the depth field is then 0.
-  if (!os2v2 && h.compression == kJpeg) return FormatText(texts::kBmpHoldsJpegFormat, h.compression);
-  if (!os2v2 && h.compression == kPng) return FormatText(texts::kBmpHoldsPngFormat, h.compression);
+  if (!os2v2 && (h.compression == kJpeg || h.compression == kPng)) {
+    const char* kind = h.compression == kJpeg ? "JPEG" : "PNG";
+    return FormatText(texts::kBmpHoldsPictureFormat, kind, h.compression, kind);
+  }
 
   const int b = h.bits;
   if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32)

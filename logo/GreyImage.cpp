@@ -1,6 +1,7 @@
 #include "logo/GreyImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quillon {
@@ -12,27 +13,35 @@ struct Taps {
   std::vector<int> count;
   std::vector<std::size_t> at;  // where pixel i's weights begin
   std::vector<float> weights;   // count[i] weights for pixel i, back to back, summing to 1
+
+  // The next new pixel: made of old pixels from `from` on, one weight each.
+  template <typename Weights>
+  void Add(int from, const Weights& w) {
+    first.push_back(from);
+    count.push_back(static_cast<int>(std::size(w)));
+    at.push_back(weights.size());
+    weights.insert(weights.end(), std::begin(w), std::end(w));
+  }
 };
 
 double Overlap(double lo, double hi, int k) { return std::min<double>(hi, k + 1) - std::max<double>(lo, k); }
 
+// Shrinking: each new pixel is the mean of the old area it covers.
 Taps AreaTaps(int from, int to) {
   Taps t;
-  t.first.resize(to);
-  t.count.resize(to);
-  t.at.resize(to);
   const double scale = static_cast<double>(from) / to;
+  std::vector<float> w;
   for (int i = 0; i < to; ++i) {
     const double lo = i * scale, hi = (i + 1) * scale;
     const int first = std::min(from - 1, static_cast<int>(std::floor(lo)));
     const int last = std::max(first, std::min(from - 1, static_cast<int>(std::ceil(hi)) - 1));
     double sum = 0;
     for (int k = first; k <= last; ++k) sum += std::max(0.0, Overlap(lo, hi, k));
-    t.first[i] = first;
-    t.count[i] = last - first + 1;
-    t.at[i] = t.weights.size();
+    const int n = last - first + 1;
+    w.clear();
     for (int k = first; k <= last; ++k)
-      t.weights.push_back(sum > 0 ? static_cast<float>(std::max(0.0, Overlap(lo, hi, k)) / sum) : 1.0f / t.count[i]);
+      w.push_back(sum > 0 ? static_cast<float>(std::max(0.0, Overlap(lo, hi, k)) / sum) : 1.0f / n);
+    t.Add(first, w);
   }
   return t;
 }
@@ -41,24 +50,13 @@ Taps AreaTaps(int from, int to) {
 // nearness, so edges become short ramps instead of blocks as wide as the scale.
 Taps LinearTaps(int from, int to) {
   Taps t;
-  t.first.resize(to);
-  t.count.resize(to);
-  t.at.resize(to);
   const double scale = static_cast<double>(from) / to;
   for (int i = 0; i < to; ++i) {
     const double centre = std::clamp((i + 0.5) * scale - 0.5, 0.0, from - 1.0);
     const int left = std::min(from - 1, static_cast<int>(centre));
     const float right = static_cast<float>(centre - left);
-    t.first[i] = left;
-    t.at[i] = t.weights.size();
-    if (left + 1 < from) {
-      t.count[i] = 2;
-      t.weights.push_back(1.0f - right);
-      t.weights.push_back(right);
-    } else {
-      t.count[i] = 1;
-      t.weights.push_back(1.0f);
-    }
+    if (left + 1 < from) t.Add(left, std::array<float, 2>{1.0f - right, right});
+    else t.Add(left, std::array<float, 1>{1.0f});
   }
   return t;
 }

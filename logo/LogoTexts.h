@@ -55,12 +55,9 @@ inline constexpr const char* kBmpRleJumpOutsideFormat =
     "of %lld x %lld.";
 inline constexpr const char* kBmpIndexPastPaletteFormat =
     "The BMP picture uses colour %u, past the end of its %zu-colour palette.";
-inline constexpr const char* kBmpHoldsJpegFormat =
-    "The BMP file holds a JPEG picture in place of its pixels (compression method %u), which cannot be read; save "
-    "it as a plain BMP or a JPEG file.";
-inline constexpr const char* kBmpHoldsPngFormat =
-    "The BMP file holds a PNG picture in place of its pixels (compression method %u), which cannot be read; save it "
-    "as a plain BMP or a PNG file.";
+inline constexpr const char* kBmpHoldsPictureFormat =
+    "The BMP file holds a %s picture in place of its pixels (compression method %u), which cannot be read; save it "
+    "as a plain BMP or a %s file.";
 
 // The BMP reader of the logo conversion, which takes uncompressed 24-bit pictures only.
 inline constexpr const char* kBmpOldHeaderFormat =
