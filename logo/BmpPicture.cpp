@@ -191,8 +191,10 @@ std::string DecodeRle(Bytes file, const Header& h, Picture& out) {
   const Canvas canvas(out, h);
   const bool four = h.compression == kRle4;
   const auto nth = [four](unsigned i, unsigned byte) { return four ? (i % 2 ? byte & 0x0F : byte >> 4) : byte; };
-  // Codes that would draw or move outside the picture are refused rather than clipped or
-  // wrapped: either way what follows them would print out of place.
+  // Encoders fill a row out to its stored width (padded to 4 bytes), so pixels up to there are
+  // dropped. Codes that would draw past it or move outside the picture are refused rather than
+  // clipped or wrapped: either way what follows them would print out of place.
+  const std::int64_t storedWidth = (static_cast<std::int64_t>(h.bits) * h.width + 31) / 32 * 32 / h.bits;
   const auto pastEdge = [&h](unsigned count, std::int64_t x) {
     return FormatText(texts::kBmpRleRunPastEdgeFormat, count, static_cast<long long>(x),
                       static_cast<long long>(h.width));
@@ -207,8 +209,8 @@ std::string DecodeRle(Bytes file, const Header& h, Picture& out) {
     std::uint8_t* row = canvas.Row(r);
     if (count > 0) {
       // A run: one index repeated, or for RLE4 two indices taking turns.
-      if (count > h.width - x) return pastEdge(count, x);
-      for (unsigned i = 0; i < count; ++i)
+      if (count > storedWidth - x) return pastEdge(count, x);
+      for (unsigned i = 0; i < count && x + i < h.width; ++i)
         if (!canvas.PutIndex(row + (x + i) * 4, nth(i, code))) return PastThePalette(h, nth(i, code));
       x += count;
     } else if (code == 0) {
@@ -219,7 +221,7 @@ std::string DecodeRle(Bytes file, const Header& h, Picture& out) {
       if (file.size() - pos < 2) return kEndsEarly;
       const unsigned right = file[pos], up = file[pos + 1];
       pos += 2;
-      if (right > h.width - x || up >= h.height - r)
+      if (x > h.width || right > h.width - x || up >= h.height - r)
         return FormatText(texts::kBmpRleJumpOutsideFormat, right, up, static_cast<long long>(x),
                           static_cast<long long>(r), static_cast<long long>(h.width), static_cast<long long>(h.height));
       x += right, r += up;
@@ -228,8 +230,8 @@ std::string DecodeRle(Bytes file, const Header& h, Picture& out) {
       const std::size_t bytes = four ? (code + 1) / 2 : code;
       const std::size_t padded = (bytes + 1) / 2 * 2;
       if (file.size() - pos < padded) return kEndsEarly;
-      if (code > h.width - x) return pastEdge(code, x);
-      for (unsigned i = 0; i < code; ++i) {
+      if (code > storedWidth - x) return pastEdge(code, x);
+      for (unsigned i = 0; i < code && x + i < h.width; ++i) {
         const unsigned index = nth(i, file[pos + (four ? i / 2 : i)]);
         if (!canvas.PutIndex(row + (x + i) * 4, index)) return PastThePalette(h, index);
       }
