@@ -16,7 +16,6 @@
 #include "cli/DownloadRun.h"
 #include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
-#include "logo/LogoFileCheck.h"
 #include "logo/LogoTexts.h"
 #include "logo/RasterPng.h"
 
@@ -34,7 +33,10 @@ struct PictureOptions {
 };
 
 void AddPictureOptions(CLI::App* command, PictureOptions& options) {
-  command->add_option("PICTURE", options.picture, "The picture: PNG, JPEG, GIF (first frame) or BMP")->required();
+  command
+      ->add_option("PICTURE", options.picture,
+                   "The picture: PNG, JPEG, GIF (first frame) or BMP, known by what it holds whatever its name")
+      ->required();
   command
       ->add_option("--width", options.width,
                    "Print width in dots; default: the picture's own when it is 384 or 640, else 384")
@@ -52,12 +54,9 @@ void AddPictureOptions(CLI::App* command, PictureOptions& options) {
       ->capture_default_str();
 }
 
-// The page's checks, then the conversion; each refusal is told as the desktop would tell it.
+// The file is read by what it holds, whatever it is called, and scaled to the print width
+// whatever its kind: a shell has no file dialog whose name filter the desktop's checks follow.
 bool LoadLogo(const PictureOptions& options, LogoConversion& out) {
-  if (auto refusal = CheckLogoPicture(options.picture, options.width != 0); !refusal.empty()) {
-    Ui().ShowMessage(refusal);
-    return false;
-  }
   out = ConvertLogoFile(options.picture, options.Logo());
   if (!out.ok()) {
     Ui().ShowMessage(out.error);

@@ -18,7 +18,8 @@ constexpr std::size_t kFileHeaderSize = 14;
 constexpr std::uint32_t kCoreHeaderSize = 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
 constexpr std::uint32_t kInfoHeaderSize = 40;
 
-enum Compression : std::uint32_t { kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kAlphaBitFields = 6 };
+// As numbered in the file, from 0.
+enum Compression : std::uint32_t { kRgb, kRle8, kRle4, kBitFields, kJpeg, kPng, kAlphaBitFields };
 
 // One colour channel held in a 16- or 32-bit pixel: where it sits and how far it reaches.
 struct Channel {
@@ -70,6 +71,11 @@ std::string ParseHeader(Bytes file, Header& h) {
     h.compression = infoSize >= kInfoHeaderSize ? Le32(info + 16) : kRgb;
   }
   if (auto why = CheckPictureSize(h.width, h.height); !why.empty()) return why;
+  // A whole JPEG or PNG file stands in for the pixel array, and the depth field is then 0.
+  if (!os2v2 && (h.compression == kJpeg || h.compression == kPng)) {
+    const char* kind = h.compression == kJpeg ? "JPEG" : "PNG";
+    return FormatText(texts::kBmpHoldsPictureFormat, kind, h.compression, kind);
+  }
 
   const int b = h.bits;
   if (b != 1 && b != 2 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32)
@@ -119,7 +125,8 @@ std::string ParseHeader(Bytes file, Header& h) {
       const std::uint32_t used = Le32(info + 32);
       if (used > 0 && used < count) count = used;
     }
-    // Entries that would reach into the pixels or past the end are missing; their pixels print black.
+    // Entries that would reach into the pixels or past the end are missing; a pixel that names
+    // one is refused (see PaletteIndex).
     count = std::min<std::size_t>(count, (h.offset - tablesAt) / entry);
     for (std::size_t i = 0; i < count; ++i) {
       const std::uint8_t* p = &file[tablesAt + i * entry];
@@ -129,10 +136,9 @@ std::string ParseHeader(Bytes file, Header& h) {
   return {};
 }
 
-// Indices past the palette print black.
-const std::array<std::uint8_t, 4>& PaletteColour(const Header& h, unsigned index) {
-  static constexpr std::array<std::uint8_t, 4> kMissing{0, 0, 0, 255};
-  return index < h.palette.size() ? h.palette[index] : kMissing;
+// A pixel that names a colour the palette lacks: nothing says what it should print.
+std::string PastThePalette(const Header& h, unsigned index) {
+  return FormatText(texts::kBmpIndexPastPaletteFormat, index, h.palette.size());
 }
 
 class Canvas {
@@ -143,9 +149,10 @@ class Canvas {
     const std::int64_t y = h_.topDown ? r : h_.height - 1 - r;
     return p_.rgba.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(h_.width) * 4;
   }
-  void PutIndex(std::uint8_t* px, unsigned index) const {
-    const auto& c = PaletteColour(h_, index);
-    std::copy(c.begin(), c.end(), px);
+  bool PutIndex(std::uint8_t* px, unsigned index) const {
+    if (index >= h_.palette.size()) return false;
+    std::copy(h_.palette[index].begin(), h_.palette[index].end(), px);
+    return true;
   }
 
  private:
@@ -153,14 +160,14 @@ class Canvas {
   const Header& h_;
 };
 
-// One stored row to RGBA. Indexed pixels take the leftmost from the high bits of a byte.
-void DecodeRow(const std::uint8_t* in, const Header& h, bool opaque, std::uint8_t* px) {
+// One stored row to RGBA, or why not. Indexed pixels take the leftmost from the high bits of a byte.
+std::string DecodeRow(const std::uint8_t* in, const Header& h, bool opaque, std::uint8_t* px) {
   const auto& ch = h.channels;
   switch (h.bits) {
     case 24:
       for (std::int64_t x = 0; x < h.width; ++x, px += 4, in += 3)
         px[0] = in[2], px[1] = in[1], px[2] = in[0], px[3] = 255;
-      return;
+      return {};
     case 16:
     case 32:
       for (std::int64_t x = 0; x < h.width; ++x, px += 4) {
@@ -168,51 +175,67 @@ void DecodeRow(const std::uint8_t* in, const Header& h, bool opaque, std::uint8_
         px[0] = ch[0].Of(v, 0), px[1] = ch[1].Of(v, 0), px[2] = ch[2].Of(v, 0);
         px[3] = opaque ? 255 : ch[3].Of(v, 255);
       }
-      return;
+      return {};
     default:
       for (std::int64_t x = 0; x < h.width; ++x, px += 4) {
         const std::uint64_t bit = static_cast<std::uint64_t>(x) * h.bits;
         const unsigned index = (in[bit / 8] >> (8 - h.bits - bit % 8)) & ((1u << h.bits) - 1);
-        const auto& c = PaletteColour(h, index);
-        std::copy(c.begin(), c.end(), px);
+        if (index >= h.palette.size()) return PastThePalette(h, index);
+        std::copy(h.palette[index].begin(), h.palette[index].end(), px);
       }
+      return {};
   }
 }
 
 std::string DecodeRle(Bytes file, const Header& h, Picture& out) {
   const Canvas canvas(out, h);
   const bool four = h.compression == kRle4;
+  const auto nth = [four](unsigned i, unsigned byte) { return four ? (i % 2 ? byte & 0x0F : byte >> 4) : byte; };
+  // Encoders fill a row out to its stored width (padded to 4 bytes), so pixels up to there are
+  // dropped. Codes that would draw past it or move outside the picture are refused rather than
+  // clipped or wrapped: either way what follows them would print out of place.
+  const std::int64_t storedWidth = (static_cast<std::int64_t>(h.bits) * h.width + 31) / 32 * 32 / h.bits;
+  const auto pastEdge = [&h](unsigned count, std::int64_t x) {
+    return FormatText(texts::kBmpRleRunPastEdgeFormat, count, static_cast<long long>(x),
+                      static_cast<long long>(h.width));
+  };
   std::size_t pos = h.offset;
   std::int64_t x = 0, r = 0;
-  const auto put = [&](unsigned index) {
-    if (x < h.width && r < h.height) canvas.PutIndex(canvas.Row(r) + x * 4, index);
-    ++x;
-  };
   const char* kEndsEarly = texts::kBmpRleEndsEarly;
   while (r < h.height) {
     if (file.size() - pos < 2) return kEndsEarly;
     const unsigned count = file[pos], code = file[pos + 1];
     pos += 2;
+    std::uint8_t* row = canvas.Row(r);
     if (count > 0) {
       // A run: one index repeated, or for RLE4 two indices taking turns.
-      for (unsigned i = 0; i < count && x < h.width; ++i) put(four ? (i % 2 ? code & 0x0F : code >> 4) : code);
+      if (count > storedWidth - x) return pastEdge(count, x);
+      for (unsigned i = 0; i < count && x + i < h.width; ++i)
+        if (!canvas.PutIndex(row + (x + i) * 4, nth(i, code))) return PastThePalette(h, nth(i, code));
+      x += count;
     } else if (code == 0) {
       x = 0, ++r;
     } else if (code == 1) {
       break;
     } else if (code == 2) {
       if (file.size() - pos < 2) return kEndsEarly;
-      x += file[pos], r += file[pos + 1];
+      const unsigned right = file[pos], up = file[pos + 1];
       pos += 2;
+      if (x > h.width || right > h.width - x || up >= h.height - r)
+        return FormatText(texts::kBmpRleJumpOutsideFormat, right, up, static_cast<long long>(x),
+                          static_cast<long long>(r), static_cast<long long>(h.width), static_cast<long long>(h.height));
+      x += right, r += up;
     } else {
       // Literal pixels, padded to a 16-bit boundary.
       const std::size_t bytes = four ? (code + 1) / 2 : code;
       const std::size_t padded = (bytes + 1) / 2 * 2;
       if (file.size() - pos < padded) return kEndsEarly;
-      for (unsigned i = 0; i < code; ++i) {
-        const unsigned byte = file[pos + (four ? i / 2 : i)];
-        put(four ? (i % 2 ? byte & 0x0F : byte >> 4) : byte);
+      if (code > storedWidth - x) return pastEdge(code, x);
+      for (unsigned i = 0; i < code && x + i < h.width; ++i) {
+        const unsigned index = nth(i, file[pos + (four ? i / 2 : i)]);
+        if (!canvas.PutIndex(row + (x + i) * 4, index)) return PastThePalette(h, index);
       }
+      x += code;
       pos += padded;
     }
   }
@@ -262,7 +285,7 @@ std::string DecodeBmpRows(std::span<const std::uint8_t> file, PictureRows& rows)
   if (auto why = BeginPicture(rows, h.width, h.height); !why.empty()) return why;
   std::vector<std::uint8_t> row(static_cast<std::size_t>(h.width) * 4);
   for (std::int64_t y = 0; y < h.height; ++y) {
-    DecodeRow(storedRow(y), h, opaque, row.data());
+    if (auto why = DecodeRow(storedRow(y), h, opaque, row.data()); !why.empty()) return why;
     rows.Row(row.data());
   }
   return {};

@@ -1,41 +1,67 @@
 #include "logo/GreyImage.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace quillon {
 namespace {
 
-// For each new pixel along one axis: which old pixels it covers, and by how much of its area.
+// For each new pixel along one axis: which old pixels make it, and by how much.
 struct Taps {
   std::vector<int> first;
   std::vector<int> count;
   std::vector<std::size_t> at;  // where pixel i's weights begin
   std::vector<float> weights;   // count[i] weights for pixel i, back to back, summing to 1
+
+  // The next new pixel: made of old pixels from `from` on, one weight each.
+  template <typename Weights>
+  void Add(int from, const Weights& w) {
+    first.push_back(from);
+    count.push_back(static_cast<int>(std::size(w)));
+    at.push_back(weights.size());
+    weights.insert(weights.end(), std::begin(w), std::end(w));
+  }
 };
 
 double Overlap(double lo, double hi, int k) { return std::min<double>(hi, k + 1) - std::max<double>(lo, k); }
 
+// Shrinking: each new pixel is the mean of the old area it covers.
 Taps AreaTaps(int from, int to) {
   Taps t;
-  t.first.resize(to);
-  t.count.resize(to);
-  t.at.resize(to);
   const double scale = static_cast<double>(from) / to;
+  std::vector<float> w;
   for (int i = 0; i < to; ++i) {
     const double lo = i * scale, hi = (i + 1) * scale;
     const int first = std::min(from - 1, static_cast<int>(std::floor(lo)));
     const int last = std::max(first, std::min(from - 1, static_cast<int>(std::ceil(hi)) - 1));
     double sum = 0;
     for (int k = first; k <= last; ++k) sum += std::max(0.0, Overlap(lo, hi, k));
-    t.first[i] = first;
-    t.count[i] = last - first + 1;
-    t.at[i] = t.weights.size();
+    const int n = last - first + 1;
+    w.clear();
     for (int k = first; k <= last; ++k)
-      t.weights.push_back(sum > 0 ? static_cast<float>(std::max(0.0, Overlap(lo, hi, k)) / sum) : 1.0f / t.count[i]);
+      w.push_back(sum > 0 ? static_cast<float>(std::max(0.0, Overlap(lo, hi, k)) / sum) : 1.0f / n);
+    t.Add(first, w);
   }
   return t;
 }
+
+// Enlarging: each new pixel lies between the two old pixels nearest its centre, weighted by
+// nearness, so edges become short ramps instead of blocks as wide as the scale.
+Taps LinearTaps(int from, int to) {
+  Taps t;
+  const double scale = static_cast<double>(from) / to;
+  for (int i = 0; i < to; ++i) {
+    const double centre = std::clamp((i + 0.5) * scale - 0.5, 0.0, from - 1.0);
+    const int left = std::min(from - 1, static_cast<int>(centre));
+    const float right = static_cast<float>(centre - left);
+    if (left + 1 < from) t.Add(left, std::array<float, 2>{1.0f - right, right});
+    else t.Add(left, std::array<float, 1>{1.0f});
+  }
+  return t;
+}
+
+Taps AxisTaps(int from, int to) { return to > from ? LinearTaps(from, to) : AreaTaps(from, to); }
 
 std::uint8_t ToByte(float v) { return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f)); }
 
@@ -48,8 +74,8 @@ class GreyResampler {
   GreyResampler(int w, int h, int width, int height)
       : w_(w),
         same_(w == width && h == height),
-        across_(AreaTaps(w, width)),
-        down_(AreaTaps(h, height)),
+        across_(AxisTaps(w, width)),
+        down_(AxisTaps(h, height)),
         line_(width),
         open_(same_ ? 0 : static_cast<std::size_t>(width) * Window(h, height), 0.0f) {
     out_.width = width;
@@ -96,8 +122,9 @@ class GreyResampler {
   }
 
  private:
-  // How many new rows can be open at once: those one old row reaches, and one more.
-  static int Window(int from, int to) { return static_cast<int>(std::ceil(static_cast<double>(to) / from)) + 2; }
+  // How many new rows can be open at once: those the last two old rows reach (enlarging
+  // blends two), and one more.
+  static int Window(int from, int to) { return static_cast<int>(std::ceil(2.0 * to / from)) + 3; }
   float* Open(int t) { return open_.data() + static_cast<std::size_t>(t % (open_.size() / out_.width)) * out_.width; }
   void Finish(int t) {
     float* acc = Open(t);

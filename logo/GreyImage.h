@@ -25,8 +25,10 @@ GreyImage PictureToGrey(const Picture& picture);
 // The height a picture of w x h gets at the given width, keeping its aspect ratio, rounded.
 int ScaledHeight(int w, int h, int width);
 
-// Resamples to width x height. Each new pixel is the mean of the area of the old picture it
-// covers, so shrinking averages tones instead of dropping pixels. The same size is returned as is.
+// Resamples to width x height, each axis on its own. Shrinking: each new pixel is the mean of
+// the area of the old picture it covers, so tones are averaged instead of pixels dropped.
+// Enlarging: each new pixel is blended from the two old ones nearest it (bilinear), so a small
+// logo grows smooth edges rather than blocks. The same size is returned as is.
 GreyImage ScaleGrey(const GreyImage& image, int width, int height);
 
 class GreyResampler;

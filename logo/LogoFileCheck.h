@@ -17,7 +17,7 @@ inline constexpr const char* kLogoNotPictureText = texts::kSelectPicture;
 // letter case, the file opens, 24 bits per pixel, width 384 or 640.
 std::string CheckLogoFile(const std::string& path);
 
-// The rule for every picture the conversion reads. The extension names a BMP, PNG, JPEG or GIF;
+// The upgrade page's rule for every picture it offers. The extension names a BMP, PNG, JPEG or GIF;
 // the file opens; a BMP is named .bmp and a .bmp holds a BMP. A BMP, whatever its depth, is made
 // to the printer's width, so one of another width is refused unless a width was chosen to scale
 // it to; other pictures are scaled as they come.

@@ -47,6 +47,17 @@ inline constexpr const char* kBmpOffsetBeyondEndFormat =
 inline constexpr const char* kBmpPixelsShortFormat =
     "The BMP file is shorter than its pixel array: %llu bytes expected from offset %llu, the file has %llu bytes.";
 inline constexpr const char* kBmpRleEndsEarly = "The BMP file's compressed pixel data ends before its end mark.";
+inline constexpr const char* kBmpRleRunPastEdgeFormat =
+    "The BMP file's compressed pixel data runs past the right edge of the picture: %u pixels from column %lld of "
+    "%lld.";
+inline constexpr const char* kBmpRleJumpOutsideFormat =
+    "The BMP file's compressed pixel data jumps outside the picture: %u right and %u up from column %lld, row %lld "
+    "of %lld x %lld.";
+inline constexpr const char* kBmpIndexPastPaletteFormat =
+    "The BMP picture uses colour %u, past the end of its %zu-colour palette.";
+inline constexpr const char* kBmpHoldsPictureFormat =
+    "The BMP file holds a %s picture in place of its pixels (compression method %u), which cannot be read; save it "
+    "as a plain BMP or a %s file.";
 
 // The BMP reader of the logo conversion, which takes uncompressed 24-bit pictures only.
 inline constexpr const char* kBmpOldHeaderFormat =

@@ -13,7 +13,9 @@ using DotRows = std::function<void(int y, const std::uint8_t* dots)>;
 // Grey as the dithers see it after the level has moved the tones (see ToneDots).
 std::array<float, 256> LevelCurve(int level) {
   std::array<float, 256> curve{};
-  const float l = static_cast<float>(std::clamp(level, 0, 255));
+  // At 255 the upper segment would vanish and white would land on the pivot, a mid grey; one
+  // below keeps white at white and moves every other grey the same.
+  const float l = static_cast<float>(std::clamp(level, 0, 254));
   const float pivot = kDefaultLogoLevel;
   for (int g = 0; g < 256; ++g) {
     if (g <= l) curve[g] = l > 0 ? g * pivot / l : 0.0f;

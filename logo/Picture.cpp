@@ -11,32 +11,10 @@
 namespace quillon {
 namespace {
 
-// Collects the rows into a whole picture.
-class Collector : public PictureRows {
- public:
-  explicit Collector(PictureRead& out) : out_(out) {}
-  std::string Begin(int width, int height) override {
-    out_.picture.width = width;
-    out_.picture.height = height;
-    out_.picture.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
-    next_ = out_.picture.rgba.data();
-    return {};
-  }
-  void Row(const std::uint8_t* rgba) override {
-    const std::size_t n = static_cast<std::size_t>(out_.picture.width) * 4;
-    std::memcpy(next_, rgba, n);
-    next_ += n;
-  }
-
- private:
-  PictureRead& out_;
-  std::uint8_t* next_ = nullptr;
-};
-
 template <typename Decode>
 PictureRead Collect(Decode decode) {
   PictureRead out;
-  Collector collector(out);
+  PictureCollector collector(out.picture);
   try {
     out.error = decode(collector);
   } catch (const std::bad_alloc&) {
@@ -47,6 +25,20 @@ PictureRead Collect(Decode decode) {
 }
 
 }  // namespace
+
+std::string PictureCollector::Begin(int width, int height) {
+  out_.width = width;
+  out_.height = height;
+  out_.rgba.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4);
+  next_ = out_.rgba.data();
+  return {};
+}
+
+void PictureCollector::Row(const std::uint8_t* rgba) {
+  const std::size_t n = static_cast<std::size_t>(out_.width) * 4;
+  std::memcpy(next_, rgba, n);
+  next_ += n;
+}
 
 void PictureRows::RowRgb(const std::uint8_t* rgb) {
   const std::size_t width = width_;

@@ -59,6 +59,18 @@ class PictureRows {
   std::vector<std::uint8_t> expanded_;
 };
 
+// Collects the rows into a whole picture, for a reader that must hold it before handing it on.
+class PictureCollector : public PictureRows {
+ public:
+  explicit PictureCollector(Picture& out) : out_(out) {}
+  std::string Begin(int width, int height) override;
+  void Row(const std::uint8_t* rgba) override;
+
+ private:
+  Picture& out_;
+  std::uint8_t* next_ = nullptr;
+};
+
 // For readers: the size check, then the receiver's own.
 std::string BeginPicture(PictureRows& rows, std::int64_t width, std::int64_t height);
 // Hands a whole picture over, row by row: with its size first, or (SendRows) after a

@@ -14,7 +14,7 @@
 namespace quillon {
 namespace {
 
-std::string Reason(int error) { return FormatText(texts::kPngUnreadableFormat, spng_strerror(error)); }
+std::string Reason(int error) { return PngUnreadable(error); }
 
 // Passes rows on to a receiver that has been told the picture's size already.
 class AlreadyBegun : public PictureRows {
@@ -47,9 +47,9 @@ std::string DecodeRowByRow(spng_ctx* ctx, const spng_ihdr& ihdr, bool rgb, Pictu
 }  // namespace
 
 std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows) {
-  // The chunk CRCs already cover every compressed byte, so the stream's own checksum adds no
-  // protection, only a tenth of the decoding time.
-  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_IGNORE_ADLER32), &spng_ctx_free);
+  // The stream's own checksum stays on: libspng does not check the CRC of the last IDAT chunk,
+  // so for a file with one IDAT it is the only check of the pixel data.
+  std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(0), &spng_ctx_free);
   if (!ctx) return texts::kNoMemoryToRead;
   // Text and other side chunks are skipped past a modest size; the pixels are bounded below.
   spng_set_chunk_limits(ctx.get(), 1u << 20, 4u << 20);
@@ -69,9 +69,15 @@ std::string DecodePngRows(std::span<const std::uint8_t> file, PictureRows& rows)
     return {};
   }
   // Opaque 8-bit colour, what photos are, is handed over as RGB: libspng then only unfilters.
-  spng_trns trns{};
-  const bool rgb = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR && ihdr.bit_depth == 8 &&
-                   spng_get_trns(ctx.get(), &trns) == SPNG_ECHUNKAVAIL;
+  bool rgb = ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR && ihdr.bit_depth == 8;
+  if (rgb) {
+    // This reads every chunk before the pixels: a fault there is the file's answer, since
+    // libspng refuses any later call with no more than "non-recoverable state".
+    spng_trns trns{};
+    const int e = spng_get_trns(ctx.get(), &trns);
+    if (e != 0 && e != SPNG_ECHUNKAVAIL) return Reason(e);
+    rgb = e == SPNG_ECHUNKAVAIL;
+  }
   if (!rgb) return DecodeRowByRow(ctx.get(), ihdr, false, rows);
   TruecolourOutcome fast = DecodeTruecolourPngRows(file, {ihdr.width, ihdr.height}, rows);
   if (fast.result) return *fast.result;

@@ -1,13 +1,16 @@
 #include "logo/PngTruecolour.h"
 
 #include <libdeflate.h>
+#include <spng.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
+#include "base/TextFormat.h"
 #include "logo/LargeBuffer.h"
+#include "logo/LogoTexts.h"
 
 namespace quillon {
 namespace {
@@ -17,10 +20,11 @@ std::uint32_t Be32(const std::uint8_t* p) {
 }
 
 // Where the zlib stream lies: the data of the first run of IDAT chunks. Nothing when the
-// chunks are not whole and sound.
+// chunks are not whole; `crcFailed` when one of them does not match its CRC.
 struct IdatParts {
   std::vector<std::span<const std::uint8_t>> parts;
   std::size_t total = 0;
+  bool crcFailed = false;
 };
 
 std::optional<IdatParts> FindIdat(std::span<const std::uint8_t> file) {
@@ -35,7 +39,10 @@ std::optional<IdatParts> FindIdat(std::span<const std::uint8_t> file) {
     if (inIdat && !isIdat) break;
     if (isIdat) {
       inIdat = true;
-      if (libdeflate_crc32(0, type, length + 4) != Be32(&file[at + 8 + length])) return std::nullopt;
+      if (libdeflate_crc32(0, type, length + 4) != Be32(&file[at + 8 + length])) {
+        idat.crcFailed = true;
+        return idat;
+      }
       idat.parts.emplace_back(type + 4, length);
       idat.total += length;
     }
@@ -55,6 +62,9 @@ std::uint8_t Paeth(int a, int b, int c) {
 }
 
 constexpr std::uint8_t kLastFilter = 4;
+
+// libspng's code for a stream whose checksum fails, so that both paths give the same reason.
+constexpr int kAdlerMismatch = SPNG_EIDAT_STREAM;
 
 // Undoes a row's filter (one PNG has) in place against the row above, all zero for the first.
 void Unfilter(std::uint8_t type, std::uint8_t* row, const std::uint8_t* up, std::size_t n) {
@@ -88,6 +98,8 @@ struct Decompressor {
 
 }  // namespace
 
+std::string PngUnreadable(int spngError) { return FormatText(texts::kPngUnreadableFormat, spng_strerror(spngError)); }
+
 TruecolourOutcome DecodeTruecolourPngRows(std::span<const std::uint8_t> file, PngHeader header, PictureRows& rows) {
   TruecolourOutcome outcome;
   const std::size_t stride = static_cast<std::size_t>(header.width) * 3;
@@ -99,6 +111,10 @@ TruecolourOutcome DecodeTruecolourPngRows(std::span<const std::uint8_t> file, Pn
     // Deflate makes at most about 1032 bytes of one, and no sane encoder spends much more than
     // a byte on one: pixel data far too short or too long for the picture is left to libspng,
     // which reads it a row at a time, before anything large is allocated.
+    if (idat && idat->crcFailed) {
+      outcome.result = PngUnreadable(SPNG_ECHUNK_CRC);
+      return outcome;
+    }
     if (!idat || idat->total * 1032 + 1024 < filtered || idat->total > filtered + filtered / 4 + 1024) return outcome;
     if (auto why = BeginPicture(rows, header.width, header.height); !why.empty()) {
       outcome.result = std::move(why);
@@ -111,12 +127,21 @@ TruecolourOutcome DecodeTruecolourPngRows(std::span<const std::uint8_t> file, Pn
     LargeBuffer pixels(filtered);
     Decompressor inflater;
     if (!inflater.d) return outcome;
+    // The zlib wrapper is taken apart here so that a wrong checksum, unlike any other fault,
+    // is known for what it is: the pixel data is damaged, and libspng would find no more.
+    const std::uint8_t* z = stream.data();
+    if (stream.size() < 6 || (z[0] & 0x0F) != 8 || (z[0] >> 4) > 7 || (z[1] & 0x20) || (z[0] * 256 + z[1]) % 31)
+      return outcome;
     std::size_t used = 0;
     // The whole stream must make exactly the picture and nothing follow it.
-    if (libdeflate_zlib_decompress_ex(inflater.d, stream.data(), stream.size(), pixels.data(), filtered, &used,
-                                      nullptr) != LIBDEFLATE_SUCCESS ||
-        used != stream.size())
+    if (libdeflate_deflate_decompress_ex(inflater.d, z + 2, stream.size() - 6, pixels.data(), filtered, &used,
+                                         nullptr) != LIBDEFLATE_SUCCESS ||
+        used != stream.size() - 6)
       return outcome;
+    if (libdeflate_adler32(1, pixels.data(), filtered) != Be32(z + stream.size() - 4)) {
+      outcome.result = PngUnreadable(kAdlerMismatch);
+      return outcome;
+    }
     // Every filter type is looked at before the first row goes out, so that a bad one still
     // leaves the whole file to libspng.
     for (std::uint32_t y = 0; y < header.height; ++y)

@@ -11,7 +11,6 @@
 
 #include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
-#include "logo/LogoFileCheck.h"
 #include "protocol/Commands.h"
 #include "protocol/ParamText.h"
 #include "protocol/ParamTransaction.h"
@@ -231,9 +230,7 @@ class Loader {
     if (step.kind == StepKind::Logo) {
       LogoOptions options;
       if (!ReadLogoOptions(section, options) || !ok) return false;
-      // The checks and the conversion of download logo: the printer gets the same raster.
-      if (const std::string refusal = CheckLogoPicture(full.string(), options.width != 0); !refusal.empty())
-        return Fail(file->line, full.string() + ": " + refusal);
+      // The conversion of download logo: the printer gets the same raster.
       LogoConversion logo = ConvertLogoFile(full.string(), options);
       if (!logo.ok()) return Fail(file->line, full.string() + ": " + logo.error);
       step.image = std::make_shared<const std::vector<std::uint8_t>>(std::move(logo.raster));

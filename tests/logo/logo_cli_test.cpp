@@ -54,27 +54,22 @@ TEST_P(LogoConvertCliRefuses, WithAMessageAndNoOutput) {
   EXPECT_FALSE(std::filesystem::exists(dir.File("out.raw")));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Pictures, LogoConvertCliRefuses,
-    ::testing::Values(RefusedCase{"WrongWidth", "w.bmp", [] { return MakeBmp24(576, 2, NoisyPixel); },
-                                  "Image's width must be 384 or 640 \uFF0CPlease Reselect !"},
-                      RefusedCase{"NotNamedBmp", "w.jpg", [] { return MakeBmp24(384, 2, NoisyPixel); },
-                                  "Please select BMP file!"},
-                      RefusedCase{"Truncated", "t.bmp",
-                                  [] {
-                                    auto b = MakeBmp24(384, 2, NoisyPixel);
-                                    b.resize(b.size() - 100);
-                                    return b;
-                                  },
-                                  "shorter than its pixel array"},
-                      RefusedCase{"Compressed", "c.bmp",
-                                  [] {
-                                    auto b = MakeBmp24(384, 2, NoisyPixel);
-                                    Put32(b, 30, 1);
-                                    return b;
-                                  },
-                                  "compressed"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Pictures, LogoConvertCliRefuses,
+                         ::testing::Values(RefusedCase{"Truncated", "t.bmp",
+                                                       [] {
+                                                         auto b = MakeBmp24(384, 2, NoisyPixel);
+                                                         b.resize(b.size() - 100);
+                                                         return b;
+                                                       },
+                                                       "shorter than its pixel array"},
+                                           RefusedCase{"Compressed", "c.bmp",
+                                                       [] {
+                                                         auto b = MakeBmp24(384, 2, NoisyPixel);
+                                                         Put32(b, 30, 1);
+                                                         return b;
+                                                       },
+                                                       "compressed"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace quillon::test

@@ -2,12 +2,12 @@
 // photo-like logo has them, refusals, and download logo storing exactly what convert writes.
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QImage>
 #include <QJsonArray>
 #include <filesystem>
 
-#include "logo/LogoFileCheck.h"
 #include "tests/logo/LogoTestFiles.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/VPrinterProcess.h"
@@ -158,8 +158,19 @@ std::vector<std::uint8_t> Bmp8(int width, int height) {
   return out;
 }
 
+std::vector<std::uint8_t> GreyPng(int width, int height) {
+  QImage image(width, height, QImage::Format_RGB32);
+  image.fill(qRgb(90, 90, 90));
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return {bytes.begin(), bytes.end()};
+}
+
+const std::string kNotAnyPicture = "The file is not a BMP, PNG, JPEG or GIF picture.";
+
 std::vector<PictureCase> PictureCases() {
-  const std::string widthText = kLogoWidthText;
   return {
       {"EightBitBmpAt384", "pal.bmp", [] { return Bmp8(384, 10); }, {}, 0, "384 x 10: 480 bytes"},
       {"WideBmpScaledWhenAWidthIsChosen",
@@ -168,16 +179,25 @@ std::vector<PictureCase> PictureCases() {
        {"--width", "640"},
        0,
        "640 x 100: 8000 bytes"},
-      {"WideBmpRefusedWithoutAWidth", "wide.bmp", [] { return MakeBmp24(576, 90, NoisyPixel); }, {}, 1, widthText},
+      // A shell has no dialog that keeps BMPs to the printer's widths: scaled like any picture.
+      {"WideBmpScaledTo384WithoutAWidth",
+       "wide.bmp",
+       [] { return MakeBmp24(576, 90, NoisyPixel); },
+       {},
+       0,
+       "384 x 60: 2880 bytes"},
       {"NarrowBmpWithThe640Width",
        "n.bmp",
        [] { return MakeBmp24(384, 3, NoisyPixel); },
        {"--width", "640"},
        0,
        "640 x 5: 400 bytes"},
-      {"TextFileRefused", "notes.txt", [] { return std::vector<std::uint8_t>(100, 'a'); }, {}, 1, kLogoNotPictureText},
-      {"BmpNamedPngRefused", "logo.png", [] { return MakeBmp24(384, 2, NoisyPixel); }, {}, 1, kLogoNotBmpText},
-      {"NotABmpNamedBmp", "logo.bmp", [] { return std::vector<std::uint8_t>(100, 'a'); }, {}, 1, "not a BMP picture"},
+      // Read by what the file holds, whatever it is called.
+      {"TextFileRefused", "notes.txt", [] { return std::vector<std::uint8_t>(100, 'a'); }, {}, 1, kNotAnyPicture},
+      {"BmpNamedPngReadAsABmp", "logo.png", [] { return MakeBmp24(384, 2, NoisyPixel); }, {}, 0, "384 x 2: 96 bytes"},
+      {"BmpNamedTxtReadAsABmp", "logo.txt", [] { return Bmp8(640, 3); }, {}, 0, "640 x 3: 240 bytes"},
+      {"PngNamedBmpReadAsAPng", "logo.bmp", [] { return GreyPng(40, 10); }, {}, 0, "384 x 96: 4608 bytes"},
+      {"NotABmpNamedBmp", "logo.bmp", [] { return std::vector<std::uint8_t>(100, 'a'); }, {}, 1, kNotAnyPicture},
       {"GarbageNamedPng",
        "logo.png",
        [] { return std::vector<std::uint8_t>(100, 'a'); },

@@ -68,17 +68,46 @@ TEST(LogoScale, ShrinkingAveragesTheCoveredArea) {
   EXPECT_NEAR(mean(small), mean(noise), 0.5);
 }
 
-TEST(LogoScale, SameSizeIsUntouchedAndEnlargingKeepsEdges) {
+TEST(LogoScale, SameSizeIsUntouched) {
   GreyImage stripes{384, 3, {}};
   for (int i = 0; i < 384 * 3; ++i) stripes.grey.push_back(i % 384 < 192 ? 10 : 240);
   EXPECT_EQ(ScaleGrey(stripes, 384, 3).grey, stripes.grey);
-  const GreyImage wide = ScaleGrey(stripes, 640, 5);
-  ASSERT_EQ(wide.grey.size(), 640u * 5);
-  for (int y = 0; y < 5; ++y) {
-    EXPECT_EQ(wide.grey[y * 640], 10);
-    EXPECT_EQ(wide.grey[y * 640 + 319], 10);
-    EXPECT_EQ(wide.grey[y * 640 + 321], 240);
-    EXPECT_EQ(wide.grey[y * 640 + 639], 240);
+}
+
+// A small logo grown to the print width: an edge becomes a ramp about one old pixel wide, not a
+// step, while flat areas and the ends keep their tone. Across the rows and down the columns.
+TEST(LogoScale, EnlargingBlendsNeighboursIntoRamps) {
+  struct Case {
+    const char* name;
+    GreyImage from;
+    int width, height;
+    bool across;  // the ramp runs along a row, else down a column
+  };
+  const Case cases[] = {
+      {"Across", {4, 1, {0, 0, 255, 255}}, 384, 96, true},
+      {"Down", {1, 4, {0, 0, 255, 255}}, 96, 384, false},
+      {"AcrossByAThird", {3, 1, {20, 20, 230}}, 640, 213, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const GreyImage big = ScaleGrey(c.from, c.width, c.height);
+    ASSERT_EQ(big.grey.size(), static_cast<std::size_t>(c.width) * c.height);
+    const int length = c.across ? c.width : c.height;
+    const auto at = [&](int i, int other) {
+      return c.across ? big.grey[static_cast<std::size_t>(other) * c.width + i]
+                      : big.grey[static_cast<std::size_t>(i) * c.width + other];
+    };
+    const std::uint8_t low = c.from.grey.front(), high = c.from.grey.back();
+    int between = 0;
+    for (int other : {0, (c.across ? c.height : c.width) - 1}) {
+      EXPECT_EQ(at(0, other), low);
+      EXPECT_EQ(at(length - 1, other), high);
+      for (int i = 1; i < length; ++i) ASSERT_GE(at(i, other), at(i - 1, other)) << "at " << i;
+      for (int i = 0; i < length; ++i) between += at(i, other) > low && at(i, other) < high;
+    }
+    // Two lines, each with a ramp most of an old pixel long (a box filter leaves none).
+    const int oldPixel = length / (c.across ? c.from.width : c.from.height);
+    EXPECT_GE(between, 2 * oldPixel * 3 / 4);
   }
 }
 
@@ -109,7 +138,7 @@ TEST_P(Dithers, KeepTheToneOfFlatGreysAtTheDefaultLevel) {
 }
 
 TEST_P(Dithers, PaperStaysPaperAndBlackStaysSolidAtAnyLevel) {
-  for (int level : {1, 60, 165, 254}) {
+  for (int level : {0, 1, 60, 165, 254, 255}) {
     EXPECT_EQ(Share(ToneDots(Flat(64, 64, 255), GetParam(), level)), 0.0) << "level " << level;
     EXPECT_EQ(Share(ToneDots(Flat(64, 64, 0), GetParam(), level)), 1.0) << "level " << level;
   }

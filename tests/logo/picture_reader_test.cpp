@@ -211,8 +211,10 @@ void PrintTo(const RawCase& c, std::ostream* os) { *os << c.name; }
 constexpr std::uint32_t kPaper = 0x00000000, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kBlue = 0xFF0000FF,
                         kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
 
+const std::vector<std::uint32_t> kRgbw{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+
 std::vector<RawCase> RawCases() {
-  const std::vector<std::uint32_t> rgbw{0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
+  const std::vector<std::uint32_t>& rgbw = kRgbw;
   return {
       // 4 x 2, bottom row first: a run of two alternating indices, then literals of odd count.
       {"Rle4RunsAndLiterals",
@@ -222,10 +224,17 @@ std::vector<RawCase> RawCases() {
       {"Rle8DeltaLeavesPaper",
        {40, 3, 3, 8, 1, {}, rgbw, {1, 2, 0, 2, 1, 1, 1, 3, 0, 1}},
        {kPaper, kPaper, kPaper, kPaper, kPaper, kWhite, kBlue, kPaper, kPaper}},
+      // A run that ends on the right edge, then a jump to the edge of the top row: inside.
+      {"Rle8RunAndJumpToTheEdges",
+       {40, 3, 2, 8, 1, {}, rgbw, {3, 0, 0, 2, 0, 1, 0, 1}},
+       {kPaper, kPaper, kPaper, kRed, kRed, kRed}},
+      // As ImageMagick writes them: runs fill each row out to its stored width, 4 bytes here.
+      {"Rle8RunsIntoTheRowsPadding",
+       {40, 3, 2, 8, 1, {}, rgbw, {4, 1, 0, 0, 2, 2, 2, 3, 0, 1}},
+       {kBlue, kBlue, kWhite, kGreen, kGreen, kGreen}},
       {"TwoBitPalette",
        {40, 5, 1, 2, 0, {}, rgbw, {0b00011011, 0b01000000, 0, 0}},
        {kRed, kGreen, kBlue, kWhite, kGreen}},
-      {"IndexPastThePaletteIsBlack", {40, 2, 1, 8, 0, {}, {0xFF0000}, {0, 7, 0, 0}}, {kRed, kBlack}},
       {"CoreHeaderPalette", {12, 2, 1, 8, 0, {}, {0x00FF00, 0x0000FF}, {1, 0, 0, 0}}, {kBlue, kGreen}},
       {"TopDownRows", {40, 1, 2, 8, 0, {}, rgbw, {0, 0, 0, 0, 1, 0, 0, 0}}, {kRed, kGreen}},
       {"BitfieldsAfterA40ByteHeader", {40, 1, 1, 16, 3, {0x000F, 0x00F0, 0x0F00}, {}, {0x0F, 0x00, 0, 0}}, {kRed}},
@@ -298,9 +307,9 @@ std::vector<BrokenCase> BrokenCases() {
        "7 bits per pixel"},
       {"BmpWithJpegInside",
        [](auto&) {
-         return RawBmp{40, 1, 1, 24, 4, {}, {}, {0, 0, 0, 0}}.Bytes();
+         return RawBmp{40, 1, 1, 0, 4, {}, {}, {0xFF, 0xD8, 0xFF, 0xD9}}.Bytes();
        },
-       "compressed"},
+       "holds a JPEG picture"},
       {"BmpRle8On24Bits",
        [](auto&) {
          return RawBmp{40, 1, 1, 24, 1, {}, {}, {0, 1}}.Bytes();
@@ -369,6 +378,20 @@ std::vector<BrokenCase> BrokenCases() {
          return b;
        },
        "JPEG picture cannot be read"},
+      // libjpeg-turbo reads on past these, grey or smeared blocks in place of what is missing.
+      {"JpegCutShort",
+       [=](auto& d) {
+         auto b = Valid(d, "j.jpg");
+         return cut(b, b.size() * 2 / 3);
+       },
+       "JPEG picture cannot be read: Premature end of JPEG file"},
+      {"JpegJunkBeforeItsEnd",
+       [=](auto& d) {
+         auto b = Valid(d, "j.jpg");
+         b.insert(b.end() - 2, {0x12, 0x34, 0x56});
+         return b;
+       },
+       "JPEG picture cannot be read: Corrupt JPEG data: "},
       {"GifOnlyItsHeader", [=](auto& d) { return cut(Valid(d, "g.gif"), 13); }, "GIF picture cannot be read"},
       {"GifWithoutAFrame",
        [](auto&) { return std::vector<std::uint8_t>{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, 0x3B}; },
@@ -429,8 +452,36 @@ TEST(PictureReader, BmpRefusalsNameTheFilesNumbers) {
        "The BMP pixel array is compressed (method 1), which does not fit its 24 bits per pixel."},
       {"Os2Huffman", pixelless({64, 1, 1, 24, 3, {}, {}, {0, 0, 0, 0}}),
        "The BMP pixel array is compressed (method 3) in an OS/2 way that cannot be read."},
-      {"JpegInside", pixelless({40, 1, 1, 24, 4, {}, {}, {0, 0, 0, 0}}),
-       "The BMP pixel array is compressed (method 4) as JPEG, PNG or another way that cannot be read."},
+      // As written: the depth is 0, the pixel array a whole JPEG or PNG file.
+      {"JpegInside", pixelless({40, 1, 1, 0, 4, {}, {}, {0xFF, 0xD8, 0xFF, 0xD9}}),
+       "The BMP file holds a JPEG picture in place of its pixels (compression method 4), which cannot be read; save "
+       "it as a plain BMP or a JPEG file."},
+      {"PngInside", pixelless({40, 1, 1, 0, 5, {}, {}, {0x89, 'P', 'N', 'G'}}),
+       "The BMP file holds a PNG picture in place of its pixels (compression method 5), which cannot be read; save it "
+       "as a plain BMP or a PNG file."},
+      {"UnknownMethod", pixelless({40, 1, 1, 24, 9, {}, {}, {0, 0, 0, 0}}),
+       "The BMP pixel array is compressed (method 9) as JPEG, PNG or another way that cannot be read."},
+      // Pixels that name colours the palette lacks, or compressed codes that draw outside the
+      // picture: no reading of them prints what was meant.
+      {"IndexPastThePalette", pixelless({40, 2, 1, 8, 0, {}, {0xFF0000}, {0, 7, 0, 0}}),
+       "The BMP picture uses colour 7, past the end of its 1-colour palette."},
+      {"OneBitIndexPastAOneColourPalette", pixelless({40, 8, 1, 1, 0, {}, {0xFF0000}, {0x01, 0, 0, 0}}),
+       "The BMP picture uses colour 1, past the end of its 1-colour palette."},
+      {"Rle8IndexPastThePalette", pixelless({40, 3, 1, 8, 1, {}, kRgbw, {2, 5, 0, 1}}),
+       "The BMP picture uses colour 5, past the end of its 4-colour palette."},
+      {"Rle4LiteralIndexPastThePalette", pixelless({40, 3, 1, 4, 2, {}, kRgbw, {0, 3, 0x12, 0x70, 0, 1}}),
+       "The BMP picture uses colour 7, past the end of its 4-colour palette."},
+      // A row of 3 is stored 4 bytes wide (8 pixels at 4 bits): runs may fill it that far.
+      {"Rle8RunPastTheRightEdge", pixelless({40, 3, 2, 8, 1, {}, kRgbw, {2, 1, 3, 1, 0, 1}}),
+       "The BMP file's compressed pixel data runs past the right edge of the picture: 3 pixels from column 2 of 3."},
+      {"Rle4LiteralsPastTheRightEdge", pixelless({40, 3, 1, 4, 2, {}, kRgbw, {0, 9, 0x12, 0x30, 0, 0, 0, 0, 0, 1}}),
+       "The BMP file's compressed pixel data runs past the right edge of the picture: 9 pixels from column 0 of 3."},
+      {"Rle8JumpPastTheRightEdge", pixelless({40, 3, 2, 8, 1, {}, kRgbw, {1, 1, 0, 2, 3, 0, 0, 1}}),
+       "The BMP file's compressed pixel data jumps outside the picture: 3 right and 0 up from column 1, row 0 of 3 x "
+       "2."},
+      {"Rle8JumpAboveTheTop", pixelless({40, 3, 2, 8, 1, {}, kRgbw, {0, 2, 0, 2, 1, 1, 0, 1}}),
+       "The BMP file's compressed pixel data jumps outside the picture: 0 right and 2 up from column 0, row 0 of 3 x "
+       "2."},
       {"SevenBits", sevenBits, "The BMP picture has 7 bits per pixel, which is no BMP depth."},
       {"OddHeader", oddHeader, "The BMP file has a 20-byte header, which is no known kind."},
   };

@@ -1,7 +1,7 @@
 // Opaque 8-bit RGB PNGs made by hand, so that every row filter, pixel data split over many
 // chunks and each way such a file goes wrong are there on purpose: the pixels come out exactly,
-// the receiver hears the size once, and a file the quick inflater cannot take still gets
-// libspng's answer.
+// the receiver hears the size once, a file the quick inflater cannot take still gets libspng's
+// answer, and damaged pixel data is refused by either.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -90,6 +90,10 @@ struct PngSpec {
   std::size_t idatSize = 1 << 20;  // the stream is cut into IDAT chunks of this size
   std::function<void(std::vector<std::uint8_t>& stream)> spoilStream = [](auto&) {};
   bool firstIdatCrcWrong = false;
+  // Damage after the chunks are made: their CRCs are then stale.
+  std::function<void(std::vector<std::uint8_t>& png)> spoilFile = [](auto&) {};
+  // A transparent colour: libspng reads such a file, not the quick inflater.
+  bool transparentColour = false;
 };
 
 std::vector<std::uint8_t> MakePng(const PngSpec& spec) {
@@ -100,6 +104,7 @@ std::vector<std::uint8_t> MakePng(const PngSpec& spec) {
   ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, adaptive filters, not interlaced
   Chunk(png, "IHDR", ihdr);
   Chunk(png, "tEXt", {'T', 'i', 't', 'l', 'e', 0, 'x'});
+  if (spec.transparentColour) Chunk(png, "tRNS", {0, 1, 0, 2, 0, 3});
   std::vector<std::uint8_t> stream = Zlib(Filtered(Pixels(), spec.filterOf));
   spec.spoilStream(stream);
   for (std::size_t at = 0; at < stream.size(); at += spec.idatSize) {
@@ -108,7 +113,12 @@ std::vector<std::uint8_t> MakePng(const PngSpec& spec) {
   }
   Chunk(png, "tEXt", {'E', 'n', 'd', 0, 'y'});
   Chunk(png, "IEND", {});
+  spec.spoilFile(png);
   return png;
+}
+
+std::size_t ChunkAt(const std::vector<std::uint8_t>& png, const char* type) {
+  return std::string(png.begin(), png.end()).find(type) - 4;
 }
 
 // Keeps what a reader hands over, RGB rows as they come, and how often it heard the size.
@@ -132,7 +142,7 @@ class Rows : public PictureRows {
   std::string refuse_;
 };
 
-enum class Quick { kTakesIt, kLeavesItBeforeBegin, kLeavesItAfterBegin };
+enum class Quick { kTakesIt, kRefusesIt, kLeavesItBeforeBegin, kLeavesItAfterBegin, kNotItsFile };
 
 struct Case {
   const char* name;
@@ -150,6 +160,14 @@ std::vector<Case> Cases() {
   manyChunks.idatSize = 7;
   PngSpec adlerWrong = eachInTurn;
   adlerWrong.spoilStream = [](auto& s) { s.back() ^= 1; };
+  PngSpec adlerWrongTransparent = adlerWrong;
+  adlerWrongTransparent.transparentColour = true;
+  // A pixel byte changed in the only IDAT chunk, whose CRC libspng does not check: the stream's
+  // checksum is all that finds it.
+  PngSpec staleOnlyCrc = eachInTurn;
+  staleOnlyCrc.spoilFile = [](auto& png) { png.at(ChunkAt(png, "IDAT") + 8 + 60) ^= 0x10; };
+  PngSpec staleOnlyCrcTransparent = staleOnlyCrc;
+  staleOnlyCrcTransparent.transparentColour = true;
   PngSpec badFilter{[](int y) { return y == 9 ? 5 : 1; }};
   PngSpec crcWrong = manyChunks;
   crcWrong.firstIdatCrcWrong = true;
@@ -167,12 +185,16 @@ std::vector<Case> Cases() {
       {"Paeth", filter(4), Quick::kTakesIt, nullptr},
       {"EachFilterInTurn", eachInTurn, Quick::kTakesIt, nullptr},
       {"PixelDataInSevenByteChunks", manyChunks, Quick::kTakesIt, nullptr},
-      // libspng is told to pass over the stream's own checksum; the chunks' CRCs hold.
-      {"StreamChecksumWrong", adlerWrong, Quick::kLeavesItAfterBegin, nullptr},
+      {"StreamChecksumWrong", adlerWrong, Quick::kRefusesIt, "The PNG picture cannot be read: IDAT stream error."},
+      {"StreamChecksumWrongWithATransparentColour", adlerWrongTransparent, Quick::kNotItsFile,
+       "The PNG picture cannot be read: IDAT stream error."},
+      {"PixelDamagedUnderTheOnlyChunksStaleCrc", staleOnlyCrc, Quick::kRefusesIt, "The PNG picture cannot be read: "},
+      {"PixelDamagedUnderTheOnlyChunksStaleCrcWithATransparentColour", staleOnlyCrcTransparent, Quick::kNotItsFile,
+       "The PNG picture cannot be read: IDAT stream error."},
       {"BytesAfterTheStream", trailing, Quick::kLeavesItAfterBegin, nullptr},
       {"PixelDataTwiceTheStream", padded, Quick::kLeavesItBeforeBegin, nullptr},
       {"FilterTypeFive", badFilter, Quick::kLeavesItAfterBegin, "The PNG picture cannot be read: "},
-      {"PixelDataCrcWrong", crcWrong, Quick::kLeavesItBeforeBegin, "The PNG picture cannot be read: "},
+      {"PixelDataCrcWrong", crcWrong, Quick::kRefusesIt, "The PNG picture cannot be read: "},
       {"StreamCutShort", shortStream, Quick::kLeavesItAfterBegin, "The PNG picture cannot be read: "},
   };
 }
@@ -183,12 +205,19 @@ TEST_P(HandMadeRgbPng, ComesOutExactlyOrWithLibspngsAnswer) {
   const Case& c = GetParam();
   const std::vector<std::uint8_t> png = MakePng(c.spec);
 
-  Rows quick;
-  const TruecolourOutcome outcome = DecodeTruecolourPngRows(png, {kW, kH}, quick);
-  EXPECT_EQ(outcome.result.has_value(), c.quick == Quick::kTakesIt);
-  EXPECT_EQ(outcome.begun, c.quick != Quick::kLeavesItBeforeBegin);
-  if (!outcome.result) {
-    EXPECT_TRUE(quick.rgb.empty()) << "rows went out before the file was given up";
+  if (c.quick != Quick::kNotItsFile) {
+    Rows quick;
+    const TruecolourOutcome outcome = DecodeTruecolourPngRows(png, {kW, kH}, quick);
+    EXPECT_EQ(outcome.result.has_value(), c.quick == Quick::kTakesIt || c.quick == Quick::kRefusesIt);
+    if (c.quick == Quick::kRefusesIt && outcome.result) {
+      EXPECT_EQ(outcome.result->rfind(c.refusal, 0), 0u) << *outcome.result;
+    }
+    if (c.quick == Quick::kLeavesItBeforeBegin || c.quick == Quick::kLeavesItAfterBegin) {
+      EXPECT_EQ(outcome.begun, c.quick == Quick::kLeavesItAfterBegin);
+    }
+    if (c.quick != Quick::kTakesIt) {
+      EXPECT_TRUE(quick.rgb.empty()) << "rows went out before the file was given up";
+    }
   }
 
   Rows rows;
@@ -205,6 +234,38 @@ TEST_P(HandMadeRgbPng, ComesOutExactlyOrWithLibspngsAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Files, HandMadeRgbPng, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Faults before the pixel data, in the chunks libspng reads first: each is named, not lost
+// behind the state libspng is left in.
+TEST(HandMadeRgbPngFaults, BeforeThePixelsAreNamed) {
+  const std::vector<std::uint8_t> png = MakePng({});
+  const std::size_t text = ChunkAt(png, "tEXt"), idat = ChunkAt(png, "IDAT");
+  const auto head = [&png](std::size_t end) { return std::vector<std::uint8_t>(png.begin(), png.begin() + end); };
+  const auto withChunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+    std::vector<std::uint8_t> out = head(idat);
+    Chunk(out, type, data);
+    out.insert(out.end(), png.begin() + idat, png.end());
+    return out;
+  };
+  std::vector<std::uint8_t> noPixels = head(idat);
+  Chunk(noPixels, "IEND", {});
+  struct Fault {
+    const char* name;
+    std::vector<std::uint8_t> file;
+    const char* reason;
+  };
+  const Fault faults[] = {
+      {"CutInsideAChunk", head(text + 10), "end of stream"},
+      {"NoPixelData", noPixels, "invalid chunk position"},
+      {"PaletteOfTwoBytes", withChunk("PLTE", {0, 0}), "invalid chunk length"},
+      {"UnknownCriticalChunk", withChunk("ABCD", {}), "unknown critical chunk"},
+  };
+  for (const Fault& f : faults) {
+    Rows rows;
+    EXPECT_EQ(DecodePngRows(f.file, rows), std::string("The PNG picture cannot be read: ") + f.reason + ".") << f.name;
+    EXPECT_TRUE(rows.rgb.empty()) << f.name;
+  }
+}
 
 TEST(HandMadeRgbPngReceiver, ARefusalOfTheSizeIsPassedOnAndNothingIsDecoded) {
   Rows rows("no room");
