@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "base/PrinterFile.h"
 #include "base/TextFormat.h"
 #include "base/UserInterface.h"
 #include "cli/CliContext.h"
@@ -54,7 +55,9 @@ void AddPictureOptions(CLI::App* command, PictureOptions& options) {
 
 // The page's checks, then the conversion; each refusal is told as the desktop would tell it.
 bool LoadLogo(const PictureOptions& options, LogoConversion& out) {
-  if (auto refusal = CheckLogoPicture(options.picture, options.width != 0); !refusal.empty()) {
+  std::string refusal = PrinterFileRefusal(options.picture, PrinterFileKind::LogoPicture);
+  if (refusal.empty()) refusal = CheckLogoPicture(options.picture, options.width != 0);
+  if (!refusal.empty()) {
     Ui().ShowMessage(refusal);
     return false;
   }

@@ -2,12 +2,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "base/PrinterFile.h"
 #include "logo/LogoConversion.h"
 #include "logo/LogoFileCheck.h"
 #include "protocol/Commands.h"
@@ -43,16 +42,28 @@ std::string Joined(const std::set<std::string>& keys) {
   return text.empty() ? "none" : text;
 }
 
+// Why a file of the plan cannot be used, without its name (the line says it); empty when loaded.
+std::string Refusal(const PrinterFileResult& loaded, const std::string& shown) {
+  switch (loaded.status) {
+    case PrinterFileStatus::Loaded: return {};
+    case PrinterFileStatus::CannotOpen: return "cannot be opened";
+    case PrinterFileStatus::CannotRead: return "cannot be read";
+    default:
+      // The reason begins with the file's name, which the plan's line says already.
+      return loaded.reason.rfind(shown, 0) == 0 ? loaded.reason.substr(shown.size() + 1) : loaded.reason;
+  }
+}
+
 class Loader {
  public:
   Loader(std::string path, ProvisionPlan& plan, std::string& error)
       : path_(std::move(path)), folder_(fs::path(path_).parent_path()), plan_(plan), error_(error) {}
 
   bool Load() {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return Fail(0, "cannot be opened");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail(0, "cannot be read");
+    std::vector<std::uint8_t> bytes;
+    const PrinterFileResult loaded = LoadPrinterFile(path_, PrinterFileKind::Plan, bytes);
+    if (const std::string why = Refusal(loaded, path_); !why.empty()) return Fail(0, why);
+    const std::string text(bytes.begin(), bytes.end());
     std::vector<PlanSection> sections;
     PlanTextError textError;
     if (!ParsePlanText(text, sections, textError)) return Fail(textError.line, textError.reason);
@@ -181,6 +192,8 @@ class Loader {
     if (step.kind == StepKind::Logo) {
       LogoOptions options;
       if (!ReadLogoOptions(section, options)) return false;
+      if (const std::string refusal = PrinterFileRefusal(full, PrinterFileKind::LogoPicture); !refusal.empty())
+        return Fail(file->line, refusal);
       // The checks and the conversion of download logo: the printer gets the same raster.
       if (const std::string refusal = CheckLogoPicture(full.string(), options.width != 0); !refusal.empty())
         return Fail(file->line, full.string() + ": " + refusal);
@@ -189,11 +202,11 @@ class Loader {
       step.image = std::make_shared<const std::vector<std::uint8_t>>(std::move(logo.raster));
       return true;
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) return Fail(file->line, full.string() + " cannot be opened");
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>((std::istreambuf_iterator<char>(in)),
-                                                             std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail(file->line, full.string() + " cannot be read");
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    const PrinterFileResult loaded = LoadPrinterFile(
+        full, step.kind == StepKind::Firmware ? PrinterFileKind::Firmware : PrinterFileKind::LangPack, *bytes);
+    if (const std::string why = Refusal(loaded, full.string()); !why.empty())
+      return Fail(file->line, full.string() + ": " + why);
     step.image = std::move(bytes);
     step.fileName = full.filename().string();
     return true;
