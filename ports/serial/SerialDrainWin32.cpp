@@ -1,6 +1,6 @@
-#include <windows.h>
-
 #include "ports/serial/SerialPort.h"
+// After our headers: windows.h defines macros with some of our names.
+#include <windows.h>
 
 namespace quillon {
 

@@ -116,8 +116,9 @@ TEST_F(PrinterFileTest, MissingOrShortFilesAreTold) {
   EXPECT_EQ(PrinterFileRefusal(dir_ / "gone.png", PrinterFileKind::LogoPicture), "");
   // sysfs gives a page as the size and yields a few bytes.
   const fs::path shortFile = "/sys/kernel/uevent_seqnum";
-  if (fs::exists(shortFile))
+  if (fs::exists(shortFile)) {
     EXPECT_EQ(LoadPrinterFile(shortFile, PrinterFileKind::LangPack, bytes).status, PrinterFileStatus::CannotRead);
+  }
 }
 
 }  // namespace
