@@ -31,8 +31,7 @@ TEST_P(SlowLineTest, EveryBlockIsAcceptedAtTheLineRate) {
 
   std::vector<std::uint8_t> image(1500);
   for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  EXPECT_EQ(SendBlocks(link, image.data(), static_cast<int>(image.size()), nullptr, "+DOWNLOAD FONT:lang.bin\r\n"),
-            2);
+  EXPECT_EQ(SendBlocks(link, image.data(), static_cast<int>(image.size()), nullptr, "+DOWNLOAD FONT:lang.bin\r\n"), 2);
   ASSERT_TRUE(printer.Printer().WaitFor([](const sim::PrinterState& s) { return !s.images.empty(); }, 3000));
   const sim::PrinterState state = printer.Printer().State();
   ASSERT_EQ(state.images.size(), 1u);

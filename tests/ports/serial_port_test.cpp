@@ -316,11 +316,11 @@ TEST(SerialPortAlone, WaitUntilSentTakesTheWireTimeAtTheLineRate) {
     long long waitedMs;
   };
   const Case cases[] = {
-      {4800, 1029, 0, 2144},   // a CRC block: 2.14375 s, rounded up to the manual clock's ms
-      {1200, 1029, 0, 8575},   // 8.575 s
-      {115200, 1029, 0, 90},   // 89.3 ms
-      {4800, 1029, 3000, 0},   // already out
-      {4800, 1029, 2000, 144}, // only what is left
+      {4800, 1029, 0, 2144},    // a CRC block: 2.14375 s, rounded up to the manual clock's ms
+      {1200, 1029, 0, 8575},    // 8.575 s
+      {115200, 1029, 0, 90},    // 89.3 ms
+      {4800, 1029, 3000, 0},    // already out
+      {4800, 1029, 2000, 144},  // only what is left
       {4800, 0, 0, 0},
   };
   PtyPair pty;
