@@ -34,6 +34,23 @@ void SleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ScaledMs(ms)));
 }
 
+std::chrono::nanoseconds ScaledPrecise(std::chrono::nanoseconds d) {
+  if (d.count() <= 0) return std::chrono::nanoseconds(0);
+  return std::chrono::nanoseconds(std::llround(static_cast<double>(d.count()) * g_scale.load()));
+}
+
+void SleepUntil(std::chrono::steady_clock::time_point due) {
+  if (g_manual.load()) {
+    // Manual time counts whole milliseconds: round up, so a wait is never cut short.
+    const auto dueMs = std::chrono::ceil<std::chrono::milliseconds>(due.time_since_epoch()).count();
+    long long now = g_manualMs.load();
+    while (now < dueMs && !g_manualMs.compare_exchange_weak(now, dueMs)) {
+    }
+    return;
+  }
+  std::this_thread::sleep_until(due);
+}
+
 std::chrono::steady_clock::time_point Now() {
   if (g_manual.load()) return std::chrono::steady_clock::time_point(std::chrono::milliseconds(g_manualMs.load()));
   return std::chrono::steady_clock::now();

@@ -17,6 +17,11 @@ std::chrono::milliseconds Scaled(std::chrono::milliseconds ms);
 // Sleeps for the scaled duration.
 void SleepMs(int ms);
 
+// A duration as this clock runs it, not rounded to milliseconds (the wire time of a few bytes).
+std::chrono::nanoseconds ScaledPrecise(std::chrono::nanoseconds d);
+// Sleeps until Now() has reached `due`; under manual time, moves Now() there.
+void SleepUntil(std::chrono::steady_clock::time_point due);
+
 // The time that deadlines are measured against: the steady clock, or the manual time below.
 std::chrono::steady_clock::time_point Now();
 

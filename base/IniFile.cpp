@@ -4,8 +4,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <fstream>
 #include <sstream>
+#include <vector>
+
+#include "base/PrinterFile.h"
 
 namespace quillon {
 namespace {
@@ -55,26 +57,73 @@ bool IsValidUtf8(const std::string& bytes) {
 }
 
 std::optional<IniFile> IniFile::Load(const std::filesystem::path& path, std::string* error) {
-  const auto u8 = path.u8string();
-  const std::string shown(u8.begin(), u8.end());
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    if (error) *error = "cannot open " + shown;
+  std::vector<std::uint8_t> bytes;
+  const PrinterFileResult loaded = LoadPrinterFile(path, PrinterFileKind::Config, bytes);
+  if (!loaded.ok()) {
+    if (error) *error = loaded.reason;
     return std::nullopt;
   }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    if (error) *error = "cannot read " + shown;
-    return std::nullopt;
+  return Parse(std::string(bytes.begin(), bytes.end()));
+}
+
+std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
+  std::string out;
+  auto unitAt = [&](std::size_t i) {
+    const auto a = static_cast<unsigned char>(bytes[i]);
+    const auto b = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<std::uint32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
+  };
+  auto put = [&out](std::uint32_t cp) {
+    if (cp < 0x80) {
+      out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+      out += static_cast<char>(0xC0 | cp >> 6);
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      out += static_cast<char>(0xE0 | cp >> 12);
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | cp >> 18);
+      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+  };
+  constexpr std::uint32_t kReplacement = 0xFFFD;
+  std::size_t i = 0;
+  for (; i + 1 < bytes.size(); i += 2) {
+    const std::uint32_t unit = unitAt(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
+      const std::uint32_t low = unitAt(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        put(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    put(unit >= 0xD800 && unit <= 0xDFFF ? kReplacement : unit);
   }
-  return Parse(text.str());
+  if (i < bytes.size()) put(kReplacement);  // half a code unit at the end
+  return out;
 }
 
 IniFile IniFile::Parse(const std::string& raw) {
   std::string bytes = raw;
-  if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);  // byte-order mark
-  if (!IsValidUtf8(bytes)) bytes = GbkToUtf8(bytes);
+  // Notepad's "Unicode" and PowerShell 5.1's ">" write UTF-16 with a byte-order mark. Without
+  // one, a NUL byte still tells it: UTF-8 and GBK text never holds one, UTF-16 text of ASCII
+  // holds one in every character, on the odd side when little-endian.
+  const bool littleMark = bytes.rfind("\xFF\xFE", 0) == 0;
+  const bool bigMark = bytes.rfind("\xFE\xFF", 0) == 0;
+  const std::size_t nul = bytes.find('\0');
+  if (littleMark || bigMark) {
+    bytes = Utf16ToUtf8(bytes.substr(2), bigMark);
+  } else if (nul != std::string::npos) {
+    bytes = Utf16ToUtf8(bytes, nul % 2 == 0);
+  } else {
+    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);  // byte-order mark
+    if (!IsValidUtf8(bytes)) bytes = GbkToUtf8(bytes);
+  }
   IniFile ini;
   std::string section;
   std::istringstream lines(bytes);

@@ -48,8 +48,6 @@ inline constexpr const char* kResetAnswered = "The printer answered the reset.";
 inline constexpr const char* kPrinterNowAtBaudFormat = "The printer is now at %u baud.";
 
 // download.
-inline constexpr const char* kSelectFileToSend = "Please select a file to send!";
-inline constexpr const char* kLoadFileFailed = "Load file failed! Please try again!";
 // Follows the download's own message.
 inline constexpr const char* kFailureReasonFormat = " (%s)";
 // On a terminal the bar is redrawn in place; elsewhere a line per tenth of the transfer.

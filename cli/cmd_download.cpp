@@ -6,10 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <future>
 #include <iostream>
-#include <iterator>
 #include <mutex>
 
 #include "base/TextFormat.h"
@@ -21,6 +19,7 @@
 #include "cli/LinkOpen.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
+#include "download/PackFile.h"
 #include "download/SendResultText.h"
 #include "download/TransferPace.h"
 #include "ports/PortRegistry.h"
@@ -136,19 +135,14 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
 namespace {
 
 int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
+  // The file first: one that cannot be sent never takes the printer's time.
+  ImageBytes bytes;
+  if (const std::string refusal = LoadPackFile(file, kind, bytes); !refusal.empty()) {
+    std::cerr << refusal << std::endl;
+    return 1;
+  }
   Link* link = ctx.PrepareLink();
   if (!link) return 1;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    std::cerr << texts::kSelectFileToSend << std::endl;
-    return 1;
-  }
-  auto bytes =
-      std::make_shared<std::vector<std::uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::cerr << texts::kLoadFileFailed << std::endl;
-    return 1;
-  }
   // The upgrade page sends firmware at 115200 whatever the link was set to.
   if (kind == DownloadKind::Firmware) link->SetBaud(115200);
 

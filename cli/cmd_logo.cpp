@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "base/PrinterFile.h"
 #include "base/TextFormat.h"
 #include "base/UserInterface.h"
 #include "cli/CliContext.h"
@@ -57,6 +58,10 @@ void AddPictureOptions(CLI::App* command, PictureOptions& options) {
 // The file is read by what it holds, whatever it is called, and scaled to the print width
 // whatever its kind: a shell has no file dialog whose name filter the desktop's checks follow.
 bool LoadLogo(const PictureOptions& options, LogoConversion& out) {
+  if (const std::string refusal = PrinterFileRefusal(options.picture, PrinterFileKind::LogoPicture); !refusal.empty()) {
+    Ui().ShowMessage(refusal);
+    return false;
+  }
   out = ConvertLogoFile(options.picture, options.Logo());
   if (!out.ok()) {
     Ui().ShowMessage(out.error);

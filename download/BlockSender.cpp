@@ -141,10 +141,14 @@ class Transfer {
       CVirtualPort* port = link_.Port();
       if (!port) return kSendAborted;
       port->PurgeReceive();
+      const auto writeBegan = clock::Now();
       if (port->Write(block.data(), size) != size) {
         link_.Trace("Write COMM error!");
         return kSendAborted;
       }
+      // The printer answers once the whole block is in, which at 4800 baud is 2.14 s, longer
+      // than the reply window: the window starts when the block has left, not when it was queued.
+      port->WaitUntilSent(writeBegan, size);
       clock::SleepMs(kSettleMs);
       const auto due = clock::Now() + clock::Scaled(std::chrono::milliseconds(kReplyWindowMs));
       std::uint8_t reply = ReadByte(kReplyReadMs);

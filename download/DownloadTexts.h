@@ -11,6 +11,10 @@ inline constexpr const char* kReopenAtUpgradeRate =
     "The serial link runs at %u baud: reopening it at %u for the firmware download.";
 inline constexpr const char* kDownloadBusy =
     "Another download is still running. Wait until it has ended, then start again.";
+// Loading a language pack or firmware file, in the upgrade page's words.
+inline constexpr const char* kSelectFileToSend = "Please select a file to send!";
+inline constexpr const char* kAllocFailed = "Memory alloc failed! Please try again!";
+inline constexpr const char* kLoadFileFailed = "Load file failed! Please try again!";
 inline constexpr const char* kNoWorkerThread = "No worker thread could be started for the download.";
 
 // Why a transfer ended without success.

@@ -15,5 +15,6 @@ void CVirtualPort::ClearErrors(std::uint32_t&) {}
 void CVirtualPort::SetTimeouts(const CommTimeouts&) {}
 void CVirtualPort::GetLineSettings(LineSettings&) {}
 void CVirtualPort::SetLineSettings(const LineSettings&) {}
+void CVirtualPort::WaitUntilSent(std::chrono::steady_clock::time_point, int) {}
 
 }  // namespace quillon

@@ -1,5 +1,6 @@
 #pragma once
 // The one port interface every sender talks through, whatever link is behind it.
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -89,6 +90,10 @@ class CVirtualPort {
   virtual void SetTimeouts(const CommTimeouts& timeouts);
   virtual void GetLineSettings(LineSettings& settings);
   virtual void SetLineSettings(const LineSettings& settings);
+  // Returns once the `bytes` written from `writeBegan` (the clock's Now()) have left for the
+  // printer. A write returns as soon as its bytes are queued; links that send at once
+  // have nothing to wait for.
+  virtual void WaitUntilSent(std::chrono::steady_clock::time_point writeBegan, int bytes);
 };
 
 }  // namespace quillon

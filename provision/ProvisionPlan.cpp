@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
 
+#include "base/PrinterFile.h"
 #include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
 #include "protocol/Commands.h"
@@ -44,6 +43,18 @@ std::string Joined(const std::set<std::string>& keys) {
   return text.empty() ? "none" : text;
 }
 
+// Why a file of the plan cannot be used, without its name (the line says it); empty when loaded.
+std::string Refusal(const PrinterFileResult& loaded, const std::string& shown) {
+  switch (loaded.status) {
+    case PrinterFileStatus::Loaded: return {};
+    case PrinterFileStatus::CannotOpen: return "cannot be opened";
+    case PrinterFileStatus::CannotRead: return "cannot be read";
+    default:
+      // The reason begins with the file's name, which the plan's line says already.
+      return loaded.reason.rfind(shown, 0) == 0 ? loaded.reason.substr(shown.size() + 1) : loaded.reason;
+  }
+}
+
 class Loader {
  public:
   Loader(std::string path, ProvisionPlan& plan, std::string& error)
@@ -51,16 +62,13 @@ class Loader {
 
   bool Load() {
     plan_ = ProvisionPlan{path_, {}, false};
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) {
-      Fail(0, "cannot be opened");
+    std::vector<std::uint8_t> bytes;
+    const PrinterFileResult loaded = LoadPrinterFile(path_, PrinterFileKind::Plan, bytes);
+    if (const std::string why = Refusal(loaded, path_); !why.empty()) {
+      Fail(0, why);
       return Told();
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      Fail(0, "cannot be read");
-      return Told();
-    }
+    const std::string text(bytes.begin(), bytes.end());
     std::vector<PlanSection> sections;
     std::vector<PlanTextError> textErrors;
     ParsePlanText(text, sections, textErrors);
@@ -196,20 +204,15 @@ class Loader {
   }
 
   // A file's bytes, read once however many steps name it.
-  PlanBytes ReadOnce(const fs::path& full, int line) {
+  PlanBytes ReadOnce(const fs::path& full, int line, PrinterFileKind kind) {
     std::error_code ec;
     fs::path key = fs::weakly_canonical(full, ec);
     if (ec) key = full;
     if (const auto known = files_.find(key); known != files_.end()) return known->second;
-    std::ifstream in(full, std::ios::binary);
-    if (!in) {
-      Fail(line, full.string() + " cannot be opened");
-      return nullptr;
-    }
-    auto bytes = std::make_shared<std::vector<std::uint8_t>>((std::istreambuf_iterator<char>(in)),
-                                                             std::istreambuf_iterator<char>());
-    if (in.bad()) {
-      Fail(line, full.string() + " cannot be read");
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+    const PrinterFileResult loaded = LoadPrinterFile(full, kind, *bytes);
+    if (const std::string why = Refusal(loaded, full.string()); !why.empty()) {
+      Fail(line, full.string() + ": " + why);
       return nullptr;
     }
     return files_[key] = std::move(bytes);
@@ -230,6 +233,8 @@ class Loader {
     if (step.kind == StepKind::Logo) {
       LogoOptions options;
       if (!ReadLogoOptions(section, options) || !ok) return false;
+      if (const std::string refusal = PrinterFileRefusal(full, PrinterFileKind::LogoPicture); !refusal.empty())
+        return Fail(file->line, refusal);
       // The conversion of download logo: the printer gets the same raster.
       LogoConversion logo = ConvertLogoFile(full.string(), options);
       if (!logo.ok()) return Fail(file->line, full.string() + ": " + logo.error);
@@ -241,7 +246,8 @@ class Loader {
     if (step.kind == StepKind::Font)
       if (const std::string problem = LangFileNameProblem(step.fileName); !problem.empty())
         ok = Fail(file->line, problem);
-    step.image = ReadOnce(full, file->line);
+    step.image = ReadOnce(full, file->line,
+                          step.kind == StepKind::Firmware ? PrinterFileKind::Firmware : PrinterFileKind::LangPack);
     return ok && step.image;
   }
 

@@ -30,7 +30,9 @@ const char* const kProgramUsage =
     "              checksum | c-only | hangup (repeatable)\n"
     "  --baud N    the printer's rate at power-on (one of 9600 14400 19200 38400 57600 115200\n"
     "              4800 1200; default 115200)\n"
-    "  --any-baud  understand bytes whatever line rate the host has set\n";
+    "  --any-baud  understand bytes whatever line rate the host has set\n"
+    "  --pace      take each byte's wire time at the printer's rate (10 bits a byte) before\n"
+    "              answering, as a slow line does\n";
 
 bool ParseFault(const std::string& text, Faults& f) {
   const std::vector<std::string> p = Parts(text);

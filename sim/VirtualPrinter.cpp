@@ -18,6 +18,7 @@
 
 #include "base/Clock.h"
 #include "ports/serial/SerialLine.h"
+#include "ports/serial/WireTime.h"
 #include "sim/BlockReceiver.h"
 #include "sim/CommandLine.h"
 #include "sim/InputSplitter.h"
@@ -232,9 +233,9 @@ class VirtualPrinter::Impl : public InputSink {
     rxWireDoneAt = start + WireTime(n);
   }
 
+  // The same pace as the tool's serial port waits for once it has written.
   SteadyClock::duration WireTime(std::size_t n) const {
-    const double seconds = static_cast<double>(n) * 10.0 / static_cast<double>(printerBaud) * clock::Scale();
-    return std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(seconds));
+    return std::chrono::duration_cast<SteadyClock::duration>(clock::ScaledPrecise(quillon::WireTime(n, printerBaud)));
   }
 
   void Send(const std::string& bytes) {

@@ -12,12 +12,12 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <chrono>
-#include <fstream>
-#include <new>
 #include <vector>
 
+#include "base/PrinterFile.h"
 #include "base/UserInterface.h"
 #include "base/ui/UiThreadRelay.h"
+#include "download/PackFile.h"
 #include "download/ui/DownloadStatus.h"
 #include "download/ui/TextProgressCtrl.h"
 #include "download/ui/WrappedLabel.h"
@@ -27,32 +27,6 @@
 
 namespace quillon {
 namespace {
-
-constexpr const char* kSelectFileText = "Please select a file to send!";
-constexpr const char* kAllocFailedText = "Memory alloc failed! Please try again!";
-constexpr const char* kLoadFailedText = "Load file failed! Please try again!";
-constexpr std::uint64_t kMaxPackBytes = std::uint64_t{1} << 32;
-
-// Reads the whole file into a buffer of its own; `out` is only touched on success, so a
-// failed load leaves whatever the page had before.
-std::string ReadPackFile(const QString& path, ImageBytes& out) {
-  std::ifstream file(QFile::encodeName(path).toStdString(), std::ios::binary | std::ios::ate);
-  if (!file) return kSelectFileText;
-  const std::streamoff end = file.tellg();
-  if (end < 0 || static_cast<std::uint64_t>(end) >= kMaxPackBytes) return kLoadFailedText;
-  const auto length = static_cast<std::size_t>(end);
-  std::shared_ptr<std::vector<std::uint8_t>> bytes;
-  try {
-    bytes = std::make_shared<std::vector<std::uint8_t>>(length);
-  } catch (const std::bad_alloc&) {
-    return kAllocFailedText;
-  }
-  file.seekg(0);
-  if (length > 0 && !file.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(length)))
-    return kLoadFailedText;
-  out = std::move(bytes);
-  return {};
-}
 
 QString DefaultFileChooser(QWidget* parent, const FileDialogRequest& request) {
   QFileDialog dialog(parent, request.title);
@@ -254,8 +228,9 @@ QString CDlgPageUpdate::LoadPack(const FileDialogRequest& request, PackGroup gro
       return {};
     }
   }
+  // A failed load leaves whatever the group had before.
   ImageBytes data;
-  const std::string problem = ReadPackFile(path, data);
+  const std::string problem = LoadPackFile(QFile::encodeName(path).toStdString(), group.kind, data);
   if (!problem.empty()) {
     Ui().ShowMessage(problem);
     return {};
@@ -273,21 +248,23 @@ QString CDlgPageUpdate::LoadPack(const FileDialogRequest& request, PackGroup gro
 }
 
 void CDlgPageUpdate::OnLoadLang() {
-  const QString path = LoadPack(kLangRequest, {&m_pLangData, &m_nLangLen, &m_nLangBlocks, m_progLang, ctl_.langStatus,
-                                               ctl_.langPath, LangFileNameProblem});
+  const QString path = LoadPack(kLangRequest, {DownloadKind::LangPack, &m_pLangData, &m_nLangLen, &m_nLangBlocks,
+                                               m_progLang, ctl_.langStatus, ctl_.langPath, LangFileNameProblem});
   if (!path.isEmpty()) m_strLangFileName = QFile::encodeName(QFileInfo(path).fileName()).toStdString();
 }
 
 void CDlgPageUpdate::OnLoadFirmware() {
-  LoadPack(kFirmwareRequest, {&m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks, m_progFirmware,
-                              ctl_.firmwareStatus, ctl_.firmwarePath, nullptr});
+  LoadPack(kFirmwareRequest, {DownloadKind::Firmware, &m_pFirmwareData, &m_nFirmwareLen, &m_nFirmwareBlocks,
+                              m_progFirmware, ctl_.firmwareStatus, ctl_.firmwarePath, nullptr});
 }
 
 void CDlgPageUpdate::OnLoadLogo() {
   const QString path = ChooseFile(kLogoRequest);
   if (path.isEmpty()) return;
+  const std::string file = QFile::encodeName(path).toStdString();
   // No width is chosen here: a BMP keeps to the printer's widths, other pictures are scaled.
-  const std::string problem = CheckLogoPicture(QFile::encodeName(path).toStdString(), false);
+  std::string problem = PrinterFileRefusal(file, PrinterFileKind::LogoPicture);
+  if (problem.empty()) problem = CheckLogoPicture(file, false);
   if (!problem.empty()) {
     Ui().ShowMessage(problem);
     return;
@@ -311,7 +288,7 @@ void CDlgPageUpdate::OnStartLang() { Start(DownloadKind::LangPack, m_pLangData, 
 
 void CDlgPageUpdate::OnStartFirmware() {
   if (!m_pFirmwareData) {
-    Ui().ShowMessage(kSelectFileText);
+    Ui().ShowMessage(texts::kSelectFileToSend);
     return;
   }
   // Printers in upgrade mode listen at this rate, whatever they were set to before.
@@ -330,7 +307,7 @@ QTabWidget* CDlgPageUpdate::TabSheet() const {
 void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int blocks) {
   // A path typed by hand loads nothing: there has to be an image behind the button.
   if (!image) {
-    Ui().ShowMessage(kSelectFileText);
+    Ui().ShowMessage(texts::kSelectFileToSend);
     return;
   }
   if (running_) return;  // a click queued before the buttons were disabled

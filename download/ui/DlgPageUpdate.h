@@ -114,6 +114,7 @@ class CDlgPageUpdate : public CToolPage {
   QString ChooseFile(const FileDialogRequest& request);
   // Where one of the two pack groups keeps its file.
   struct PackGroup {
+    DownloadKind kind;  // what the file must be to be loaded
     ImageBytes* data;
     std::uint64_t* length;
     int* blocks;

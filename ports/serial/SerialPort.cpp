@@ -181,6 +181,11 @@ int CSerialPort::Write(const void* data, int count) {
   return done;
 }
 
+void CSerialPort::DrainOutput() {
+  while (::tcdrain(m_hComm) != 0 && errno == EINTR) {
+  }
+}
+
 void CSerialPort::CancelPendingIo() {
   // Every request here is blocking and finished when its call returns: nothing is pending.
   RequireOpen();

@@ -51,6 +51,8 @@ class CSerialPort : public CVirtualPort, public PortContext {
   void SetTimeouts(const CommTimeouts& timeouts) override;
   void GetLineSettings(LineSettings& settings) override;
   void SetLineSettings(const LineSettings& settings) override;
+  // The driver's drain, and at least the wire time of the bytes at the line's rate.
+  void WaitUntilSent(std::chrono::steady_clock::time_point writeBegan, int bytes) override;
 
   void Purge(unsigned flags);
   const std::string& DevicePath() const { return path_; }
@@ -62,6 +64,8 @@ class CSerialPort : public CVirtualPort, public PortContext {
  private:
   void RequireOpen() const;
   [[noreturn]] void FailOpen(std::uint32_t error);
+  // Waits until the driver has sent what was written (nothing to wait for on a pty).
+  void DrainOutput();
   void ApplyLine(std::uint32_t baud, Parity parity, std::uint8_t dataBits, StopBits stopBits, FlowControl flow);
 
   SerialHandle m_hComm = kNoSerialHandle;

@@ -1,5 +1,5 @@
 // The configuration file: names without regard to case, trimmed values, capacities,
-// hexadecimal IDs kept at 32 bits, defaults, and GBK text.
+// hexadecimal IDs kept at 32 bits, defaults, GBK and UTF-16 text, files that cannot be one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -110,6 +110,74 @@ TEST_F(ConfigFile, GbkTextIsReadAsChinese) {
 TEST_F(ConfigFile, Utf8TextStaysAsItIs) {
   EXPECT_TRUE(LoadAppConfigFile(Write("\xEF\xBB\xBF[BT]\nDEV_NAME=打印机\n")));
   EXPECT_EQ(g_appConfig.szBtDevName, "打印机");
+}
+
+// UTF-16 as Windows tools write it: Notepad's "Unicode" and PowerShell 5.1's ">" (little-endian
+// with a byte-order mark), "Unicode big endian", and a file whose mark was lost.
+std::string Utf16(const std::u16string& text, bool bigEndian, bool mark) {
+  std::string bytes;
+  auto put = [&](char16_t unit) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? high : low;
+    bytes += bigEndian ? low : high;
+  };
+  if (mark) put(u'\uFEFF');
+  for (char16_t unit : text) put(unit);
+  return bytes;
+}
+
+TEST_F(ConfigFile, Utf16TextIsDecoded) {
+  // A Chinese name, and a character outside the 16-bit range (a surrogate pair: U+1F5A8, a printer).
+  const std::u16string text = u"[USBSET]\r\nVID=1A2B\r\n[BT]\r\nDEV_NAME=打印机\U0001F5A8\r\nPAIR_PWD=4321\r\n";
+  struct Case {
+    const char* name;
+    bool bigEndian, mark;
+  };
+  for (const Case c :
+       {Case{"little-endian", false, true}, Case{"big-endian", true, true},
+        Case{"little-endian without mark", false, false}, Case{"big-endian without mark", true, false}}) {
+    SCOPED_TRACE(c.name);
+    g_appConfig = AppConfig{};
+    EXPECT_TRUE(LoadAppConfigFile(Write(Utf16(text, c.bigEndian, c.mark))));
+    EXPECT_EQ(g_appConfig.nVid, 0x1A2Bu);
+    EXPECT_EQ(g_appConfig.szBtDevName, "打印机\U0001F5A8");
+    EXPECT_EQ(g_appConfig.szPairPin, "4321");
+  }
+}
+
+TEST(IniFile, BrokenUtf16KeepsWhatCanBeRead) {
+  // An unpaired surrogate and half a code unit at the end become U+FFFD; the rest is read.
+  std::string bytes = Utf16(u"[BT]\nDEV_NAME=a", false, true);
+  bytes += std::string("\x00\xD8", 2);  // a high surrogate, then no low one
+  bytes += Utf16(u"b\n", false, false) + "x";
+  const auto ini = IniFile::Parse(bytes);
+  EXPECT_EQ(ini.Get("BT", "DEV_NAME").value_or(""), "a\uFFFDb");
+}
+
+// The configuration goes through the loader of printers' files: only a regular file of a
+// configuration's size is read, and the reason for any other is told.
+TEST_F(ConfigFile, WhatCannotBeAConfigurationIsRefusedWithItsReason) {
+  const auto big = dir_ / "big.ini";
+  std::ofstream(big).close();
+  std::filesystem::resize_file(big, 64 * 1024 + 1);
+  struct Case {
+    std::filesystem::path file;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {dir_, dir_.string() + " is not a regular file, so it cannot be a configuration file."},
+      {"/dev/zero", "/dev/zero is not a regular file, so it cannot be a configuration file."},
+      {big, big.string() + " has 65537 bytes, more than a configuration file can have (64 KiB at most)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    g_appConfig = AppConfig{};
+    g_appConfig.szBtDevName = "stale";
+    std::string error;
+    EXPECT_FALSE(LoadAppConfigFile(c.file, &error));
+    EXPECT_EQ(error, c.reason);
+    EXPECT_EQ(g_appConfig.szBtDevName, kDefaultBtDevName);
+  }
 }
 
 TEST_F(ConfigFile, UserConfigIsReadWhenNoneIsBesideTheProgram) {

@@ -44,6 +44,19 @@ std::vector<Refusal> Refusals() {
        1,
        "Configuration not read (cannot open " + missing + "/Tarnwell.ini)"},
       {"DownloadFileMissing", {"download", "font", missing + "/font.bin"}, 1, "Please select a file to send!"},
+      {"DownloadFromADevice",
+       {"download", "font", "/dev/zero"},
+       1,
+       "/dev/zero is not a regular file, so it cannot be a language pack."},
+      {"ConfigurationIsAFolder",
+       {"--config", ::testing::TempDir(), "selftest"},
+       1,
+       "Configuration not read (" + ::testing::TempDir() +
+           " is not a regular file, so it cannot be a configuration file.)"},
+      {"ConfigurationFromADevice",
+       {"--config", "/dev/zero", "selftest"},
+       1,
+       "Configuration not read (/dev/zero is not a regular file, so it cannot be a configuration file.)"},
   };
 }
 

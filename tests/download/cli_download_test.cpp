@@ -71,7 +71,7 @@ TEST_P(FirmwareSizeTest, PrinterStoresTheFileExactly) {
 }
 
 // 300000 bytes is 293 blocks at about a tenth of a second each.
-INSTANTIATE_TEST_SUITE_P(Sizes, FirmwareSizeTest, ::testing::Values(0, 1, 1024, 1500, 300000));
+INSTANTIATE_TEST_SUITE_P(Sizes, FirmwareSizeTest, ::testing::Values(1, 1024, 1500, 300000));
 
 TEST(CliDownloadTest, FontRecordsTheFileNameWithoutFolder) {
   const TempFile file("GB2312 pack.fnt", 3000);
@@ -103,6 +103,43 @@ TEST(CliDownloadTest, MissingFileOrPortFails) {
   const CliResult noPort = RunCli({"download", "firmware", file.Path()});
   EXPECT_EQ(noPort.exitCode, 1);
   EXPECT_NE(noPort.err.find("Can not open IO Port，failed to upgrade!"), std::string::npos) << noPort.err;
+}
+
+// Refused before the port is opened (a port that does not exist would be the error otherwise),
+// with the reason, and without reading a byte of what cannot be a printer's file.
+TEST(CliDownloadTest, FilesThatCannotBeSentAreRefusedBeforeThePort) {
+  const TempFile empty("empty.bin", 0);
+  const TempFile huge("huge.bin", 0);
+  fs::resize_file(huge.Path(), 1ull << 30);  // sparse: no disk, and no memory unless read
+  struct Case {
+    const char* kind;
+    std::string file;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"firmware", empty.Path(), empty.Path() + " is empty, so it cannot be a firmware image."},
+      {"firmware", huge.Path(),
+       huge.Path() + " has 1073741824 bytes, more than a firmware image can have (8 MiB at most)."},
+      {"font", "/dev/zero", "/dev/zero is not a regular file, so it cannot be a language pack."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const CliResult run = RunCli({"--port", "/nonexistent/tty", "download", c.kind, c.file}, 20000);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, c.message + "\n");
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+// A printer at 4800 baud takes 2.14 s to receive a block, longer than the reply window lasts
+// from the write: the window counts from when the block has left.
+TEST(CliDownloadTest, FontDownloadAt4800Baud) {
+  const TempFile file("lang.bin", 700);
+  VPrinterProcess printer({"--pace", "--baud", "4800"});
+  const CliResult run = RunCli({"--port", printer.Path(), "--baud", "4800", "download", "font", file.Path()}, 60000);
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("download OK! Transmit 700 bytes."), std::string::npos);
+  EXPECT_EQ(OnlyImage(printer)["sha256"].toString().toStdString(), file.Sha256());
 }
 
 TEST(CliDownloadTest, CtrlCCancelsTheTransfer) {

@@ -306,6 +306,37 @@ TEST(SerialPortAlone, OutOfRangeCodesKeepTheDevicesValues) {
   EXPECT_EQ(s.StopBits, STOPBITS_TWO);
 }
 
+// A pty sends at no pace at all: what is waited for is the line rate's wire time, counted
+// from when the write began, on the clock that tests scale.
+TEST(SerialPortAlone, WaitUntilSentTakesTheWireTimeAtTheLineRate) {
+  struct Case {
+    std::uint32_t baud;
+    int bytes;
+    int afterMs;  // how long after the write began it already is
+    long long waitedMs;
+  };
+  const Case cases[] = {
+      {4800, 1029, 0, 2144},    // a CRC block: 2.14375 s, rounded up to the manual clock's ms
+      {1200, 1029, 0, 8575},    // 8.575 s
+      {115200, 1029, 0, 90},    // 89.3 ms
+      {4800, 1029, 3000, 0},    // already out
+      {4800, 1029, 2000, 144},  // only what is left
+      {4800, 0, 0, 0},
+  };
+  PtyPair pty;
+  CSerialPort port;
+  clock::ScopedManualTime manual;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.baud << " baud, " << c.bytes << " bytes, " << c.afterMs << " ms later");
+    port.Open(pty.SlavePath().c_str(), c.baud, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+    const auto began = clock::Now();
+    clock::AdvanceMs(c.afterMs);
+    const auto before = clock::Now();
+    port.WaitUntilSent(began, c.bytes);
+    EXPECT_EQ(std::chrono::duration_cast<Ms>(clock::Now() - before).count(), c.waitedMs);
+  }
+}
+
 TEST(SerialPortAlone, ErrorMessageIsCutToTheBuffer) {
   const CSerialException e(ENOENT);
   char small[8];

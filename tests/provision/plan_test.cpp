@@ -2,6 +2,7 @@
 // refusal of a bad plan with its line before any printer is touched.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "../logo/LogoTestFiles.h"
@@ -20,6 +21,8 @@ class PlanFiles : public ::testing::Test {
   void SetUp() override {
     test::WriteBytes(dir_.File("lang.bin"), std::vector<std::uint8_t>(3000, 0x5A));
     test::WriteBytes(dir_.File("fw.bin"), {1, 2, 3});
+    test::WriteBytes(dir_.File("empty.bin"), {});
+    std::filesystem::create_directory(dir_.File("folder.png"));
     test::WriteBytes(dir_.File("shop.bmp"), test::MakeBmp24(384, 10, [](int x, int) {
                        return x < 8 ? test::Bgr{0, 0, 0} : test::Bgr{255, 255, 255};
                      }));
@@ -172,29 +175,36 @@ TEST_P(BadPlans, AreRefusedWithTheLineAndTheReason) {
 
 INSTANTIATE_TEST_SUITE_P(
     Plans, BadPlans,
-    ::testing::Values(BadPlan{"", 0, "holds no step"}, BadPlan{"; only a comment\n", 0, "holds no step"},
-                      BadPlan{"name = X\n[set]\n", 1, "before the first [section]"},
-                      BadPlan{"[set]\nbold = on\n[flash]\n", 3, "unknown step [flash]"},
-                      BadPlan{"[set]\ncolour = red\n", 2, "has no key 'colour'"},
-                      BadPlan{"[set]\nbold = yes\n", 2, "on or off"}, BadPlan{"[set]\nnew_baud = 12345\n", 2, "9600"},
-                      BadPlan{"[set]\nlanguage = Klingon\n", 2, "Latin"},
-                      BadPlan{"[set]\nfont = 10x20\n", 2, "12x24 or 8x16"},
-                      BadPlan{"[set]\nbold = on\nbold = off\n", 3, "given twice"},
-                      BadPlan{"[set]\nname = SHOP-{x}\n", 2, "unknown placeholder {x}"},
-                      BadPlan{"[set]\nname = SHOP-{n\n", 2, "without its '}'"},
-                      BadPlan{"[set]\npin = 12345678901234567\n", 2, "16 characters"},
-                      BadPlan{"[set\nbold = on\n", 1, "closing ']'"},
-                      BadPlan{"[set]\njust words\n", 2, "expected 'key = value'"}, BadPlan{"[font]\n", 1, "needs file"},
-                      BadPlan{"[font]\nfile = missing.bin\n", 2, "cannot be opened"},
-                      BadPlan{"[set]\nbold = on\n[font]\nfile = la\x01ng.bin\n", 4, "control"},
-                      BadPlan{"[font]\nfile = lang-{n}.bin\n", 2, "name and pin only"},
-                      BadPlan{"[logo]\nfile = lang.bin\n", 2, "lang.bin"},
-                      BadPlan{"[logo]\nfile = shop.bmp\nslot = 3\n", 3, "1 or 2"},
-                      BadPlan{"[selftest]\nfile = x\n", 2, "has no key 'file'"}));
+    ::testing::Values(
+        BadPlan{"", 0, "holds no step"}, BadPlan{"; only a comment\n", 0, "holds no step"},
+        BadPlan{"name = X\n[set]\n", 1, "before the first [section]"},
+        BadPlan{"[set]\nbold = on\n[flash]\n", 3, "unknown step [flash]"},
+        BadPlan{"[set]\ncolour = red\n", 2, "has no key 'colour'"}, BadPlan{"[set]\nbold = yes\n", 2, "on or off"},
+        BadPlan{"[set]\nnew_baud = 12345\n", 2, "9600"}, BadPlan{"[set]\nlanguage = Klingon\n", 2, "Latin"},
+        BadPlan{"[set]\nfont = 10x20\n", 2, "12x24 or 8x16"},
+        BadPlan{"[set]\nbold = on\nbold = off\n", 3, "given twice"},
+        BadPlan{"[set]\nname = SHOP-{x}\n", 2, "unknown placeholder {x}"},
+        BadPlan{"[set]\nname = SHOP-{n\n", 2, "without its '}'"},
+        BadPlan{"[set]\npin = 12345678901234567\n", 2, "16 characters"}, BadPlan{"[set\nbold = on\n", 1, "closing ']'"},
+        BadPlan{"[set]\njust words\n", 2, "expected 'key = value'"}, BadPlan{"[font]\n", 1, "needs file"},
+        BadPlan{"[font]\nfile = missing.bin\n", 2, "cannot be opened"},
+        BadPlan{"[firmware]\nfile = empty.bin\n", 2, "empty.bin: is empty, so it cannot be a firmware image."},
+        BadPlan{"[font]\nfile = /dev/zero\n", 2, "is not a regular file, so it cannot be a language pack."},
+        BadPlan{"[logo]\nfile = folder.png\n", 2, "is not a regular file, so it cannot be a logo picture."},
+        BadPlan{"[set]\nbold = on\n[font]\nfile = la\x01ng.bin\n", 4, "control"},
+        BadPlan{"[font]\nfile = lang-{n}.bin\n", 2, "name and pin only"},
+        BadPlan{"[logo]\nfile = lang.bin\n", 2, "lang.bin"},
+        BadPlan{"[logo]\nfile = shop.bmp\nslot = 3\n", 3, "1 or 2"},
+        BadPlan{"[selftest]\nfile = x\n", 2, "has no key 'file'"}));
 
 TEST_F(PlanFiles, AMissingPlanIsRefused) {
   EXPECT_FALSE(LoadPlan(dir_.File("none.ini"), plan_, error_));
   EXPECT_NE(error_.find("cannot be opened"), std::string::npos) << error_;
+}
+
+TEST_F(PlanFiles, APlanThatIsNoFileIsRefused) {
+  EXPECT_FALSE(LoadPlan("/dev/zero", plan_, error_));
+  EXPECT_EQ(error_, "/dev/zero: is not a regular file, so it cannot be a provisioning plan.");
 }
 
 struct Expansion {

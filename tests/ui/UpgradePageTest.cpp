@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <tuple>
 
 #include "base/AppConfig.h"
@@ -274,14 +275,16 @@ TEST_P(UpgradePackGroup, FailedLoadKeepsThePreviousFileAndItIsWhatGetsSent) {
 
   struct Failure {
     std::string path;
-    const char* message;
+    std::optional<std::string> message;
   };
+  const std::string folder = dir.filePath(QStringLiteral("packs")).toStdString();
   const Failure failures[] = {
       {dir.filePath(QStringLiteral("gone.bin")).toStdString(), kSelectFile},
-      {dir.filePath(QStringLiteral("packs")).toStdString(), "Load file failed! Please try again!"},
+      {folder, folder + " is not a regular file, so it cannot be a " +
+                   (G().kind == DownloadKind::Firmware ? "firmware image." : "language pack.")},
       // sysfs claims a page and yields a few bytes: a short read after the buffer exists.
       {"/sys/kernel/uevent_seqnum", "Load file failed! Please try again!"},
-      {"", nullptr},  // the dialog cancelled
+      {"", std::nullopt},  // the dialog cancelled
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.path);
@@ -289,7 +292,7 @@ TEST_P(UpgradePackGroup, FailedLoadKeepsThePreviousFileAndItIsWhatGetsSent) {
     messages.clear();
     QDir(dir.path()).mkpath(QStringLiteral("packs"));
     Load(LoadButton(), f.path);
-    EXPECT_EQ(messages, f.message ? std::vector<std::string>{f.message} : std::vector<std::string>{});
+    EXPECT_EQ(messages, f.message ? std::vector<std::string>{*f.message} : std::vector<std::string>{});
     EXPECT_EQ(Data().get(), buffer);
     EXPECT_EQ(page->LangFileName(), name);
     EXPECT_EQ(PathField()->text().toStdString(), firstPath);

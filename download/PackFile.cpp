@@ -1,0 +1,24 @@
+#include "download/PackFile.h"
+
+#include <memory>
+#include <vector>
+
+#include "base/PrinterFile.h"
+#include "download/DownloadTexts.h"
+
+namespace quillon {
+
+std::string LoadPackFile(const std::filesystem::path& path, DownloadKind kind, ImageBytes& out) {
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>();
+  const PrinterFileResult loaded = LoadPrinterFile(
+      path, kind == DownloadKind::Firmware ? PrinterFileKind::Firmware : PrinterFileKind::LangPack, *bytes);
+  switch (loaded.status) {
+    case PrinterFileStatus::Loaded: out = std::move(bytes); return {};
+    case PrinterFileStatus::CannotOpen: return texts::kSelectFileToSend;
+    case PrinterFileStatus::NoMemory: return texts::kAllocFailed;
+    case PrinterFileStatus::CannotRead: return texts::kLoadFileFailed;
+    default: return loaded.reason;
+  }
+}
+
+}  // namespace quillon
