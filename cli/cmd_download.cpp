@@ -6,13 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <future>
 #include <iostream>
 #include <iterator>
 #include <mutex>
 
+#include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
@@ -141,7 +141,7 @@ namespace {
 int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
   Link* link = ctx.PrepareLink();
   if (!link) return 1;
-  std::ifstream in(file, std::ios::binary);
+  std::ifstream in = OpenForReading(file);
   if (!in) {
     std::cerr << texts::kSelectFileToSend << std::endl;
     return 1;
@@ -158,7 +158,7 @@ int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
   DownloadJob job;
   job.link = link;
   job.image = bytes;
-  job.langFileName = std::filesystem::path(file).filename().string();
+  job.langFileName = Utf8FileName(file);
   return RunDownloadJob(kind, std::move(job));
 }
 

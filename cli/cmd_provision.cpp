@@ -11,6 +11,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
@@ -91,7 +92,7 @@ class TerminalOutput : public ProvisionOutput {
 };
 
 bool WriteReport(const std::string& path, const ProvisionReport& report) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  std::ofstream out = OpenForWriting(path);
   out << ReportJson(report);
   out.flush();
   if (out) return true;

@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/FileNames.h"
 #include "logo/LogoConversion.h"
 #include "logo/LogoFileCheck.h"
 #include "protocol/Commands.h"
@@ -46,10 +47,10 @@ std::string Joined(const std::set<std::string>& keys) {
 class Loader {
  public:
   Loader(std::string path, ProvisionPlan& plan, std::string& error)
-      : path_(std::move(path)), folder_(fs::path(path_).parent_path()), plan_(plan), error_(error) {}
+      : path_(std::move(path)), folder_(PathFromUtf8(path_).parent_path()), plan_(plan), error_(error) {}
 
   bool Load() {
-    std::ifstream in(path_, std::ios::binary);
+    std::ifstream in = OpenForReading(path_);
     if (!in) return Fail(0, "cannot be opened");
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad()) return Fail(0, "cannot be read");
@@ -171,8 +172,9 @@ class Loader {
     const PlanEntry* file = Find(section, "file");
     if (!file || file->value.empty()) return Fail(section.line, "[" + section.name + "] needs file = ...");
     step.file = file->value;
-    fs::path full(file->value);
-    if (full.is_relative()) full = folder_ / full;
+    fs::path fullPath = PathFromUtf8(file->value);
+    if (fullPath.is_relative()) fullPath = folder_ / fullPath;
+    const std::string full = Utf8FromPath(fullPath);
     if (const PlanEntry* slot = Find(section, "slot")) {
       if (slot->value != "1" && slot->value != "2")
         return Fail(slot->line, "slot = \"" + slot->value + "\": expected 1 or 2");
@@ -182,20 +184,20 @@ class Loader {
       LogoOptions options;
       if (!ReadLogoOptions(section, options)) return false;
       // The checks and the conversion of download logo: the printer gets the same raster.
-      if (const std::string refusal = CheckLogoPicture(full.string(), options.width != 0); !refusal.empty())
-        return Fail(file->line, full.string() + ": " + refusal);
-      LogoConversion logo = ConvertLogoFile(full.string(), options);
-      if (!logo.ok()) return Fail(file->line, full.string() + ": " + logo.error);
+      if (const std::string refusal = CheckLogoPicture(full, options.width != 0); !refusal.empty())
+        return Fail(file->line, full + ": " + refusal);
+      LogoConversion logo = ConvertLogoFile(full, options);
+      if (!logo.ok()) return Fail(file->line, full + ": " + logo.error);
       step.image = std::make_shared<const std::vector<std::uint8_t>>(std::move(logo.raster));
       return true;
     }
-    std::ifstream in(full, std::ios::binary);
-    if (!in) return Fail(file->line, full.string() + " cannot be opened");
+    std::ifstream in = OpenForReading(full);
+    if (!in) return Fail(file->line, full + " cannot be opened");
     auto bytes = std::make_shared<std::vector<std::uint8_t>>((std::istreambuf_iterator<char>(in)),
                                                              std::istreambuf_iterator<char>());
-    if (in.bad()) return Fail(file->line, full.string() + " cannot be read");
+    if (in.bad()) return Fail(file->line, full + " cannot be read");
     step.image = std::move(bytes);
-    step.fileName = full.filename().string();
+    step.fileName = Utf8FromPath(fullPath.filename());
     return true;
   }
 
