@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   CLI::App app{"quillon-cli: configure, test and update mini thermal receipt printers"};
   app.require_subcommand(1);
   app.add_option("--link", ctx.link, "Link to the printer")->check(CLI::IsMember({"serial", "usb", "bt"}));
-  app.add_option("--port", ctx.port, texts::kPortOptionHelp);
+  app.add_option("--port", ctx.port, quillon::texts::kPortOptionHelp);
   app.add_option("--baud", ctx.baud, "Serial baud rate")->check(CLI::PositiveNumber);
   app.add_option("--config", ctx.configFile, "Configuration file (default: Tarnwell.ini beside the program)");
   app.add_option("--device", ctx.device, "Bluetooth printer address, e.g. 00:1b:35:0a:bc:de");

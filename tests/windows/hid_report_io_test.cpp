@@ -7,8 +7,9 @@
 
 #include <chrono>
 #include <future>
+#include <memory>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/Clock.h"
@@ -91,7 +92,9 @@ TEST(HidReportIo, RequestThatCompletesAfterTheWaitGaveUpKeepsItsBytes) {
     DWORD done = 0;
     EXPECT_EQ(request.Finish(&done), RequestEnd::Done);
     EXPECT_EQ(done, kReport);
-    if (read) EXPECT_EQ(report[0], 0x4F);
+    if (read) {
+      EXPECT_EQ(report[0], 0x4F);
+    }
   }
 }
 

@@ -125,6 +125,12 @@ config_beside_in_chinese_folder() {
 }
 check "Tarnwell.ini beside quillon-cli.exe in a folder named in Chinese" config_beside_in_chinese_folder
 
+help_names_windows_ports() {
+  cli --help >"$tmp/help.txt" && grep -F -- '--port' "$tmp/help.txt" | grep -q 'COM1, COM2' &&
+    ! grep -q '/dev/' "$tmp/help.txt"
+}
+check "quillon-cli.exe --help names ports as Windows does" help_names_windows_ports
+
 # Text with a Western (1252) and a Chinese (936) ANSI code page: wine takes a program's code
 # page from the locale it starts in. Names travel as the user typed them and reach the printer,
 # the files and the report in UTF-8 on both.
