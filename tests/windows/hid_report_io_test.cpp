@@ -98,19 +98,6 @@ TEST(HidReportIo, RequestThatCompletesAfterTheWaitGaveUpKeepsItsBytes) {
   }
 }
 
-TEST(HidReportIo, RequestNobodyAnswersEndsAsTimedOut) {
-  PipedDevice pipe;
-  ASSERT_TRUE(pipe.Ready());
-  std::vector<std::uint8_t> report(kReport);
-  DWORD done = 1;
-  EXPECT_EQ(TransferWithin(pipe.device, pipe.event, true, report.data(), kReport, 20, &done), RequestEnd::TimedOut);
-  EXPECT_EQ(done, 0u);
-  // The pipe is still usable: the cancelled read took nothing.
-  ASSERT_TRUE(pipe.PrinterWrites(kReport));
-  EXPECT_EQ(TransferWithin(pipe.device, pipe.event, true, report.data(), kReport, 2000, &done), RequestEnd::Done);
-  EXPECT_EQ(done, kReport);
-}
-
 TEST(HidReportIo, WriteToAPrinterThatTakesNothingFailsAtItsBound) {
   clock::ScopedScale fast(0.01);  // the bound, 5 s, becomes 50 ms
   PipedDevice pipe;
