@@ -103,7 +103,10 @@ clean:
 # Windows (MinGW-w64, tested under wine) and the packages users install from.
 WIN_BUILD    ?= build-windows
 WIN_SOURCES  ?= build-windows-src
-WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest libcli11-dev dpkg-dev wine64 zip
+WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest libcli11-dev dpkg-dev wine64 zip locales
+# wine takes a program's ANSI code page from its locale: the tests run with a Western (1252)
+# and a Chinese (936) one.
+WIN_TEST_LOCALES := en_US.UTF-8 zh_CN.UTF-8
 DEB_PACKAGES := dpkg-dev lintian help2man
 DEB_BUILD    ?= build-deb
 # The Debian source packages of the picture libraries, built for Windows with our code.
@@ -119,6 +122,15 @@ WIN_APT = apt-get -qq -o Dir::Etc::SourceList=$(CURDIR)/$(WIN_SOURCES)/apt/sourc
 
 windows-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WIN_PACKAGES)"
+	@for loc in $(WIN_TEST_LOCALES); do \
+	  short=$$(echo "$$loc" | sed 's/UTF-8$$/utf8/'); \
+	  locale -a | grep -qx "$$short" && continue; \
+	  echo "Generating the locale $$loc"; \
+	  SUDO=$$([ "$$(id -u)" = 0 ] || echo sudo); \
+	  $$SUDO sed -i "s/^# *\($$loc UTF-8\)/\1/" /etc/locale.gen; \
+	  grep -qx "$$loc UTF-8" /etc/locale.gen || echo "$$loc UTF-8" | $$SUDO tee -a /etc/locale.gen >/dev/null; \
+	  $$SUDO locale-gen >/dev/null || exit 1; \
+	done
 
 # Fetched once into $(WIN_SOURCES) from the archives apt is configured with; `make windows` itself
 # downloads nothing.
@@ -148,12 +160,21 @@ windows: windows-deps $(WIN_BUILD)/build.ninja
 windows-test: windows build
 	tests/windows/run_wine_tests.sh $(WIN_BUILD) $(BUILD)
 
+# The version is the project's, as CMake read it; the text files get Windows line ends. The
+# notices are those of the very packages the build took its libraries from.
+WIN_VERSION = $(shell sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' $(WIN_BUILD)/CMakeCache.txt)
+WIN_ZIP_NAME = quillon-$(WIN_VERSION)-windows-x64
 windows-zip: windows
-	rm -rf $(WIN_BUILD)/zip && mkdir -p $(WIN_BUILD)/zip/quillon
-	x86_64-w64-mingw32-strip -o $(WIN_BUILD)/zip/quillon/quillon-cli.exe $(WIN_BUILD)/quillon-cli.exe
-	sed 's/$$/\r/' packaging/windows/README.txt > $(WIN_BUILD)/zip/quillon/README.txt
-	cd $(WIN_BUILD)/zip && rm -f ../quillon-windows.zip && zip -q -r ../quillon-windows.zip quillon
-	@echo "$(WIN_BUILD)/quillon-windows.zip"
+	@[ -n "$(WIN_VERSION)" ] || { echo "No project version in $(WIN_BUILD)/CMakeCache.txt"; exit 1; }
+	rm -rf $(WIN_BUILD)/zip && mkdir -p $(WIN_BUILD)/zip/$(WIN_ZIP_NAME)
+	x86_64-w64-mingw32-strip -o $(WIN_BUILD)/zip/$(WIN_ZIP_NAME)/quillon-cli.exe $(WIN_BUILD)/quillon-cli.exe
+	sed 's/$$/\r/' packaging/windows/README.txt > $(WIN_BUILD)/zip/$(WIN_ZIP_NAME)/README.txt
+	packaging/windows/third-party-notices.sh $(WIN_SOURCES) | sed 's/$$/\r/' \
+	  > $(WIN_BUILD)/zip/$(WIN_ZIP_NAME)/THIRD-PARTY-NOTICES.txt
+	[ ! -f LICENSE ] || sed 's/$$/\r/' LICENSE > $(WIN_BUILD)/zip/$(WIN_ZIP_NAME)/LICENSE.txt
+	cd $(WIN_BUILD)/zip && rm -f ../quillon-*-windows-x64.zip && zip -q -r ../$(WIN_ZIP_NAME).zip $(WIN_ZIP_NAME)
+	tests/windows/check_zip.sh $(WIN_BUILD)/$(WIN_ZIP_NAME).zip $(WIN_VERSION)
+	@echo "$(WIN_BUILD)/$(WIN_ZIP_NAME).zip"
 
 deb-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(DEB_PACKAGES)"

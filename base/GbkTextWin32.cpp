@@ -1,6 +1,7 @@
-#include "base/IniFile.h"
-
 #include <windows.h>
+
+#include "base/IniFile.h"
+#include "base/Utf16Win32.h"
 
 namespace quillon {
 namespace {
@@ -17,10 +18,7 @@ std::string GbkToUtf8(const std::string& bytes) {
   if (wide <= 0) return bytes;
   std::wstring utf16(static_cast<std::size_t>(wide), L'\0');
   ::MultiByteToWideChar(kGbkCodePage, 0, bytes.data(), inLength, utf16.data(), wide);
-  const int narrow = ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(narrow), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, utf16.data(), wide, out.data(), narrow, nullptr, nullptr);
-  return out;
+  return Utf8FromUtf16(utf16);
 }
 
 }  // namespace quillon

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "base/BaseTexts.h"
+#include "base/FileNames.h"
 #include "base/TextFormat.h"
 
 namespace quillon {
@@ -72,19 +73,20 @@ PrinterFileResult Check(const fs::path& path, PrinterFileKind kind, std::uint64_
 
 std::uint64_t MaxPrinterFileBytes(PrinterFileKind kind) { return Spec(kind).maxBytes; }
 
-PrinterFileResult CheckPrinterFile(const fs::path& path, PrinterFileKind kind) {
+PrinterFileResult CheckPrinterFile(const std::string& name, PrinterFileKind kind) {
   std::uint64_t size = 0;
-  return Check(path, kind, size);
+  return Check(PathFromUtf8(name), kind, size);
 }
 
-std::string PrinterFileRefusal(const fs::path& path, PrinterFileKind kind) {
-  const PrinterFileResult checked = CheckPrinterFile(path, kind);
+std::string PrinterFileRefusal(const std::string& name, PrinterFileKind kind) {
+  const PrinterFileResult checked = CheckPrinterFile(name, kind);
   const bool refused = checked.status == PrinterFileStatus::NotRegular ||
                        checked.status == PrinterFileStatus::TooLarge || checked.status == PrinterFileStatus::Empty;
   return refused ? checked.reason : std::string();
 }
 
-PrinterFileResult LoadPrinterFile(const fs::path& path, PrinterFileKind kind, std::vector<std::uint8_t>& bytes) {
+PrinterFileResult LoadPrinterFile(const std::string& name, PrinterFileKind kind, std::vector<std::uint8_t>& bytes) {
+  const fs::path path = PathFromUtf8(name);
   std::uint64_t size = 0;
   if (PrinterFileResult checked = Check(path, kind, size); !checked.ok()) return checked;
   const std::string shown = Shown(path);

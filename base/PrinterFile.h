@@ -1,10 +1,9 @@
 #pragma once
 // The files a user hands over for a printer (a language pack, a firmware image, a logo
-// picture, the configuration, a provisioning plan), checked and loaded in one place. Each kind has a size bound
-// that a real printer's file fits in with room, so a wrong choice (a disk image, /dev/zero,
-// a folder, a pipe) is refused with its reason before it takes memory or the printer's time.
+// picture, the configuration, a provisioning plan), named in UTF-8, checked and loaded in one place. Each kind has a
+// size bound that a real printer's file fits in with room, so a wrong choice (a disk image, /dev/zero, a folder, a
+// pipe) is refused with its reason before it takes memory or the printer's time.
 #include <cstdint>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,15 +24,14 @@ struct PrinterFileResult {
 
 // Whether the file may be loaded as the kind, without reading it: it exists, is a regular
 // file within the kind's bound and, for firmware, is not empty.
-PrinterFileResult CheckPrinterFile(const std::filesystem::path& path, PrinterFileKind kind);
+PrinterFileResult CheckPrinterFile(const std::string& name, PrinterFileKind kind);
 
 // For a file that a reader of its own opens (a picture): why it cannot be of the kind at all
 // (not a regular file, too large, empty), or nothing, leaving a missing or unreadable file to
 // that reader's words.
-std::string PrinterFileRefusal(const std::filesystem::path& path, PrinterFileKind kind);
+std::string PrinterFileRefusal(const std::string& name, PrinterFileKind kind);
 
 // Checks the file as above and reads all of it into `bytes`, which is left alone on failure.
-PrinterFileResult LoadPrinterFile(const std::filesystem::path& path, PrinterFileKind kind,
-                                  std::vector<std::uint8_t>& bytes);
+PrinterFileResult LoadPrinterFile(const std::string& name, PrinterFileKind kind, std::vector<std::uint8_t>& bytes);
 
 }  // namespace quillon

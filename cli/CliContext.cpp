@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "base/AppConfig.h"
+#include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "cli/CliTexts.h"
 #include "cli/TerminalUi.h"
@@ -20,7 +21,7 @@ bool CliContext::LoadConfiguration() {
     return true;
   }
   std::string error;
-  if (LoadAppConfigFile(configFile, &error)) return true;
+  if (LoadAppConfigFile(PathFromUtf8(configFile), &error)) return true;
   std::cerr << FormatText(texts::kConfigNotReadFormat, error.c_str()) << std::endl;
   return false;
 }

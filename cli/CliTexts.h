@@ -36,7 +36,13 @@ inline constexpr const char* kPrinterBaudEventFormat = "[printer now at %u baud]
 inline constexpr const char* kBtSearchingForLead = "Searching for \"";
 inline constexpr const char* kBtSearchTimeFormat = "\" (up to %d s)...";
 
-// ports.
+// ports. Each system names its serial ports in its own way.
+#ifdef _WIN32
+inline constexpr const char* kPortOptionHelp =
+    "Serial port: COM1, COM2, ... as 'ports' lists them (com5 and 5 work too)";
+#else
+inline constexpr const char* kPortOptionHelp = "Serial port device path, e.g. /dev/ttyUSB0 (see 'ports')";
+#endif
 inline constexpr const char* kNoSerialPorts = "Can not find any serialport devices!";
 
 // set and reset.

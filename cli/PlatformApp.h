@@ -1,15 +1,19 @@
 #pragma once
-// What the system needs alive while quillon-cli runs.
+// What the system needs alive while quillon-cli runs, and the command line as the program
+// reads it: UTF-8, like every text inside.
 #include <memory>
 
 namespace quillon::cli {
 
 class PlatformApp {
  public:
-  PlatformApp(int& argc, char** argv);
+  PlatformApp(int argc, char** argv);
   ~PlatformApp();
   PlatformApp(const PlatformApp&) = delete;
   PlatformApp& operator=(const PlatformApp&) = delete;
+
+  int ArgumentCount() const;
+  const char* const* Arguments() const;
 
  private:
   struct State;

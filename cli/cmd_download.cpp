@@ -10,6 +10,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
@@ -149,7 +150,7 @@ int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
   DownloadJob job;
   job.link = link;
   job.image = bytes;
-  job.langFileName = std::filesystem::path(file).filename().string();
+  job.langFileName = Utf8FileName(file);
   return RunDownloadJob(kind, std::move(job));
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 
+#include "base/FileNames.h"
 #include "base/PrinterFile.h"
 #include "base/TextFormat.h"
 #include "base/UserInterface.h"
@@ -71,7 +72,7 @@ bool LoadLogo(const PictureOptions& options, LogoConversion& out) {
 }
 
 bool WriteRaster(const std::string& path, const std::vector<std::uint8_t>& raster) {
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  std::ofstream file = OpenForWriting(path);
   if (file) file.write(reinterpret_cast<const char*>(raster.data()), static_cast<std::streamsize>(raster.size()));
   if (file) file.close();
   if (!file) {

@@ -11,6 +11,7 @@
 #include <set>
 #include <thread>
 
+#include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"

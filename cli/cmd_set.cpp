@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string>
 
+#include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
@@ -59,7 +60,7 @@ bool ReadPinFile(const std::string& path, std::string& pin) {
   std::ifstream file;
   std::istream* in = &std::cin;
   if (path != "-") {
-    file.open(path);
+    file = OpenForReading(path);
     if (!file) return false;
     in = &file;
   }

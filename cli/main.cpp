@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "cli/CliContext.h"
+#include "cli/CliTexts.h"
 #include "cli/Commands.h"
 #include "cli/ExitSignals.h"
 #include "cli/PlatformApp.h"
@@ -18,7 +19,7 @@ int main(int argc, char** argv) {
   CLI::App app{"quillon-cli: configure, test and update mini thermal receipt printers"};
   app.require_subcommand(1);
   app.add_option("--link", ctx.link, "Link to the printer")->check(CLI::IsMember({"serial", "usb", "bt"}));
-  app.add_option("--port", ctx.port, "Serial port device path (see 'ports')");
+  app.add_option("--port", ctx.port, quillon::texts::kPortOptionHelp);
   app.add_option("--baud", ctx.baud, "Serial baud rate")->check(CLI::PositiveNumber);
   app.add_option("--config", ctx.configFile, "Configuration file (default: Tarnwell.ini beside the program)");
   app.add_option("--device", ctx.device, "Bluetooth printer address, e.g. 00:1b:35:0a:bc:de");
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
     ~CloseLinkAtExit() { ctx.CloseLink(); }
   } closeLink{ctx};
   try {
-    app.parse(argc, argv);
+    app.parse(platform.ArgumentCount(), platform.Arguments());
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   } catch (const quillon::CSerialException& e) {

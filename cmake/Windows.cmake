@@ -37,10 +37,21 @@ target_link_libraries(quillon_core PRIVATE quillon_spng quillon_deflate quillon_
 file(GLOB WIN_CLI_SOURCES CONFIGURE_DEPENDS cli/*.cpp)
 list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*(Posix|Qt)\\.cpp$")
 list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*/cli/(ExitSignals|SecretInput)\\.cpp$")
+# Its icon, version information and manifest, from packaging/windows.
+enable_language(RC)
+set(QUILLON_WIN_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
+string(REPLACE "." "," QUILLON_WIN_VERSION_COMMAS "${QUILLON_WIN_VERSION}")
+set(QUILLON_WIN_ICON "${CMAKE_SOURCE_DIR}/packaging/windows/quillon.ico")
+set(QUILLON_WIN_MANIFEST "${CMAKE_BINARY_DIR}/quillon-cli.manifest")
+configure_file(packaging/windows/quillon-cli.manifest "${QUILLON_WIN_MANIFEST}" @ONLY)
+configure_file(packaging/windows/quillon-cli.rc.in "${CMAKE_BINARY_DIR}/quillon-cli.rc" @ONLY)
+set_source_files_properties("${CMAKE_BINARY_DIR}/quillon-cli.rc" PROPERTIES
+  OBJECT_DEPENDS "${QUILLON_WIN_ICON};${QUILLON_WIN_MANIFEST}")
 # No SQLite for Windows yet: the CLI there provisions without a ledger.
 list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*/cli/cmd_ledger\\.cpp$")
-add_executable(quillon-cli ${WIN_CLI_SOURCES})
-target_link_libraries(quillon-cli PRIVATE quillon_core quillon_cli11)
+add_executable(quillon-cli ${WIN_CLI_SOURCES} "${CMAKE_BINARY_DIR}/quillon-cli.rc")
+# shell32: the wide command line split into arguments.
+target_link_libraries(quillon-cli PRIVATE quillon_core quillon_cli11 shell32)
 
 enable_testing()
 add_subdirectory(tests/windows)

@@ -3,8 +3,8 @@
 #include <climits>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 
+#include "base/FileNames.h"
 #include "base/LogLine.h"
 #include "base/UserInterface.h"
 #include "download/BlockSender.h"
@@ -119,13 +119,13 @@ int ExpectedBlockCount(std::uint64_t length) {
 }
 
 std::string LangFileNameProblem(const std::string& fileName) {
-  const std::string name = std::filesystem::path(fileName).filename().string();
+  const std::string name = Utf8FileName(fileName);
   return cmd::CommandValueProblem(cmd::kFontFileValue, name, cmd::DownloadFontLine(name));
 }
 
 int DownloadLangPackThread(const DownloadJob& job) {
   // The printer wants the bare file name, never the folder it was loaded from.
-  const std::string name = std::filesystem::path(job.langFileName).filename().string();
+  const std::string name = Utf8FileName(job.langFileName);
   if (const std::string problem = LangFileNameProblem(name); !problem.empty()) {
     // Refused before the link is touched: the name would end the line and run as commands.
     job.link->Ui().ShowMessage(problem);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 
+#include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "logo/LittleEndian.h"
 #include "logo/LogoTexts.h"
@@ -108,7 +109,7 @@ BmpReadResult DecodeBmpPixels(std::span<const std::uint8_t> file) {
 }
 
 BmpReadResult ReadBmpPixels(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "rb"), &std::fclose);
   if (!file) return Refused(FormatText(texts::kBmpOpenFailedFormat, path.c_str(), std::strerror(errno)));
   const auto unreadable = [&path] { return Refused(FormatText(texts::kBmpReadFailedFormat, path.c_str())); };
   if (std::fseek(file.get(), 0, SEEK_END) != 0) return unreadable();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "base/SystemError.h"
+#include "base/Utf16Win32.h"
 #include "logo/Picture.h"
 
 namespace quillon {
@@ -12,7 +13,7 @@ FileBytes::~FileBytes() {
 }
 
 std::string FileBytes::Open(const std::string& path) {
-  HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  HANDLE file = ::CreateFileW(Utf16FromUtf8(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return CannotOpen(path, SystemErrorText(::GetLastError()));
   struct Closer {
@@ -25,7 +26,7 @@ std::string FileBytes::Open(const std::string& path) {
     size_ = static_cast<std::size_t>(size.QuadPart);
     if (size_ == 0) return {};
     // The view keeps the mapping alive; neither handle is needed once it exists.
-    if (HANDLE mapping = ::CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
+    if (HANDLE mapping = ::CreateFileMappingW(file, nullptr, PAGE_READONLY, 0, 0, nullptr)) {
       map_ = ::MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
       ::CloseHandle(mapping);
       if (map_) return {};

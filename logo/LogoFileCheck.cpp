@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 
+#include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "logo/BmpPicture.h"
 #include "logo/Picture.h"
@@ -14,7 +14,7 @@ namespace quillon {
 namespace {
 
 std::string LowerExtension(const std::string& path) {
-  std::string ext = std::filesystem::path(path).extension().string();
+  std::string ext = Utf8FromPath(PathFromUtf8(path).extension());
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
@@ -32,7 +32,7 @@ PictureFormat FormatOfExtension(const std::string& ext) {
 
 std::string CheckLogoFile(const std::string& path) {
   if (LowerExtension(path) != ".bmp") return kLogoNotBmpText;
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file = OpenForReading(path);
   if (!file) return kLogoOpenFailedText;
   // The information header at offset 14; a file too short to hold it could not be read.
   unsigned char head[54];
@@ -48,7 +48,7 @@ std::string CheckLogoFile(const std::string& path) {
 std::string CheckLogoPicture(const std::string& path, bool widthChosen) {
   const PictureFormat named = FormatOfExtension(LowerExtension(path));
   if (named == PictureFormat::kUnknown) return kLogoNotPictureText;
-  std::ifstream file(path, std::ios::binary);
+  std::ifstream file = OpenForReading(path);
   if (!file) return FormatText(texts::kPictureOpenUnknownErrorFormat, PictureFormatName(named));
   std::uint8_t head[26] = {};
   file.read(reinterpret_cast<char*>(head), sizeof head);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "logo/LogoTexts.h"
 
@@ -21,7 +22,7 @@ bool WriteRasterPng(const std::string& path, const std::vector<std::uint8_t>& ra
   if (width <= 0 || height <= 0 || width % 8 != 0 ||
       raster.size() != static_cast<std::size_t>(width / 8) * static_cast<std::size_t>(height))
     return fail(FormatText(texts::kRasterMismatchFormat, width, height));
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(OpenFile(path, "wb"), &std::fclose);
   if (!file) return fail(FormatText(texts::kCanNotWriteFormat, path.c_str(), std::strerror(errno)));
   std::unique_ptr<spng_ctx, decltype(&spng_ctx_free)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), &spng_ctx_free);
   if (!ctx) return fail(FormatText(texts::kNoMemoryToWriteFormat, path.c_str()));

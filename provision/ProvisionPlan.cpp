@@ -7,6 +7,7 @@
 #include <set>
 #include <sstream>
 
+#include "base/FileNames.h"
 #include "base/PrinterFile.h"
 #include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
@@ -58,7 +59,7 @@ std::string Refusal(const PrinterFileResult& loaded, const std::string& shown) {
 class Loader {
  public:
   Loader(std::string path, ProvisionPlan& plan, std::string& error)
-      : path_(std::move(path)), folder_(fs::path(path_).parent_path()), plan_(plan), error_(error) {}
+      : path_(std::move(path)), folder_(PathFromUtf8(path_).parent_path()), plan_(plan), error_(error) {}
 
   bool Load() {
     plan_ = ProvisionPlan{path_, {}, false};
@@ -204,15 +205,15 @@ class Loader {
   }
 
   // A file's bytes, read once however many steps name it.
-  PlanBytes ReadOnce(const fs::path& full, int line, PrinterFileKind kind) {
+  PlanBytes ReadOnce(const std::string& full, int line, PrinterFileKind kind) {
     std::error_code ec;
-    fs::path key = fs::weakly_canonical(full, ec);
-    if (ec) key = full;
+    fs::path key = fs::weakly_canonical(PathFromUtf8(full), ec);
+    if (ec) key = PathFromUtf8(full);
     if (const auto known = files_.find(key); known != files_.end()) return known->second;
     auto bytes = std::make_shared<std::vector<std::uint8_t>>();
     const PrinterFileResult loaded = LoadPrinterFile(full, kind, *bytes);
-    if (const std::string why = Refusal(loaded, full.string()); !why.empty()) {
-      Fail(line, full.string() + ": " + why);
+    if (const std::string why = Refusal(loaded, full); !why.empty()) {
+      Fail(line, full + ": " + why);
       return nullptr;
     }
     return files_[key] = std::move(bytes);
@@ -222,8 +223,9 @@ class Loader {
     const PlanEntry* file = Find(section, "file");
     if (!file || file->value.empty()) return Fail(section.line, "[" + section.name + "] needs file = ...");
     step.file = file->value;
-    fs::path full(file->value);
-    if (full.is_relative()) full = folder_ / full;
+    fs::path fullPath = PathFromUtf8(file->value);
+    if (fullPath.is_relative()) fullPath = folder_ / fullPath;
+    const std::string full = Utf8FromPath(fullPath);
     bool ok = true;
     if (const PlanEntry* slot = Find(section, "slot")) {
       if (slot->value != "1" && slot->value != "2")
@@ -236,12 +238,12 @@ class Loader {
       if (const std::string refusal = PrinterFileRefusal(full, PrinterFileKind::LogoPicture); !refusal.empty())
         return Fail(file->line, refusal);
       // The conversion of download logo: the printer gets the same raster.
-      LogoConversion logo = ConvertLogoFile(full.string(), options);
-      if (!logo.ok()) return Fail(file->line, full.string() + ": " + logo.error);
+      LogoConversion logo = ConvertLogoFile(full, options);
+      if (!logo.ok()) return Fail(file->line, full + ": " + logo.error);
       step.image = std::make_shared<const std::vector<std::uint8_t>>(std::move(logo.raster));
       return true;
     }
-    step.fileName = full.filename().string();
+    step.fileName = Utf8FromPath(fullPath.filename());
     // The printer is told the font's name on a command line: found here, not after [set] ran.
     if (step.kind == StepKind::Font)
       if (const std::string problem = LangFileNameProblem(step.fileName); !problem.empty())

@@ -1,9 +1,11 @@
 #include "provision/ReportFile.h"
+#include "base/FileNames.h"
 
 #include <filesystem>
 #include <fstream>
 #include <random>
 
+#include "base/FileNames.h"
 #include "provision/ProvisionTexts.h"
 
 #ifndef _WIN32
@@ -41,7 +43,7 @@ bool Synced([[maybe_unused]] const fs::path& path) {
 }  // namespace
 
 bool ReplaceFileText(const std::string& pathText, const std::string& text, std::string& error) {
-  const fs::path path(pathText);
+  const fs::path path = PathFromUtf8(pathText);
   const fs::path temporary = TemporaryBeside(path);
   bool written = false;
   {

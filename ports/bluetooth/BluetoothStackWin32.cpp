@@ -1,5 +1,6 @@
 #include "ports/bluetooth/BluetoothStackWin32.h"
 
+#include "base/Utf16Win32.h"
 #include "ports/bluetooth/BtAddress.h"
 
 // After our headers: windows.h defines macros with some of our names. winsock2.h comes
@@ -25,15 +26,7 @@ namespace {
 // The service-state flag of BluetoothSetServiceState; MinGW's headers lack it.
 constexpr DWORD kServiceEnable = 0x01;
 
-std::string Utf8(const wchar_t* text) {
-  if (!text || !*text) return {};
-  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (n <= 1) return {};
-  std::string out(static_cast<std::size_t>(n), '\0');
-  ::WideCharToMultiByte(CP_UTF8, 0, text, -1, out.data(), n, nullptr, nullptr);
-  out.resize(static_cast<std::size_t>(n - 1));
-  return out;
-}
+std::string Utf8(const wchar_t* text) { return text ? Utf8FromUtf16(text) : std::string(); }
 
 BLUETOOTH_DEVICE_INFO InfoFor(std::uint64_t address) {
   BLUETOOTH_DEVICE_INFO info{};

@@ -2,6 +2,9 @@
 // and report lengths from the HID library, reports through overlapped file I/O.
 #include "ports/hid/HidDevice.h"
 
+#include "base/Utf16Win32.h"
+#include "ports/hid/HidHandleWin32.h"
+
 #include <windows.h>
 // After windows.h: these need its types. MinGW's HID header declares C functions without
 // saying so.
@@ -10,89 +13,16 @@ extern "C" {
 }
 #include <setupapi.h>
 
-#include <algorithm>
 #include <vector>
 
 namespace quillon {
 namespace {
 
+// Paths travel as UTF-8 like every other text; the system gets them back in their wide form.
 HANDLE OpenInterface(const std::string& path, DWORD access) {
-  return ::CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+  return ::CreateFileW(Utf16FromUtf8(path).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_OVERLAPPED, nullptr);
 }
-
-class Win32HidHandle : public IHidHandle {
- public:
-  explicit Win32HidHandle(HANDLE device) : device_(device), event_(::CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
-    caps_ = ReadCaps();
-  }
-  ~Win32HidHandle() override {
-    ::CloseHandle(device_);
-    if (event_) ::CloseHandle(event_);
-  }
-  Win32HidHandle(const Win32HidHandle&) = delete;
-  Win32HidHandle& operator=(const Win32HidHandle&) = delete;
-
-  int WriteReport(const std::uint8_t* report, std::size_t length) override {
-    // One report at a time, waited for: the write is synchronous for the caller.
-    DWORD written = 0;
-    return Transfer(false, const_cast<std::uint8_t*>(report), length, INFINITE, &written) ? static_cast<int>(written)
-                                                                                          : -1;
-  }
-
-  int ReadReport(std::uint8_t* report, std::size_t length, int timeoutMs) override {
-    if (length == 0) return -1;
-    // The driver takes only reads of the whole declared report.
-    const std::size_t whole = caps_ ? std::max(caps_->inputReportLength, length) : length;
-    buffer_.assign(whole, 0);
-    DWORD got = 0;
-    if (!Transfer(true, buffer_.data(), whole, static_cast<DWORD>(timeoutMs), &got)) return timedOut_ ? 0 : -1;
-    const std::size_t n = std::min<std::size_t>(got, length);
-    std::copy_n(buffer_.begin(), n, report);
-    return static_cast<int>(n);
-  }
-
-  std::optional<HidCaps> Capabilities() override { return caps_; }
-
- private:
-  std::optional<HidCaps> ReadCaps() {
-    PHIDP_PREPARSED_DATA parsed = nullptr;
-    if (!::HidD_GetPreparsedData(device_, &parsed)) return std::nullopt;
-    HIDP_CAPS caps{};
-    const bool ok = ::HidP_GetCaps(parsed, &caps) == HIDP_STATUS_SUCCESS;
-    ::HidD_FreePreparsedData(parsed);
-    if (!ok) return std::nullopt;
-    // Windows always carries the report ID byte, numbered or not.
-    return HidCaps{caps.InputReportByteLength, caps.OutputReportByteLength, false};
-  }
-
-  // Starts the request and waits for it up to timeoutMs; a request still running then is
-  // cancelled, and its end awaited, before the buffer may be used again.
-  bool Transfer(bool read, std::uint8_t* data, std::size_t length, DWORD timeoutMs, DWORD* done) {
-    timedOut_ = false;
-    if (!event_) return false;
-    OVERLAPPED overlapped{};
-    overlapped.hEvent = event_;
-    ::ResetEvent(event_);
-    const DWORD n = static_cast<DWORD>(length);
-    const BOOL started =
-        read ? ::ReadFile(device_, data, n, nullptr, &overlapped) : ::WriteFile(device_, data, n, nullptr, &overlapped);
-    if (!started && ::GetLastError() != ERROR_IO_PENDING) return false;
-    if (::WaitForSingleObject(event_, timeoutMs) != WAIT_OBJECT_0) {
-      ::CancelIo(device_);
-      ::GetOverlappedResult(device_, &overlapped, done, TRUE);
-      timedOut_ = true;
-      return false;
-    }
-    return ::GetOverlappedResult(device_, &overlapped, done, FALSE) != 0;
-  }
-
-  HANDLE device_;
-  HANDLE event_;
-  std::optional<HidCaps> caps_;
-  std::vector<std::uint8_t> buffer_;
-  bool timedOut_ = false;
-};
 
 class Win32HidBackend : public IHidBackend {
  public:
@@ -100,7 +30,7 @@ class Win32HidBackend : public IHidBackend {
     std::vector<HidDeviceInfo> devices;
     GUID hidClass;
     ::HidD_GetHidGuid(&hidClass);
-    HDEVINFO set = ::SetupDiGetClassDevsA(&hidClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
+    HDEVINFO set = ::SetupDiGetClassDevsW(&hidClass, nullptr, nullptr, DIGCF_PRESENT | DIGCF_DEVICEINTERFACE);
     if (set == INVALID_HANDLE_VALUE) return devices;
     SP_DEVICE_INTERFACE_DATA iface{};
     iface.cbSize = sizeof iface;
@@ -129,13 +59,13 @@ class Win32HidBackend : public IHidBackend {
  private:
   static std::string InterfacePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA& iface) {
     DWORD size = 0;
-    ::SetupDiGetDeviceInterfaceDetailA(set, &iface, nullptr, 0, &size, nullptr);
-    if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A)) return {};
+    ::SetupDiGetDeviceInterfaceDetailW(set, &iface, nullptr, 0, &size, nullptr);
+    if (size < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return {};
     std::vector<std::uint8_t> storage(size);
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_A*>(storage.data());
-    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_A);
-    if (!::SetupDiGetDeviceInterfaceDetailA(set, &iface, detail, size, nullptr, nullptr)) return {};
-    return detail->DevicePath;
+    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(storage.data());
+    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+    if (!::SetupDiGetDeviceInterfaceDetailW(set, &iface, detail, size, nullptr, nullptr)) return {};
+    return Utf8FromUtf16(detail->DevicePath);
   }
 };
 

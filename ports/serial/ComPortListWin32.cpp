@@ -2,6 +2,8 @@
 // list the ports, Plug and Play adds a readable name for the ones it installed (USB adapters).
 #include "ports/serial/ComPortList.h"
 
+#include "base/Utf16Win32.h"
+
 #include <windows.h>
 // After windows.h: the device class GUIDs need its types.
 #include <devguid.h>
@@ -16,14 +18,16 @@
 namespace quillon {
 namespace {
 
-std::string RegistryText(HKEY key, const char* name) {
-  char value[256] = {};
-  DWORD size = sizeof value - 1;
+// The wide calls throughout: the narrow ones answer in the ANSI code page, and a driver's
+// name for its port may be in any language.
+std::string RegistryText(HKEY key, const wchar_t* name) {
+  wchar_t value[256] = {};
+  DWORD size = sizeof value - sizeof value[0];
   DWORD type = 0;
-  if (::RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
+  if (::RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
       type != REG_SZ)
     return {};
-  return std::string(value, strnlen(value, size));
+  return Utf8FromUtf16(std::wstring_view(value, wcsnlen(value, size / sizeof value[0])));
 }
 
 // "USB Serial Port (COM3)" names its port at the end; the list shows the port on its own.
@@ -37,20 +41,21 @@ std::string WithoutPortName(std::string name, const std::string& port) {
 // Port name -> friendly name, for the ports Plug and Play installed.
 std::map<std::string, std::string> PlugAndPlayNames() {
   std::map<std::string, std::string> names;
-  HDEVINFO set = ::SetupDiGetClassDevsA(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+  HDEVINFO set = ::SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
   if (set == INVALID_HANDLE_VALUE) return names;
   SP_DEVINFO_DATA device{};
   device.cbSize = sizeof device;
   for (DWORD i = 0; ::SetupDiEnumDeviceInfo(set, i, &device); ++i) {
     HKEY key = ::SetupDiOpenDevRegKey(set, &device, DICS_FLAG_GLOBAL, 0, DIREG_DEV, KEY_READ);
     if (key == INVALID_HANDLE_VALUE) continue;
-    const std::string port = RegistryText(key, "PortName");
+    const std::string port = RegistryText(key, L"PortName");
     ::RegCloseKey(key);
     if (port.empty()) continue;
-    char friendly[256] = {};
-    if (::SetupDiGetDeviceRegistryPropertyA(set, &device, SPDRP_FRIENDLYNAME, nullptr,
-                                            reinterpret_cast<BYTE*>(friendly), sizeof friendly - 1, nullptr))
-      names[port] = WithoutPortName(friendly, port);
+    wchar_t friendly[256] = {};
+    if (::SetupDiGetDeviceRegistryPropertyW(set, &device, SPDRP_FRIENDLYNAME, nullptr,
+                                            reinterpret_cast<BYTE*>(friendly), sizeof friendly - sizeof friendly[0],
+                                            nullptr))
+      names[port] = WithoutPortName(Utf8FromUtf16(friendly), port);
   }
   ::SetupDiDestroyDeviceInfoList(set);
   return names;
@@ -62,12 +67,12 @@ void AddPort(std::vector<std::string>& ports, const std::string& port) {
 
 // The DOS device names that are COM ports (COM3, com10), in the system's order, as COMn.
 void AddDosDevicePorts(std::vector<std::string>& ports) {
-  std::vector<char> names(65535);
-  const DWORD n = ::QueryDosDeviceA(nullptr, names.data(), static_cast<DWORD>(names.size()));
+  std::vector<wchar_t> names(65535);
+  const DWORD n = ::QueryDosDeviceW(nullptr, names.data(), static_cast<DWORD>(names.size()));
   if (n == 0) return;
-  for (const char* name = names.data(); *name && name < names.data() + n; name += std::strlen(name) + 1) {
-    if (std::strlen(name) <= 3 || ::_strnicmp(name, "COM", 3) != 0) continue;
-    const int number = std::atoi(name + 3);
+  for (const wchar_t* name = names.data(); *name && name < names.data() + n; name += std::wcslen(name) + 1) {
+    if (std::wcslen(name) <= 3 || ::_wcsnicmp(name, L"COM", 3) != 0) continue;
+    const int number = static_cast<int>(std::wcstol(name + 3, nullptr, 10));
     if (number > 0) AddPort(ports, "COM" + std::to_string(number));
   }
 }
@@ -75,18 +80,19 @@ void AddDosDevicePorts(std::vector<std::string>& ports) {
 // The serial device map: every port a serial driver has announced.
 void AddDeviceMapPorts(std::vector<std::string>& ports) {
   HKEY key = nullptr;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS)
+  if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DEVICEMAP\\SERIALCOMM", 0, KEY_READ, &key) != ERROR_SUCCESS)
     return;
   for (DWORD i = 0;; ++i) {
-    char name[256];
-    DWORD nameSize = sizeof name;
-    char data[256] = {};
-    DWORD dataSize = sizeof data - 1;
+    wchar_t name[256];
+    DWORD nameChars = sizeof name / sizeof name[0];
+    wchar_t data[256] = {};
+    DWORD dataSize = sizeof data - sizeof data[0];
     DWORD type = 0;
     const LONG result =
-        ::RegEnumValueA(key, i, name, &nameSize, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize);
+        ::RegEnumValueW(key, i, name, &nameChars, nullptr, &type, reinterpret_cast<BYTE*>(data), &dataSize);
     if (result == ERROR_NO_MORE_ITEMS) break;
-    if (result == ERROR_SUCCESS && type == REG_SZ) AddPort(ports, std::string(data, strnlen(data, dataSize)));
+    if (result == ERROR_SUCCESS && type == REG_SZ)
+      AddPort(ports, Utf8FromUtf16(std::wstring_view(data, wcsnlen(data, dataSize / sizeof data[0]))));
   }
   ::RegCloseKey(key);
 }

@@ -2,6 +2,7 @@
 // (exclusive open, the time-out record, purge and the error word).
 #include "base/Clock.h"
 #include "base/UserInterface.h"
+#include "base/Utf16Win32.h"
 #include "ports/PortTexts.h"
 #include "ports/serial/SerialPort.h"
 // After our headers: windows.h defines macros with some of our names.
@@ -14,9 +15,14 @@
 namespace quillon {
 namespace {
 
-// A user types COM7 (or com7, or 7); CreateFile needs the device name space for COM10 and up.
-std::string DevicePathFor(const std::string& port) {
+// A user types COM7 (or com7, or 7, or COM7: as the old DOS name has it, or pastes it with a
+// space around it); CreateFile needs the device name space for COM10 and up.
+std::string DevicePathFor(const std::string& typed) {
+  const std::size_t first = typed.find_first_not_of(" \t");
+  std::string port = first == std::string::npos ? std::string() : typed.substr(first);
+  while (!port.empty() && (port.back() == ' ' || port.back() == '\t')) port.pop_back();
   if (port.rfind("\\\\.\\", 0) == 0) return port;
+  if (!port.empty() && port.back() == ':') port.pop_back();
   const bool digitsOnly = !port.empty() && port.find_first_not_of("0123456789") == std::string::npos;
   return "\\\\.\\" + (digitsOnly ? "COM" + port : port);
 }
@@ -41,8 +47,8 @@ void CSerialPort::Open(const char* devicePath, std::uint32_t baud, Parity parity
   Close();
   lastOpenError_ = 0;
   // No sharing: the driver refuses every other opener while we hold the port.
-  HANDLE comm = ::CreateFileA(devicePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              overlapped ? FILE_FLAG_OVERLAPPED : 0, nullptr);
+  HANDLE comm = ::CreateFileW(Utf16FromUtf8(devicePath).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, overlapped ? FILE_FLAG_OVERLAPPED : 0, nullptr);
   if (comm == INVALID_HANDLE_VALUE) FailOpen(::GetLastError());
   m_hComm = comm;
   path_ = devicePath;

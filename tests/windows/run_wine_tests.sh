@@ -74,7 +74,7 @@ printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n"COM7"="%s"\n"C
 
 run_tests() {
   QUILLON_TEST_COM_A=COM7 QUILLON_TEST_COM_B=COM8 QUILLON_TEST_COM_STALLED=COM9 \
-    "$wine" "$1" --gtest_brief=${GTEST_BRIEF:-1}
+    "$wine" "$1" --gtest_brief=${GTEST_BRIEF:-1} "${@:2}"
 }
 check "test_core.exe (the core's tests)" run_tests "$win/tests/windows/test_core.exe"
 check "test_windows.exe (the Win32 links)" run_tests "$win/tests/windows/test_windows.exe"
@@ -124,6 +124,78 @@ config_beside_in_chinese_folder() {
     "$wine" "$dir/quillon-cli.exe" usb rule | grep -F 'ATTRS{idVendor}=="1a2b", ATTRS{idProduct}=="0203"'
 }
 check "Tarnwell.ini beside quillon-cli.exe in a folder named in Chinese" config_beside_in_chinese_folder
+
+help_names_windows_ports() {
+  cli --help >"$tmp/help.txt" && grep -F -- '--port' "$tmp/help.txt" | grep -q 'COM1, COM2' &&
+    ! grep -q '/dev/' "$tmp/help.txt"
+}
+check "quillon-cli.exe --help names ports as Windows does" help_names_windows_ports
+
+# Text with a Western (1252) and a Chinese (936) ANSI code page: wine takes a program's code
+# page from the locale it starts in. Names travel as the user typed them and reach the printer,
+# the files and the report in UTF-8 on both.
+have_locale() { locale -a 2>/dev/null | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/' | grep -qx "$(echo "$1" | tr 'A-Z' 'a-z' | sed 's/utf-8/utf8/')"; }
+
+text_tests() { run_tests "$win/tests/windows/test_windows.exe" --gtest_filter='WindowsText*:*WindowsFileName*'; }
+
+name_reaches_printer() {
+  cli --port COM11 set --name '打印机Café' && [ "$(state device_name)" = '打印机Café' ]
+}
+
+plan_in_named_folders() {
+  local dir="$tmp/cp$QUILLON_TEST_ACP 工具 – Café"
+  mkdir -p "$dir" && head -c 2000 /dev/urandom >"$dir/字库.bin" &&
+    printf '[font]\r\nfile = 字库.bin\r\n' >"$dir/计划.ini" &&
+    printf '[BT]\r\nDEV_NAME=KELVANE\r\n' >"$dir/Tarnwell.ini" &&
+    cli --config "$(winpath "$dir/Tarnwell.ini")" provision "$(winpath "$dir/计划.ini")" --port COM11 \
+      --report "$(winpath "$dir/报告.json")" &&
+    /usr/bin/python3 - "$tmp/printer.json" "$dir/字库.bin" "$dir/报告.json" <<'PY'
+import hashlib, json, sys
+font = [i for i in json.load(open(sys.argv[1]))["images"] if i["kind"] == "font"][-1]
+assert font["name"] == "字库.bin", font
+assert font["sha256"] == hashlib.sha256(open(sys.argv[2], "rb").read()).hexdigest(), "bytes differ"
+assert json.loads(open(sys.argv[3], "rb").read().decode("utf-8"))["ok"], "the report says it failed"
+PY
+}
+
+picture_named_in_chinese() {
+  local dir="$tmp/cp$QUILLON_TEST_ACP 图片"
+  mkdir -p "$dir" && convert -size 384x40 xc:white -fill black -draw 'rectangle 0,0 191,39' "BMP3:$dir/标志.bmp" &&
+    cli logo convert "$(winpath "$dir/标志.bmp")" -o "$(winpath "$dir/标志.raw")" >/dev/null &&
+    [ "$(stat -c %s "$dir/标志.raw")" = $((384 / 8 * 40)) ]
+}
+
+failed_port_report_is_utf8() {
+  local dir="$tmp/cp$QUILLON_TEST_ACP report"
+  mkdir -p "$dir" && printf '[selftest]\r\n' >"$dir/plan.ini" || return 1
+  # COM19 is no port at all: the system's own text (in Chinese under 936) says so.
+  local status=0
+  cli provision "$(winpath "$dir/plan.ini")" --port COM19 --report "$(winpath "$dir/report.json")" \
+    >"$dir/out.txt" 2>&1 || status=$?
+  [ "$status" = 1 ] && /usr/bin/python3 - "$dir/report.json" "$dir/out.txt" <<'PY'
+import json, sys
+report = json.loads(open(sys.argv[1], "rb").read().decode("utf-8"))
+open(sys.argv[2], "rb").read().decode("utf-8")
+printer = report["printers"][0]
+assert not report["ok"] and printer["port"] == "COM19", report
+PY
+}
+
+for page in 1252:en_US.UTF-8 936:zh_CN.UTF-8; do
+  acp=${page%%:*}
+  loc=${page#*:}
+  if ! have_locale "$loc"; then
+    failed=$((failed + 1)); echo "FAILED  code page $acp: the locale $loc is not generated (make windows-deps does it)"
+    continue
+  fi
+  export LC_ALL=$loc LANG=$loc QUILLON_TEST_ACP=$acp
+  check "[$acp] test_windows.exe, text at the boundary" text_tests
+  check "[$acp] set --name '打印机Café' reaches the printer as UTF-8" name_reaches_printer
+  check "[$acp] --config and a plan naming 字库.bin in a folder named with an en dash" plan_in_named_folders
+  check "[$acp] logo convert of a picture named in Chinese" picture_named_in_chinese
+  check "[$acp] the report of a failed port is UTF-8" failed_port_report_is_utf8
+  unset LC_ALL LANG QUILLON_TEST_ACP
+done
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -65,7 +65,10 @@ TEST_F(ComPair, LinkOpensAtTheRateWithEightNoneOneAndReportsOpened) {
 TEST_F(ComPair, PortNamesAsUsersTypeThem) {
   std::string lower = hostSide_;
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  for (const std::string& name : {hostSide_, lower, "\\\\.\\" + hostSide_}) {
+  // As typed, pasted from Device Manager or from an old script: COM7:, " COM7", 7.
+  const std::string number = hostSide_.substr(3);
+  for (const std::string& name :
+       {hostSide_, lower, "\\\\.\\" + hostSide_, hostSide_ + ":", " " + hostSide_, "\t" + lower + ": ", number}) {
     SCOPED_TRACE(name);
     CSerialPort port;
     EXPECT_NO_THROW(port.Open(name, 115200, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false));

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Writes the licence notices of everything quillon-cli.exe links statically, taken from the
+# Debian packages the Windows build took it from: the picture libraries' source packages
+# (their debian/copyright) and the installed MinGW-w64 packages (/usr/share/doc/*/copyright).
+# Usage: third-party-notices.sh SOURCES_DIR > THIRD-PARTY-NOTICES.txt
+set -euo pipefail
+sources=$1
+
+cat <<'HEAD'
+Third-party software in quillon-cli.exe
+=======================================
+
+quillon-cli.exe is one self-contained program: the libraries below are built into it. Each
+section names what the library does for the program and the Debian package it was built
+from, then gives that package's copyright file (the notices and licence texts) in full.
+
+HEAD
+
+section() {  # section TITLE ROLE PACKAGE VERSION COPYRIGHT_FILE
+  [ -s "$5" ] || { echo "third-party-notices.sh: no copyright file $5" >&2; exit 1; }
+  printf '%s\n' "================================================================================"
+  printf '%s\n' "$1"
+  printf '  %s\n  Debian package %s, version %s\n' "$2" "$3" "$4"
+  printf '%s\n\n' "================================================================================"
+  cat "$5"
+  printf '\n\n'
+}
+
+from_source() {  # from_source TITLE ROLE SOURCE_PACKAGE
+  local dsc dir
+  dsc=$(ls "$sources"/"$3"_*.dsc | head -n 1)
+  dir=$(ls -d "$sources"/"$3"-*/ | head -n 1)
+  section "$1" "$2" "$3 (source)" "$(sed -n 's/^Version: //p' "$dsc")" "$dir/debian/copyright"
+}
+
+installed() {  # installed TITLE ROLE PACKAGE
+  section "$1" "$2" "$3" "$(dpkg-query -W -f='${Version}' "$3")" "/usr/share/doc/$3/copyright"
+}
+
+from_source "libspng" "reads PNG pictures and writes the preview PNG" libspng
+from_source "libdeflate" "inflates the data of PNG pictures" libdeflate
+from_source "giflib" "reads GIF pictures" giflib
+from_source "libjpeg-turbo" "reads JPEG pictures" libjpeg-turbo
+installed "zlib" "compression under libspng" libz-mingw-w64-dev
+installed "CLI11" "reads the command line" libcli11-dev
+installed "MinGW-w64 runtime and winpthreads" "the C runtime start-up, Windows API imports and threads" \
+  mingw-w64-x86-64-dev
+installed "GCC runtime libraries (libstdc++, libgcc)" "the C++ standard library" g++-mingw-w64-x86-64-posix
