@@ -111,6 +111,11 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   void OnAbout();
 
   void ApplyPortState(int message);
+  // After a job gave the link back: a port the job lost shows as closed.
+  void ShowLinkLoss();
+  void RefillSerialList(bool sayWhenNone);
+  // A failed opening: the summary, the reason and what to do, shown and traced.
+  void ReportOpenFailure(const char* summary);
   // Greys out everything that would use the link while a job owns it.
   void ApplyLinkClaim();
   // Cancels a running download and waits for its worker, bounded, while serving what it

@@ -1,8 +1,11 @@
 // The main window's link controls, driven through its real widgets.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -12,13 +15,17 @@
 #include <QTextDocument>
 
 #include "app/ui/ComPortCombo.h"
+#include "app/ui/DlgPageParamSet.h"
 #include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
 #include "base/AppConfig.h"
 #include "base/LogLine.h"
 #include "base/ui/QtLogBox.h"
+#include "download/ui/DlgPageUpdate.h"
+#include "ports/PortTexts.h"
 #include "ports/serial/ComPortList.h"
 #include "ports/serial/SerialPort.h"
+#include "printtest/ui/DlgPageTest.h"
 #include "tests/support/Pty.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -132,15 +139,37 @@ TEST_F(MainWindow, OpenAndCloseOverAPtyFollowTheStateTable) {
   EXPECT_FALSE(C().disconnect->isEnabled());
 }
 
-TEST_F(MainWindow, AFailedSerialOpenLeavesOpenUsable) {
-  Register("/nonexistent/quillon-tty");
+TEST_F(MainWindow, AFailedSerialOpenSaysWhyAndWhatToDoAndLeavesOpenUsable) {
+  // A port another program holds: this test takes the lock an opening asks for.
+  PtyPair held;
+  const int holder = ::open(held.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const struct {
+    std::string port;
+    std::string reason;
+    const char* nextStep;
+  } cases[] = {
+      {"/nonexistent/quillon-tty", "No such file or directory", texts::kSerialGoneNextStep},
+      {held.SlavePath(), "Device or resource busy", texts::kSerialBusyNextStep},
+  };
   OpenWindow();
-  ChooseSerialPort("/nonexistent/quillon-tty");
-  C().connect->click();
-  EXPECT_EQ(messages, Strings{"Open Serial Port Failed!"});
-  EXPECT_TRUE(C().connect->isEnabled());
-  EXPECT_TRUE(C().comList->isEnabled());
-  EXPECT_FALSE(C().disconnect->isEnabled());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    Register(c.port);
+    messages.clear();
+    C().logBox->clear();
+    ChooseSerialPort(c.port);
+    C().connect->click();
+    // What the command line says for the same port, word for word.
+    const std::string expected = "Open Serial Port Failed! " + c.port + ": " + c.reason + "." + c.nextStep;
+    EXPECT_EQ(messages, Strings{expected});
+    EXPECT_TRUE(C().logBox->toPlainText().contains(QString::fromStdString(expected)));
+    EXPECT_TRUE(C().connect->isEnabled());
+    EXPECT_TRUE(C().comList->isEnabled());
+    EXPECT_FALSE(C().disconnect->isEnabled());
+  }
+  ::close(holder);
 }
 
 TEST_F(MainWindow, APortRefusedToTheAccountNamesTheDialoutGroup) {
@@ -161,7 +190,8 @@ TEST_F(MainWindow, AFailedUsbOrBluetoothOpenEndsWithItsSummary) {
     QRadioButton* CQuillonDlg::Controls::*button;
     const char* summary;
   };
-  for (const Case& c : {Case{&CQuillonDlg::Controls::usb, "Open USB Port Failed!"},
+  for (const Case& c : {Case{&CQuillonDlg::Controls::usb,
+                             "Open USB Port Failed! No USB printer with VID 0000 and PID 0000 is connected."},
                         Case{&CQuillonDlg::Controls::bt, "Connect to bluetooth device failed!"}}) {
     SCOPED_TRACE(c.summary);
     ResetPortRegistryForTests();
@@ -172,6 +202,7 @@ TEST_F(MainWindow, AFailedUsbOrBluetoothOpenEndsWithItsSummary) {
     // The link's own messages, if any, come first; the summary is always the last.
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), c.summary);
+    EXPECT_TRUE(C().logBox->toPlainText().contains(QString::fromLatin1(c.summary)));
     EXPECT_TRUE(C().connect->isEnabled());
     EXPECT_FALSE(C().disconnect->isEnabled());
   }
@@ -383,6 +414,48 @@ TEST_F(MainWindow, ALongHomePageIsCutToItsRoomAndTheWindowStillFitsTheScreen) {
   shown.setHtml(link->text());
   EXPECT_EQ(shown.toPlainText(), full);
   EXPECT_EQ(link->toolTip(), "home page");
+}
+
+TEST_F(MainWindow, TheMainActionsAnswerTheirAltKeysOnEveryPage) {
+  OpenWindow();
+  dlg->activateWindow();
+  QApplication::setActiveWindow(dlg.get());
+  const auto* params = static_cast<CDlgPageParamSet*>(dlg->Pages().paramSet);
+  const auto* upgrade = static_cast<CDlgPageUpdate*>(dlg->Pages().update);
+  const auto* tests = static_cast<CDlgPageTest*>(dlg->Pages().test);
+  const struct {
+    int tab;
+    std::function<QPushButton*()> button;
+    Qt::Key key;
+  } cases[] = {
+      {0, [&] { return C().connect; }, Qt::Key_O},
+      {0, [&] { return params->Ctl().set; }, Qt::Key_S},
+      {0, [&] { return params->Ctl().setDefault; }, Qt::Key_D},
+      {1, [&] { return upgrade->Ctl().logoStart; }, Qt::Key_D},
+      {2, [&] { return tests->Ctl().start; }, Qt::Key_A},
+      {2, [&] { return tests->Ctl().stop; }, Qt::Key_E},
+      {2, [&] { return tests->Ctl().send; }, Qt::Key_N},
+      {2, [&] { return tests->Ctl().clear; }, Qt::Key_L},
+  };
+  for (const auto& c : cases) {
+    C().sheet->setCurrentIndex(c.tab);
+    Pump();
+    QPushButton* button = c.button();
+    ASSERT_NE(button, nullptr);
+    SCOPED_TRACE(Shown(button->text()).toStdString());
+    int clicks = 0;
+    const auto counted = QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get();
+    QKeyEvent press(QEvent::KeyPress, c.key, Qt::AltModifier);
+    QKeyEvent release(QEvent::KeyRelease, c.key, Qt::AltModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+    Pump();
+    EXPECT_EQ(clicks, 1);
+    QObject::disconnect(counted);
+  }
+  // Open's key leaves the caption as specified.
+  EXPECT_EQ(Shown(C().connect->text()), "Open");
 }
 
 TEST_F(MainWindow, TheIdBoxesLookLikeTextThatCannotBeEdited) {
