@@ -21,6 +21,7 @@
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -290,6 +291,34 @@ void CQuillonDlg::FitOnScreen() {
   if (!where) return;
   const QSize room = where->availableGeometry().size();
   resize(std::min(width(), room.width()), std::min(height(), room.height()));
+}
+
+void CQuillonDlg::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (frameWatch_) return;
+  // The window manager adds its frame after the window is shown, and only then does the
+  // title bar push the bottom off a small screen. Looked at for a moment after the first
+  // show only: a window the user moves off the screen later stays where it was put.
+  frameWatch_ = new QTimer(this);
+  frameWatch_->setInterval(50);
+  connect(frameWatch_, &QTimer::timeout, this, [this, left = 40]() mutable {
+    if (--left <= 0 || KeepFrameOnScreen()) frameWatch_->stop();
+  });
+  frameWatch_->start();
+}
+
+bool CQuillonDlg::KeepFrameOnScreen() {
+  const QScreen* where = screen();
+  const QRect frame = frameGeometry();
+  if (!where || frame == geometry()) return false;  // not framed yet
+  const QRect room = where->availableGeometry();
+  if (room.contains(frame)) return true;
+  const QSize border = frame.size() - size();
+  resize(size().boundedTo(room.size() - border));
+  const QRect fitted = frameGeometry();
+  move(std::clamp(fitted.x(), room.left(), std::max(room.left(), room.right() + 1 - fitted.width())),
+       std::clamp(fitted.y(), room.top(), std::max(room.top(), room.bottom() + 1 - fitted.height())));
+  return true;
 }
 
 void CQuillonDlg::BuildMenus() {

@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QSocketNotifier;
 class QTabWidget;
+class QTimer;
 
 namespace quillon {
 
@@ -92,6 +93,7 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
@@ -99,6 +101,9 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   void LoadConfiguration(const std::string& configFile);
   void SetUpHomePage();
   void FitOnScreen();
+  // Once the window manager has framed the window: frame and all within the screen. True
+  // when the frame is known (and now fits).
+  bool KeepFrameOnScreen();
   void WatchDeviceChanges();
 
   void SelectLink(int kind);
@@ -132,6 +137,7 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   QMenu* toolsMenu_ = nullptr;
   CDiagnosticLogWindow* logWindow_ = nullptr;
   QSocketNotifier* deviceNotifier_ = nullptr;
+  QTimer* frameWatch_ = nullptr;
   bool linkBusy_ = false;
   // Holds the link choice, the port settings and the connection buttons.
   QWidget* connectionArea_ = nullptr;
