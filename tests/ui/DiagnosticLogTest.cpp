@@ -73,7 +73,7 @@ TEST_F(DiagnosticLog, SaveAsGivesANameWithoutAnExtensionTheTxtOne) {
     auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
     if (!files) return;
     files->selectFile(typed);
-    files->accept();
+    static_cast<QDialog*>(files)->accept();
     answered = true;
   });
   save->click();

@@ -21,6 +21,7 @@
 #include <tuple>
 
 #include "app/ui/AppTexts.h"
+#include "app/ui/ComPortCombo.h"
 #include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "base/ui/QtLogBox.h"
