@@ -582,10 +582,11 @@ void CQuillonDlg::ApplyPortState(int message) {
 
 void CQuillonDlg::ApplyLinkClaim() {
   const bool busy = g_linkOwnership.Claimed();
-  if (!busy) ShowLinkLoss();
   // The controls inside keep their own state (the port state table) and show it again
   // once the area is enabled.
   connectionArea_->setEnabled(!busy);
+  // Only once the area is enabled again do its controls tell their own state.
+  if (!busy) ShowLinkLoss();
   for (CToolPage* page : pages_.InTabOrder())
     if (page) page->SetLinkBusy(busy);
   emit linkBusyChanged(busy);

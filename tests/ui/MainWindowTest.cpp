@@ -29,6 +29,10 @@
 #include "tests/support/Pty.h"
 #include "tests/ui/UiTestSupport.h"
 
+// Qt Gui's own entry for a key as the window system delivers it (what Qt Test calls too).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
+
 namespace quillon::test {
 namespace {
 
@@ -96,8 +100,8 @@ TEST_F(MainWindow, StartsOnTheSerialLinkAt115200WithOpenEnabledAndNoConfiguratio
   EXPECT_EQ(titles, QStringList({" Set parameters ", " Upgrade ", " Testing ", " Help "}));
   EXPECT_EQ(C().linkGroup->title(), "Select Port Type");
   EXPECT_EQ(C().portGroup->title(), "Set Port");
-  EXPECT_EQ(C().connect->text(), "Open");
-  EXPECT_EQ(C().disconnect->text(), "Close");
+  EXPECT_EQ(Shown(C().connect->text()), "Open");
+  EXPECT_EQ(Shown(C().disconnect->text()), "Close");
   EXPECT_TRUE(messages.empty());
 }
 
@@ -446,10 +450,8 @@ TEST_F(MainWindow, TheMainActionsAnswerTheirAltKeysOnEveryPage) {
     int clicks = 0;
     const auto counted = QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
     QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get();
-    QKeyEvent press(QEvent::KeyPress, c.key, Qt::AltModifier);
-    QKeyEvent release(QEvent::KeyRelease, c.key, Qt::AltModifier);
-    QApplication::sendEvent(target, &press);
-    QApplication::sendEvent(target, &release);
+    // As the window system delivers a key: shortcuts and mnemonics get it first.
+    qt_sendShortcutOverrideEvent(target, 0, c.key, Qt::AltModifier);
     Pump();
     EXPECT_EQ(clicks, 1);
     QObject::disconnect(counted);

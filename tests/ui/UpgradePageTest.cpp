@@ -575,9 +575,9 @@ TEST_F(UpgradePage, CaptionsAndStartState) {
   EXPECT_EQ(P().langLoad->text(), "Loading pack");
   EXPECT_EQ(P().firmwareLoad->text(), "Loading pack");
   EXPECT_EQ(P().logoLoad->text(), "Loading Logo file");
-  EXPECT_EQ(P().langStart->text(), "Upgrade");
-  EXPECT_EQ(P().firmwareStart->text(), "Upgrade");
-  EXPECT_EQ(P().logoStart->text(), "Download");
+  EXPECT_EQ(Shown(P().langStart->text()), "Upgrade");
+  EXPECT_EQ(Shown(P().firmwareStart->text()), "Upgrade");
+  EXPECT_EQ(Shown(P().logoStart->text()), "Download");
   EXPECT_EQ(P().logoNoLabel->text(), "Logo No:");
   ASSERT_EQ(page->LogoNoList()->count(), 2);
   EXPECT_EQ(page->LogoNoList()->itemText(0), "1");
@@ -661,7 +661,7 @@ TEST_P(UpgradeJobEnd, TheStatusLineTellsHowTheJobEnded) {
     EXPECT_EQ(messages[0].rfind("CSerialPort::Read", 0), 0u) << messages[0];
     EXPECT_NE(messages[0].find(texts::kLinkLostNextStep), std::string::npos) << messages[0];
     // The link controls show the truth: closed, ready to open again, the dead port gone.
-    EXPECT_TRUE(C().connect->isEnabled());
+    EXPECT_TRUE(PumpUntil([this] { return C().connect->isEnabled(); }, 2000));
     EXPECT_FALSE(C().disconnect->isEnabled());
     EXPECT_TRUE(C().comList->isEnabled());
     EXPECT_TRUE(C().baudList->isEnabled());
