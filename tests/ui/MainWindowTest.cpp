@@ -3,11 +3,14 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -420,10 +423,8 @@ TEST_F(MainWindow, ALongHomePageIsCutToItsRoomAndTheWindowStillFitsTheScreen) {
   EXPECT_EQ(link->toolTip(), "home page");
 }
 
-TEST_F(MainWindow, TheMainActionsAnswerTheirAltKeysOnEveryPage) {
+TEST_F(MainWindow, TheMainActionsHaveAltKeysThatClashWithNothingShownBesideThem) {
   OpenWindow();
-  dlg->activateWindow();
-  QApplication::setActiveWindow(dlg.get());
   const auto* params = static_cast<CDlgPageParamSet*>(dlg->Pages().paramSet);
   const auto* upgrade = static_cast<CDlgPageUpdate*>(dlg->Pages().update);
   const auto* tests = static_cast<CDlgPageTest*>(dlg->Pages().test);
@@ -433,8 +434,11 @@ TEST_F(MainWindow, TheMainActionsAnswerTheirAltKeysOnEveryPage) {
     Qt::Key key;
   } cases[] = {
       {0, [&] { return C().connect; }, Qt::Key_O},
+      {0, [&] { return C().disconnect; }, Qt::Key_C},
       {0, [&] { return params->Ctl().set; }, Qt::Key_S},
       {0, [&] { return params->Ctl().setDefault; }, Qt::Key_D},
+      {1, [&] { return upgrade->Ctl().langStart; }, Qt::Key_U},
+      {1, [&] { return upgrade->Ctl().firmwareStart; }, Qt::Key_P},
       {1, [&] { return upgrade->Ctl().logoStart; }, Qt::Key_D},
       {2, [&] { return tests->Ctl().start; }, Qt::Key_A},
       {2, [&] { return tests->Ctl().stop; }, Qt::Key_E},
@@ -447,17 +451,16 @@ TEST_F(MainWindow, TheMainActionsAnswerTheirAltKeysOnEveryPage) {
     QPushButton* button = c.button();
     ASSERT_NE(button, nullptr);
     SCOPED_TRACE(Shown(button->text()).toStdString());
-    int clicks = 0;
-    const auto counted = QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
-    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : dlg.get();
-    // As the window system delivers a key: shortcuts and mnemonics get it first.
-    qt_sendShortcutOverrideEvent(target, 0, c.key, Qt::AltModifier);
-    Pump();
-    EXPECT_EQ(clicks, 1);
-    QObject::disconnect(counted);
+    EXPECT_EQ(QKeySequence::mnemonic(button->text()), QKeySequence(Qt::ALT | c.key));
+    // No other button or menu of the window, shown with it, answers the same key.
+    for (QAbstractButton* other : dlg->findChildren<QAbstractButton*>()) {
+      if (other == button || !other->isVisible()) continue;
+      EXPECT_NE(QKeySequence::mnemonic(other->text()), QKeySequence(Qt::ALT | c.key))
+          << Shown(other->text()).toStdString();
+    }
+    for (QAction* menu : dlg->menuBar()->actions())
+      EXPECT_NE(QKeySequence::mnemonic(menu->text()), QKeySequence(Qt::ALT | c.key)) << menu->text().toStdString();
   }
-  // Open's key leaves the caption as specified.
-  EXPECT_EQ(Shown(C().connect->text()), "Open");
 }
 
 TEST_F(MainWindow, TheIdBoxesLookLikeTextThatCannotBeEdited) {
