@@ -51,6 +51,26 @@ bool LinkAtUpgradeRate(Link& link) {
   return true;
 }
 
+// After a firmware attempt the printer is back in its normal mode at the rate it was set to:
+// a link left at the upgrade rate would garble every later console line and Set.
+void RestoreLinkRate(Link& link, std::uint32_t baud) {
+  if (baud == 0 || link.Kind() != PORT_COMM) return;
+  CVirtualPort* port = link.Port();
+  LineSettings line;
+  const bool open = port && port->IsOpen();
+  if (open) port->GetLineSettings(line);
+  if (link.Baud() == baud && (!open || line.BaudRate == baud)) return;
+  link.SetBaud(baud);
+  if (open && line.BaudRate != baud) {
+    link.Close();
+    link.Open();
+  }
+  char text[160];
+  std::snprintf(text, sizeof text, texts::kRateRestored, static_cast<unsigned>(baud));
+  link.Trace(text);
+  link.Ui().PostMainMessage(WM_BAUD_CHANGED, baud);
+}
+
 constexpr JobKind kLangPack{texts::kOpenFailedUpgrade, texts::kPackDownloaded, true, nullptr};
 constexpr JobKind kFirmware{texts::kOpenFailedUpgrade, texts::kFirmwareDownloaded, false, LinkAtUpgradeRate};
 constexpr JobKind kLogo{texts::kOpenFailedLogo, texts::kPackDownloaded, true, nullptr};
@@ -71,6 +91,15 @@ std::string Format(const char* format, int a, int b = 0) {
 int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& commandLine) {
   Link& link = *job.link;
   DownloadOutcome outcome;
+  auto finish = [&](int result) {
+    try {
+      RestoreLinkRate(link, job.restoreBaud);
+    } catch (const std::exception&) {
+      // The link stays closed; the next action opens it at the restored rate.
+    }
+    if (job.onDone) job.onDone(outcome);
+    return result;
+  };
   auto fail = [&] {
     link.Trace(kDownloadError);
     if (kind.resetBarOnFailure && job.progress) job.progress->SetPos(0);
@@ -80,8 +109,7 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
     if (!link.Open() || (kind.prepareLink && !kind.prepareLink(link))) {
       link.Ui().ShowMessage(kind.openFailure);
       outcome.message = kind.openFailure;
-      if (job.onDone) job.onDone(outcome);
-      return -1;
+      return finish(-1);
     }
     outcome.linkOpened = true;
     const std::uint8_t* bytes = job.image ? job.image->data() : nullptr;
@@ -107,8 +135,7 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
     fail();
   }
   if (!outcome.success) outcome.linkLost = LinkClosed(link);
-  if (job.onDone) job.onDone(outcome);
-  return 0;
+  return finish(0);
 }
 
 }  // namespace

@@ -38,6 +38,9 @@ struct DownloadJob {
   std::shared_ptr<ProgressBar> progress;  // may be null
   std::string langFileName;               // language pack: sent without its directory
   int logoIndex = 0;                      // logo: index in the Logo No. list, -1 = none chosen
+  // Firmware: the rate the link had before it was set to the upgrade rate; the job puts the
+  // link back to it at its end, whatever the outcome. 0 leaves the rate as the job left it.
+  std::uint32_t restoreBaud = 0;
   // Stands for WM_DOWNLOAD_DONE: called once on every way out of a started job, after any
   // message box, from the worker thread.
   std::function<void(const DownloadOutcome&)> onDone;

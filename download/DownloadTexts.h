@@ -9,6 +9,8 @@ inline constexpr const char* kPackDownloaded = "download OK! Transmit %d bytes."
 inline constexpr const char* kFirmwareDownloaded = "Bin file download OK! Transmit %d bytes.";
 inline constexpr const char* kReopenAtUpgradeRate =
     "The serial link runs at %u baud: reopening it at %u for the firmware download.";
+inline constexpr const char* kRateRestored =
+    "The serial link is back at %u baud, the rate it had before the firmware download.";
 inline constexpr const char* kDownloadBusy =
     "Another download is still running. Wait until it has ended, then start again.";
 // Loading a language pack or firmware file, in the upgrade page's words.

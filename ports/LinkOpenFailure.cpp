@@ -1,6 +1,9 @@
 #include "ports/LinkOpenFailure.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <iterator>
 
 #include "base/AppConfig.h"
 #include "ports/PortTexts.h"
@@ -26,13 +29,29 @@ std::string UsbNoAccess(Link& link) {
   return why;
 }
 
+// After the system's reason for a port that is held elsewhere or gone: what to do about it.
+const char* SerialNextStep(std::uint32_t error) {
+#ifdef _WIN32
+  // ERROR_ACCESS_DENIED is how Windows says another program holds a COM port.
+  constexpr std::uint32_t kBusy[] = {5, 32};       // ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION
+  constexpr std::uint32_t kGone[] = {2, 3, 1167};  // FILE_NOT_FOUND, PATH_NOT_FOUND, DEVICE_NOT_CONNECTED
+#else
+  constexpr std::uint32_t kBusy[] = {EBUSY};
+  constexpr std::uint32_t kGone[] = {ENOENT, ENODEV, ENXIO};
+#endif
+  if (std::find(std::begin(kBusy), std::end(kBusy), error) != std::end(kBusy)) return texts::kSerialBusyNextStep;
+  if (std::find(std::begin(kGone), std::end(kGone), error) != std::end(kGone)) return texts::kSerialGoneNextStep;
+  return "";
+}
+
 std::string SerialFailure(Link& link) {
   if (link.Name().empty()) return {};  // "Please set COM port first！" said it
   std::string text = std::string(texts::kSerialOpenFailed) + " " + link.Name();
   const std::uint32_t error = SerialOpenError(link);
   if (error == 0) return text;
   text += ": " + CSerialException(error).ErrorMessage();
-  if (const std::string hint = SerialPermissionHint(error); !hint.empty()) text += "." + hint;
+  if (const std::string hint = SerialPermissionHint(error); !hint.empty()) return text + "." + hint;
+  if (const char* next = SerialNextStep(error); *next) text += std::string(".") + next;
   return text;
 }
 

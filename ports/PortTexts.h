@@ -20,6 +20,13 @@ inline constexpr const char* kUsbNoAccessFormat =
 inline constexpr const char* kSerialNoAccess =
     " This account has no permission to use the port: add it to the group dialout"
     " (sudo usermod -aG dialout $USER), then log out and in again.";
+// What to do about a serial port that another program holds, or that is not there.
+inline constexpr const char* kSerialBusyNextStep =
+    " Another program is using the port: close it (a terminal, a modem manager, another Quillon), then open the"
+    " port again.";
+inline constexpr const char* kSerialGoneNextStep =
+    " The port is not there: plug the printer's cable in again, then choose the port anew from the refreshed"
+    " list.";
 inline constexpr const char* kUsbNotFoundFormat = " No USB printer with VID %04X and PID %04X is connected.";
 
 // Serial.

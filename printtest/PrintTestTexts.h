@@ -9,4 +9,17 @@ inline constexpr const char* kHexInputOnly =
 // In the console's history, where the hex bytes sent would have gone.
 inline constexpr const char* kConsoleSendError = "Send Error!";
 
+// In the console's history and the diagnostic log, after each test button.
+inline constexpr const char* kSelfTestSent = "Self-test: the printer was asked to print its self-test page.";
+inline constexpr const char* kAgingStartedFormat = "Production test started: one test page every %d minute(s).";
+inline constexpr const char* kAgingStopped = "Production test stopped.";
+inline constexpr const char* kTestNotSentFormat = "%s not sent: %s";
+inline constexpr const char* kSelfTestName = "Self-test";
+inline constexpr const char* kAgingStartName = "Production test start";
+inline constexpr const char* kAgingStopName = "Production test stop";
+inline constexpr const char* kNotOpenedReason = "the link could not be opened.";
+inline constexpr const char* kBusyReason = "the port was busy.";
+inline constexpr const char* kBadIntervalReason = "no interval of 1 to 60 minutes was chosen.";
+inline constexpr const char* kWriteFailedReason = "the printer did not take the whole line.";
+
 }  // namespace quillon::texts

@@ -17,10 +17,13 @@ class CommandValueValidator : public QValidator {
       : QValidator(parent), what_(what), line_(line) {}
 
   State validate(QString& input, int& pos) const override;
+  // Why the last refused text was refused; empty while nothing was.
+  const QString& LastRefusal() const { return lastRefusal_; }
 
  private:
   cmd::CommandValue what_;
   LineBuilder line_;
+  mutable QString lastRefusal_;
 };
 
 }  // namespace quillon

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "base/ui/QtLogBox.h"
@@ -48,6 +49,10 @@ CDiagnosticLogWindow::CDiagnosticLogWindow(QtLogBox* log, QWidget* parent)
     view_->clear();
   });
   connect(close, &QPushButton::clicked, this, &QWidget::close);
+  // A tool window closes with Escape, as a dialog does.
+  auto* escape = new QShortcut(QKeySequence::Cancel, this);
+  escape->setContext(Qt::WidgetWithChildrenShortcut);
+  connect(escape, &QShortcut::activated, this, &QWidget::close);
   connect(log_, &QtLogBox::textAppended, this, [this](const QString& text) {
     if (!isVisible()) return;
     QTextCursor cursor(view_->document());
@@ -75,10 +80,14 @@ void CDiagnosticLogWindow::showEvent(QShowEvent* event) {
 }
 
 void CDiagnosticLogWindow::OnSave() {
-  const QString path =
-      QFileDialog::getSaveFileName(this, QStringLiteral("Save Diagnostic Log"), QStringLiteral("quillon-log.txt"),
-                                   QStringLiteral("Text files (*.txt);;All files (*)"));
-  if (path.isEmpty()) return;
+  QFileDialog dialog(this, QStringLiteral("Save Diagnostic Log"), QString(),
+                     QStringLiteral("Text files (*.txt);;All files (*)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // A name typed without an extension is still a text file to whoever opens it later.
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.selectFile(QStringLiteral("quillon-log.txt"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  const QString path = dialog.selectedFiles().first();
   QString error;
   if (!SaveTextFile(path, log_->toPlainText(), &error))
     QMessageBox::warning(this, windowTitle(), QStringLiteral("Could not save the log to %1: %2").arg(path, error));

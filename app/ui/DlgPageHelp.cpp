@@ -4,10 +4,14 @@
 #include <QVBoxLayout>
 
 #include "app/ui/HelpText.h"
+#include "download/ui/DlgPageUpdate.h"
 
 namespace quillon {
 
-CDlgPageHelp::CDlgPageHelp(QWidget* parent) : CToolPage(parent) {}
+CDlgPageHelp::CDlgPageHelp(QWidget* parent) : CToolPage(parent) {
+  // The guide never touches the link: it stays open to read while a job runs.
+  setProperty(kStaysUsableDuringJobs, true);
+}
 
 bool CDlgPageHelp::OnInitPage() {
   const auto text = LoadHelpText();

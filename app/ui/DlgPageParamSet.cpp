@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
+#include "app/ui/AppTexts.h"
 #include "app/ui/CommandValueValidator.h"
 #include "base/AppConfig.h"
 #include "base/ui/QtLogBox.h"
@@ -26,6 +28,17 @@ namespace {
 constexpr int kDefaultBaudEntry = 5;  // "115200"
 
 QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+namespace {
+
+// A refused paste would vanish without a word: the box says why, where the user looks.
+void ExplainRefusal(QLineEdit* box) {
+  const auto* validator = dynamic_cast<const CommandValueValidator*>(box->validator());
+  if (!validator || validator->LastRefusal().isEmpty()) return;
+  QToolTip::showText(box->mapToGlobal(QPoint(0, box->height())), validator->LastRefusal(), box);
+}
 
 }  // namespace
 
@@ -97,6 +110,11 @@ void CDlgPageParamSet::BuildControls() {
   c.set->setDefault(true);
   c.setDefault = new QPushButton(this);
   connect(c.set, &QPushButton::clicked, this, &CDlgPageParamSet::OnSet);
+  // A tab page has no dialog to carry Enter to its default button; the text boxes do it.
+  for (QLineEdit* box : {c.deviceBox, c.pinBox}) {
+    connect(box, &QLineEdit::returnPressed, c.set, &QPushButton::click);
+    connect(box, &QLineEdit::inputRejected, this, [box] { ExplainRefusal(box); });
+  }
   connect(c.setDefault, &QPushButton::clicked, this, &CDlgPageParamSet::OnSetDefault);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -131,8 +149,8 @@ void CDlgPageParamSet::FillLanguageList() {
 void CDlgPageParamSet::RefreshLanguage() {
   if (!m_bInitDone) return;
   Controls& c = ctl_;
-  c.set->setText(QStringLiteral("Set"));
-  c.setDefault->setText(QStringLiteral("Set Default"));
+  c.set->setText(QStringLiteral("&Set"));
+  c.setDefault->setText(QStringLiteral("Set &Default"));
   c.paramGroup->setTitle(QStringLiteral("Set Parameters"));
   c.baudLabel->setText(QStringLiteral("Baudrate"));
   c.deviceLabel->setText(QStringLiteral("Device"));

@@ -4,6 +4,10 @@
 #include <QMessageBox>
 #include <QThread>
 
+#include <string_view>
+
+#include "app/ui/AppTexts.h"
+#include "ports/PortTexts.h"
 #include "ports/ui/DlgRemoteDevSelect.h"
 
 namespace quillon {
@@ -46,7 +50,18 @@ void QtUserInterface::RunOnUiThread(const std::function<void()>& f) {
   QMetaObject::invokeMethod(this, f, Qt::BlockingQueuedConnection);
 }
 
-void QtUserInterface::ShowMessage(const std::string& text) {
+std::string WithNextStep(const std::string& text) {
+  // The port's own read failure is kept word for word; what to do follows it.
+  const std::string_view format = texts::kSerialReadFailedFormat;
+  const std::string_view lead = format.substr(0, format.find('%'));
+  if (text.compare(0, lead.size(), lead) != 0) return text;
+  std::string shown = text;
+  while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r')) shown.pop_back();
+  return shown + "\n\n" + texts::kLinkLostNextStep;
+}
+
+void QtUserInterface::ShowMessage(const std::string& message) {
+  const std::string text = WithNextStep(message);
   RunOnUiThread([&] {
     if (messageSink_) {
       messageSink_(text);

@@ -21,6 +21,9 @@ class MainMessageHandler {
 // Message boxes carry the program's name, as the platform's do.
 inline constexpr const char* kMessageBoxTitle = "Quillon";
 
+// A message as the box shows it: a port failure that means the link is gone gets what to do next.
+std::string WithNextStep(const std::string& text);
+
 class QtUserInterface final : public QObject, public IUserInterface {
   Q_OBJECT
 

@@ -17,15 +17,18 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSocketNotifier>
 #include <QTabWidget>
 #include <QThread>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <iostream>
 
 #include "app/ui/AboutDlg.h"
+#include "app/ui/AppTexts.h"
 #include "app/ui/ComPortCombo.h"
 #include "app/ui/DiagnosticLogWindow.h"
 #include "app/ui/ElidedLinkLabel.h"
@@ -35,8 +38,10 @@
 #include "base/LogLine.h"
 #include "base/ui/QtLogBox.h"
 #include "download/DownloadJob.h"
+#include "download/ui/DlgPageUpdate.h"
 #include "ports/LinkOpenFailure.h"
 #include "ports/PortRegistry.h"
+#include "ports/PortTexts.h"
 #include "ports/bluetooth/BthPort.h"
 #include "ports/hid/DeviceChange.h"
 #include "ports/hid/HidHotplugMonitor.h"
@@ -49,6 +54,19 @@ namespace quillon {
 CQuillonDlg* g_pMainDlg = nullptr;
 
 namespace {
+
+// A page taller or wider than the room the window has scrolls, instead of pushing the window
+// past the screen, and a page built on its first visit cannot grow the window.
+QWidget* Scrolling(QWidget* page) {
+  auto* area = new QScrollArea;
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setWidget(page);
+  // The page's own background shows through, as it did on the tab.
+  area->viewport()->setAutoFillBackground(false);
+  page->setAutoFillBackground(false);
+  return area;
+}
 
 constexpr const char* kWindowTitle = "Mini-Printer Tool (V2015.03.12)";
 constexpr const char* kBaudRates[] = {"9600", "14400", "19200", "38400", "57600", "115200", "4800", "1200"};
@@ -92,7 +110,7 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
   setWindowTitle(QString::fromLatin1(kWindowTitle));
 
   pages_ = options.makePages ? options.makePages(ctl_.sheet) : CreateToolPages(ctl_.sheet);
-  for (CToolPage* page : pages_.InTabOrder()) ctl_.sheet->addTab(page, QString());
+  for (CToolPage* page : pages_.InTabOrder()) ctl_.sheet->addTab(Scrolling(page), QString());
   ctl_.sheet->setCurrentIndex(0);
   SetTabTitles(false);
   SetCaptions();
@@ -136,6 +154,12 @@ CQuillonDlg::~CQuillonDlg() {
 }
 
 void CQuillonDlg::closeEvent(QCloseEvent* event) {
+  // Closing gives up a running download: a firmware or a pack cut short is worth a question.
+  auto* upgrade = dynamic_cast<CDlgPageUpdate*>(pages_.update);
+  if (upgrade && !WaitForDownloadsToEnd(0) && !upgrade->ConfirmAbandon(true)) {
+    event->ignore();
+    return;
+  }
   // The window stays up, with the wait cursor, until the transfer has stopped.
   StopRunningDownload();
   QMainWindow::closeEvent(event);
@@ -269,6 +293,34 @@ void CQuillonDlg::FitOnScreen() {
   resize(std::min(width(), room.width()), std::min(height(), room.height()));
 }
 
+void CQuillonDlg::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (frameWatch_) return;
+  // The window manager adds its frame after the window is shown, and only then does the
+  // title bar push the bottom off a small screen. Looked at for a moment after the first
+  // show only: a window the user moves off the screen later stays where it was put.
+  frameWatch_ = new QTimer(this);
+  frameWatch_->setInterval(50);
+  connect(frameWatch_, &QTimer::timeout, this, [this, left = 40]() mutable {
+    if (--left <= 0 || KeepFrameOnScreen()) frameWatch_->stop();
+  });
+  frameWatch_->start();
+}
+
+bool CQuillonDlg::KeepFrameOnScreen() {
+  const QScreen* where = screen();
+  const QRect frame = frameGeometry();
+  if (!where || frame == geometry()) return false;  // not framed yet
+  const QRect room = where->availableGeometry();
+  if (room.contains(frame)) return true;
+  const QSize border = frame.size() - size();
+  resize(size().boundedTo(room.size() - border));
+  const QRect fitted = frameGeometry();
+  move(std::clamp(fitted.x(), room.left(), std::max(room.left(), room.right() + 1 - fitted.width())),
+       std::clamp(fitted.y(), room.top(), std::max(room.top(), room.bottom() + 1 - fitted.height())));
+  return true;
+}
+
 void CQuillonDlg::BuildMenus() {
   toolsMenu_ = menuBar()->addMenu(QStringLiteral("&Tools"));
   QAction* log = toolsMenu_->addAction(QStringLiteral("Diagnostic &Log..."));
@@ -315,9 +367,10 @@ void CQuillonDlg::SetCaptions() {
   ctl_.linkGroup->setTitle(QStringLiteral("Select Port Type"));
   ctl_.portGroup->setTitle(QStringLiteral("Set Port"));
   ctl_.baudLabel->setText(QStringLiteral("Baudrate"));
-  ctl_.connect->setText(QStringLiteral("Open"));
-  ctl_.disconnect->setText(QStringLiteral("Close"));
-  ctl_.refresh->setText(QStringLiteral("Refresh Devices"));
+  // The specified captions, with a key each for the keyboard.
+  ctl_.connect->setText(QStringLiteral("&Open"));
+  ctl_.disconnect->setText(QStringLiteral("&Close"));
+  ctl_.refresh->setText(QStringLiteral("&Refresh Devices"));
 }
 
 void CQuillonDlg::ApplyLanguage() {
@@ -384,8 +437,7 @@ void CQuillonDlg::OnConnect() {
       } else {
         c.connect->setEnabled(true);
         c.disconnect->setEnabled(false);
-        // A port the system refuses to this account says how to get access.
-        ui_.ShowMessage("Open Serial Port Failed!" + LinkAccessHint(ActiveLink()));
+        ReportOpenFailure(texts::kSerialOpenFailed);
       }
       return;
     }
@@ -399,12 +451,20 @@ void CQuillonDlg::OnConnect() {
       }
       c.connect->setEnabled(!open);
       c.disconnect->setEnabled(open);
-      if (usb) ui_.ShowMessage(open ? "Open USB Port OK!" : "Open USB Port Failed!" + LinkAccessHint(ActiveLink()));
-      else ui_.ShowMessage(open ? "Connect to bluetooth device ok!" : "Connect to bluetooth device failed!");
+      if (open) ui_.ShowMessage(usb ? "Open USB Port OK!" : "Connect to bluetooth device ok!");
+      else ReportOpenFailure(usb ? texts::kUsbOpenFailed : texts::kBluetoothOpenFailed);
       return;
     }
     default: return;
   }
+}
+
+void CQuillonDlg::ReportOpenFailure(const char* summary) {
+  // The same reason and next step as the command line gives, and a trace of it.
+  std::string text = LinkOpenFailure(ActiveLink());
+  if (text.empty()) text = summary;
+  AppendLogLine(text);
+  ui_.ShowMessage(text);
 }
 
 void CQuillonDlg::OnDisconnect() {
@@ -434,10 +494,16 @@ void CQuillonDlg::OnRefresh() {
   ctl_.connect->setEnabled(true);
 }
 
-void CQuillonDlg::OnComDropDown() {
+void CQuillonDlg::OnComDropDown() { RefillSerialList(true); }
+
+void CQuillonDlg::RefillSerialList(bool sayWhenNone) {
   std::vector<ComPortInfo> ports;
   if (!EnumerateComPorts(ports)) {
-    ui_.ShowMessage("Can not find any serialport devices!");
+    if (sayWhenNone) {
+      ui_.ShowMessage("Can not find any serialport devices!");
+    } else {
+      ctl_.comList->clear();
+    }
     return;
   }
   CComPortCombo* list = ctl_.comList;
@@ -519,9 +585,23 @@ void CQuillonDlg::ApplyLinkClaim() {
   // The controls inside keep their own state (the port state table) and show it again
   // once the area is enabled.
   connectionArea_->setEnabled(!busy);
+  // Only once the area is enabled again do its controls tell their own state.
+  if (!busy) ShowLinkLoss();
   for (CToolPage* page : pages_.InTabOrder())
     if (page) page->SetLinkBusy(busy);
   emit linkBusyChanged(busy);
+}
+
+void CQuillonDlg::ShowLinkLoss() {
+  // A job that lost its link closed the port without the closing messages: the controls
+  // would still offer Close on a port that is gone.
+  if (!ctl_.disconnect->isEnabled()) return;
+  const CVirtualPort* port = ActiveLink().Port();
+  if (port && port->IsOpen()) return;
+  ApplyPortState(WM_PORT_CLOSED);
+  AppendLogLine(texts::kLinkLostLogLine);
+  // A port that went with the link (an adapter pulled out) is no longer offered.
+  if (g_nPortKind == PORT_COMM) RefillSerialList(false);
 }
 
 void CQuillonDlg::OnBaudChanged(std::uint32_t baud) {

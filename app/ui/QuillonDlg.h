@@ -18,6 +18,7 @@ class QPushButton;
 class QRadioButton;
 class QSocketNotifier;
 class QTabWidget;
+class QTimer;
 
 namespace quillon {
 
@@ -92,6 +93,7 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void BuildControls();
@@ -99,6 +101,9 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   void LoadConfiguration(const std::string& configFile);
   void SetUpHomePage();
   void FitOnScreen();
+  // Once the window manager has framed the window: frame and all within the screen. True
+  // when the frame is known (and now fits).
+  bool KeepFrameOnScreen();
   void WatchDeviceChanges();
 
   void SelectLink(int kind);
@@ -111,6 +116,11 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   void OnAbout();
 
   void ApplyPortState(int message);
+  // After a job gave the link back: a port the job lost shows as closed.
+  void ShowLinkLoss();
+  void RefillSerialList(bool sayWhenNone);
+  // A failed opening: the summary, the reason and what to do, shown and traced.
+  void ReportOpenFailure(const char* summary);
   // Greys out everything that would use the link while a job owns it.
   void ApplyLinkClaim();
   // Cancels a running download and waits for its worker, bounded, while serving what it
@@ -127,6 +137,7 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   QMenu* toolsMenu_ = nullptr;
   CDiagnosticLogWindow* logWindow_ = nullptr;
   QSocketNotifier* deviceNotifier_ = nullptr;
+  QTimer* frameWatch_ = nullptr;
   bool linkBusy_ = false;
   // Holds the link choice, the port settings and the connection buttons.
   QWidget* connectionArea_ = nullptr;

@@ -8,25 +8,43 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
+#include "base/LogLine.h"
 #include "base/PrinterFile.h"
 #include "base/UserInterface.h"
 #include "base/ui/UiThreadRelay.h"
+#include "download/BlockSender.h"
 #include "download/PackFile.h"
 #include "download/ui/DownloadStatus.h"
 #include "download/ui/TextProgressCtrl.h"
 #include "download/ui/WrappedLabel.h"
 #include "logo/LogoFileCheck.h"
+#include "logo/LogoTexts.h"
 #include "logo/ui/DlgLogoPreView.h"
 #include "ports/PortRegistry.h"
 
 namespace quillon {
 namespace {
+
+constexpr std::uint32_t kUpgradeRate = 115200;
+
+bool DefaultConfirmer(QWidget* parent, const QString& question) {
+  QMessageBox box(QMessageBox::Question, QStringLiteral("Quillon"), question, QMessageBox::NoButton, parent);
+  QPushButton* stop = box.addButton(QString::fromLatin1(kStopDownloadCaption), QMessageBox::DestructiveRole);
+  QPushButton* keep = box.addButton(QString::fromLatin1(kKeepDownloadingCaption), QMessageBox::RejectRole);
+  // A stray Enter or Escape keeps the transfer going.
+  box.setDefaultButton(keep);
+  box.setEscapeButton(keep);
+  box.exec();
+  return box.clickedButton() == stop;
+}
 
 QString DefaultFileChooser(QWidget* parent, const FileDialogRequest& request) {
   QFileDialog dialog(parent, request.title);
@@ -71,7 +89,10 @@ class TimedProgress final : public ProgressBar {
 }  // namespace
 
 CDlgPageUpdate::CDlgPageUpdate(QWidget* parent)
-    : CToolPage(parent), chooser_(DefaultFileChooser), relay_(std::make_shared<UiThreadRelay>(this)) {}
+    : CToolPage(parent),
+      chooser_(DefaultFileChooser),
+      confirmer_(DefaultConfirmer),
+      relay_(std::make_shared<UiThreadRelay>(this)) {}
 
 CDlgPageUpdate::~CDlgPageUpdate() {
   relay_->Detach();
@@ -127,8 +148,9 @@ bool CDlgPageUpdate::OnInitPage() {
   grid->addWidget(logoJob_.cancel, 1, 4);
   grid->addWidget(logoJob_.status, 2, 0, 1, 5);
   layout->addStretch(1);
-  // The logo path only ever shows what the preview produced; typing cannot load a logo.
-  ctl_.logoPath->setReadOnly(true);
+  // A path shows only what was loaded and will be sent: the file dialog fills it, typing
+  // cannot, so the box never names one file while another goes out.
+  for (QLineEdit* path : {ctl_.langPath, ctl_.firmwarePath, ctl_.logoPath}) path->setReadOnly(true);
 
   m_progLang = langJob_.bar;
   m_progFirmware = firmwareJob_.bar;
@@ -176,13 +198,14 @@ void CDlgPageUpdate::RefreshLanguage() {
   if (!m_bInitDone) return;
   ctl_.langGroup->setTitle(QStringLiteral("Language Upgrade"));
   ctl_.langLoad->setText(QStringLiteral("Loading pack"));
-  ctl_.langStart->setText(QStringLiteral("Upgrade"));
+  // The specified captions, each start button with a key of its own.
+  ctl_.langStart->setText(QStringLiteral("&Upgrade"));
   ctl_.firmwareGroup->setTitle(QStringLiteral("Firmware Upgrade"));
   ctl_.firmwareLoad->setText(QStringLiteral("Loading pack"));
-  ctl_.firmwareStart->setText(QStringLiteral("Upgrade"));
+  ctl_.firmwareStart->setText(QStringLiteral("U&pgrade"));
   ctl_.logoGroup->setTitle(QStringLiteral("Download NV LOGO"));
   ctl_.logoLoad->setText(QStringLiteral("Loading Logo file"));
-  ctl_.logoStart->setText(QStringLiteral("Download"));
+  ctl_.logoStart->setText(QStringLiteral("&Download"));
   ctl_.logoNoLabel->setText(QStringLiteral("Logo No:"));
 }
 
@@ -209,6 +232,8 @@ void CDlgPageUpdate::UpdateButtons() {
   ctl_.langStart->setEnabled(idle && !ctl_.langPath->text().isEmpty());
   ctl_.firmwareStart->setEnabled(idle && !ctl_.firmwarePath->text().isEmpty());
   ctl_.logoStart->setEnabled(idle);
+  // The job has read the slot already: a new choice would only show a number it does not use.
+  m_cbLogoNo->setEnabled(running_ != DownloadKind::Logo);
   // A group's buffer must not be replaced while its job still reads it.
   ctl_.langLoad->setEnabled(running_ != DownloadKind::LangPack);
   ctl_.firmwareLoad->setEnabled(running_ != DownloadKind::Firmware);
@@ -265,6 +290,8 @@ void CDlgPageUpdate::OnLoadLogo() {
   // No width is chosen here: a BMP keeps to the printer's widths, other pictures are scaled.
   std::string problem = PrinterFileRefusal(file, PrinterFileKind::LogoPicture);
   if (problem.empty()) problem = CheckLogoPicture(file, false);
+  // The check names a file it could open but not read far enough as one it could not open.
+  if (problem == kLogoOpenFailedText && QFile(path).open(QIODevice::ReadOnly)) problem = texts::kBmpTooShort;
   if (!problem.empty()) {
     Ui().ShowMessage(problem);
     return;
@@ -291,8 +318,6 @@ void CDlgPageUpdate::OnStartFirmware() {
     Ui().ShowMessage(texts::kSelectFileToSend);
     return;
   }
-  // Printers in upgrade mode listen at this rate, whatever they were set to before.
-  ActiveLink().SetBaud(115200);
   Start(DownloadKind::Firmware, m_pFirmwareData, m_nFirmwareBlocks);
 }
 
@@ -323,6 +348,13 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
       });
   job.langFileName = m_strLangFileName;
   job.logoIndex = m_cbLogoNo->currentIndex();
+  // Printers in upgrade mode listen at this rate, whatever they were set to before; the job
+  // puts the link back to its own rate when it ends.
+  const std::uint32_t rateBefore = ActiveLink().Baud();
+  if (kind == DownloadKind::Firmware) {
+    job.restoreBaud = rateBefore;
+    ActiveLink().SetBaud(kUpgradeRate);
+  }
   job.onDone = [relay = relay_, this](const DownloadOutcome& outcome) {
     relay->Post([this, outcome] { OnDownloadDone(&outcome); });
   };
@@ -336,6 +368,7 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
   cancelling_ = false;
   UpdateButtons();
   if (!StartDownload(kind, std::move(job))) {
+    ActiveLink().SetBaud(rateBefore);
     running_.reset();
     group.status->clear();
     UpdateButtons();
@@ -345,17 +378,27 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
 }
 
 void CDlgPageUpdate::LockAllButTheLangPackJob() {
-  std::vector<QWidget*> parts{ctl_.langPath, ctl_.firmwareGroup, ctl_.logoGroup};
-  if (QTabWidget* sheet = TabSheet()) {
-    parts.push_back(sheet->tabBar());
-    for (int i = 0; i < sheet->count(); ++i)
-      if (sheet->widget(i) != this) parts.push_back(sheet->widget(i));
-  }
-  for (QWidget* w : parts) {
+  for (QWidget* w : {static_cast<QWidget*>(ctl_.langPath), static_cast<QWidget*>(ctl_.firmwareGroup),
+                     static_cast<QWidget*>(ctl_.logoGroup)}) {
     // What someone else has disabled stays theirs to enable.
     if (w->testAttribute(Qt::WA_ForceDisabled)) continue;
     w->setEnabled(false);
     locked_.emplace_back(w);
+  }
+  QTabWidget* sheet = TabSheet();
+  if (!sheet) return;
+  // The other pages' tabs are greyed one by one, so that a page that cannot touch the link
+  // (the help) stays readable while the pack goes out.
+  for (int i = 0; i < sheet->count(); ++i) {
+    QWidget* tab = sheet->widget(i);
+    if (!tab || tab == this || tab->isAncestorOf(this) || !sheet->isTabEnabled(i)) continue;
+    if (tab->property(kStaysUsableDuringJobs).toBool()) continue;
+    const auto pages = tab->findChildren<QWidget*>();
+    if (std::any_of(pages.begin(), pages.end(),
+                    [](QWidget* w) { return w->property(kStaysUsableDuringJobs).toBool(); }))
+      continue;
+    sheet->setTabEnabled(i, false);
+    lockedTabs_.emplace_back(tab);
   }
 }
 
@@ -363,9 +406,27 @@ void CDlgPageUpdate::Unlock() {
   for (const QPointer<QWidget>& w : locked_)
     if (w) w->setEnabled(true);
   locked_.clear();
+  if (QTabWidget* sheet = TabSheet())
+    for (const QPointer<QWidget>& tab : lockedTabs_)
+      if (tab && sheet->indexOf(tab) >= 0) sheet->setTabEnabled(sheet->indexOf(tab), true);
+  lockedTabs_.clear();
 }
 
+bool CDlgPageUpdate::ConfirmAbandon(bool closing) {
+  // A logo is sent again in seconds; a firmware or a pack cut short leaves the printer waiting.
+  if (!running_ || *running_ == DownloadKind::Logo || cancelling_) return true;
+  const char* question = *running_ == DownloadKind::Firmware ? kAbandonFirmwareQuestion : kAbandonPackQuestion;
+  QString text = QString::fromUtf8(question);
+  text += QStringLiteral("\n\n") + QString::fromUtf8(closing ? kAbandonAndCloseQuestion : kAbandonQuestion);
+  return confirmer_ ? confirmer_(this, text) : true;
+}
+
+void CDlgPageUpdate::SetConfirmer(Confirmer confirmer) { confirmer_ = std::move(confirmer); }
+
 void CDlgPageUpdate::OnCancel(DownloadKind kind) {
+  if (running_ != kind || cancelling_) return;
+  if (!ConfirmAbandon(false)) return;
+  // The job may have ended while the question was open.
   if (running_ != kind || cancelling_) return;
   cancelling_ = true;
   RequestCancel(ActiveLink());
@@ -385,6 +446,7 @@ void CDlgPageUpdate::OnDownloadDone(const DownloadOutcome* outcome) {
   if (running_ && outcome) {
     const JobGroup& group = Group(*running_);
     group.status->setText(QString::fromStdString(DownloadEndText(*running_, *outcome, group.blocks)));
+    if (outcome->sendResult == kSendCancelled) AppendLogLine(kCancelledLogLine);
   }
   running_.reset();
   cancelling_ = false;

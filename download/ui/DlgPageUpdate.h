@@ -35,6 +35,12 @@ struct FileDialogRequest {
 };
 // Returns the chosen existing file, or an empty string when the user cancelled.
 using FileChooser = std::function<QString(QWidget* parent, const FileDialogRequest&)>;
+// Asks whether to go ahead; true = yes.
+using Confirmer = std::function<bool(QWidget* parent, const QString& question)>;
+
+// A tab page (or a widget inside one) with this property set to true stays usable while a
+// language pack locks the other pages: it cannot reach the link.
+inline constexpr const char* kStaysUsableDuringJobs = "quillonStaysUsableDuringJobs";
 
 class CDlgPageUpdate : public CToolPage {
   Q_OBJECT
@@ -48,6 +54,11 @@ class CDlgPageUpdate : public CToolPage {
 
   // Replaces the platform's file dialog (tests load files without one).
   void SetFileChooser(FileChooser chooser);
+  // Replaces the question box asked before a running download is given up.
+  void SetConfirmer(Confirmer confirmer);
+  // Before a running firmware or language pack download is given up (its Cancel, or the
+  // window closing): true when nothing needs asking or the user agreed to stop it.
+  bool ConfirmAbandon(bool closing);
 
   struct Controls {
     QGroupBox* langGroup;
@@ -165,12 +176,14 @@ class CDlgPageUpdate : public CToolPage {
   Controls ctl_{};
 
   FileChooser chooser_;
+  Confirmer confirmer_;
   JobGroup langJob_;
   JobGroup firmwareJob_;
   JobGroup logoJob_;
   std::optional<DownloadKind> running_;
   bool cancelling_ = false;
   std::vector<QPointer<QWidget>> locked_;
+  std::vector<QPointer<QWidget>> lockedTabs_;
   std::shared_ptr<UiThreadRelay> relay_;
 };
 

@@ -20,8 +20,6 @@ std::string DownloadRunningText(int totalBlocks, const TransferPace& pace) {
 namespace {
 
 std::string Cause(DownloadKind kind, const DownloadOutcome& outcome, int expectedBlocks) {
-  // The user's own cancel wins: the link may have been dropped on the way out.
-  if (outcome.sendResult == kSendCancelled) return kCauseCancelled;
   // Only a transfer that broke off can have lost its link. USB and Bluetooth links also close
   // when a read times out, and then the printer's silence is the cause to tell.
   if (outcome.linkLost && outcome.sendResult == kSendAborted) return kCauseLinkLost;
@@ -43,6 +41,15 @@ std::string Cause(DownloadKind kind, const DownloadOutcome& outcome, int expecte
 std::string DownloadEndText(DownloadKind kind, const DownloadOutcome& outcome, int expectedBlocks) {
   // Success, a link that would not open, a refused file name: the job's message says it all.
   if (outcome.success || (!outcome.linkOpened && !outcome.linkLost)) return outcome.message;
+  // The user's own cancel wins, even over a link dropped on the way out.
+  if (outcome.sendResult == kSendCancelled) {
+    switch (kind) {
+      case DownloadKind::Firmware: return kCancelledFirmwareText;
+      case DownloadKind::LangPack: return kCancelledPackText;
+      case DownloadKind::Logo: break;
+    }
+    return kCancelledLogoText;
+  }
   return outcome.message + " " + Cause(kind, outcome, expectedBlocks);
 }
 

@@ -25,7 +25,28 @@ inline constexpr const char* kCauseNoEndAck = "No answer: the printer did not co
 inline constexpr const char* kCauseBlockRefused = "Refused: the printer did not accept a block.";
 inline constexpr const char* kCausePrinterCancelled = "Refused: the printer cancelled the transfer.";
 inline constexpr const char* kCauseCountMismatch = "Refused: the printer accepted %d of %d blocks.";
-inline constexpr const char* kCauseCancelled = "Cancelled: the transfer was stopped before its end.";
+// A cancel by the user is no error: what the printer holds now, and what to do next.
+inline constexpr const char* kCancelledFirmwareText =
+    "Cancelled. The printer has no complete firmware and stays in upgrade mode: press Upgrade to send the "
+    "firmware again (if it was switched off, switch it on with Feed held first).";
+inline constexpr const char* kCancelledPackText =
+    "Cancelled. The printer did not take the language pack and most likely keeps the one it had: press Upgrade "
+    "to send it again.";
+inline constexpr const char* kCancelledLogoText =
+    "Cancelled. The printer did not store the logo and keeps the one it had: press Download to send it again.";
+inline constexpr const char* kCancelledLogLine = "The download was cancelled by the user.";
+
+// Asked before a firmware or language pack download is given up.
+inline constexpr const char* kAbandonFirmwareQuestion =
+    "A firmware download is running. Stopped now, the printer is left without complete firmware and stays in "
+    "upgrade mode until the firmware is sent again.";
+inline constexpr const char* kAbandonPackQuestion =
+    "A language pack download is running. Stopped now, the printer does not get the new language pack; it can "
+    "be sent again later.";
+inline constexpr const char* kAbandonQuestion = "Stop the download?";
+inline constexpr const char* kAbandonAndCloseQuestion = "Stop the download and close Quillon?";
+inline constexpr const char* kStopDownloadCaption = "&Stop the download";
+inline constexpr const char* kKeepDownloadingCaption = "&Keep downloading";
 inline constexpr const char* kCauseLinkLost = "Link lost: the connection to the printer broke off.";
 inline constexpr const char* kCauseTooLarge = "Not sent: the file is larger than a transfer can carry (2 GiB).";
 

@@ -139,6 +139,9 @@ CDlgLogoPreView::CDlgLogoPreView(QWidget* parent)
     OnSettingsChanged();
   });
   connect(spinLevel_, &QSpinBox::valueChanged, this, [this](int level) {
+    // Enter in the box announces its value again, unchanged: that must not withdraw OK just
+    // as the same Enter is about to press it.
+    if (level == options_.level) return;
     options_.level = level;
     OnSettingsChanged();
   });

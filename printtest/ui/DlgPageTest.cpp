@@ -12,7 +12,10 @@
 #include <QTextCursor>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cstdio>
+#include <optional>
 
+#include "base/LogLine.h"
 #include "base/UserInterface.h"
 #include "base/ui/QtLogBox.h"
 #include "ports/PortRegistry.h"
@@ -136,13 +139,13 @@ void CDlgPageTest::RefreshLanguage() {
   c.production->setText(QStringLiteral("Production-testing printing"));
   c.intervalLabel->setText(QStringLiteral("Alternation"));
   c.minutesLabel->setText(QStringLiteral("Minutes"));
-  c.start->setText(QStringLiteral("Start Test"));
-  c.stop->setText(QStringLiteral("Close Test"));
+  c.start->setText(QStringLiteral("St&art Test"));
+  c.stop->setText(QStringLiteral("Clos&e Test"));
   c.consoleGroup->setTitle(QStringLiteral("CMD Testing"));
   c.hex->setText(QStringLiteral("HEX"));
   c.newLine->setText(QStringLiteral("SendNewLine"));
-  c.send->setText(QStringLiteral("Send"));
-  c.clear->setText(QStringLiteral("Clear"));
+  c.send->setText(QStringLiteral("Se&nd"));
+  c.clear->setText(QStringLiteral("C&lear"));
   update();
 }
 
@@ -163,13 +166,43 @@ void CDlgPageTest::OnStart() {
   if (!m_bInitDone) return;
   const auto kind = ctl_.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
   const int interval = ctl_.intervalList->currentIndex();
-  ReportingPortErrors([&] { printtest::StartTest(ActiveLink(), kind, interval); });
+  std::optional<printtest::SendResult> result;
+  ReportingPortErrors([&] { result = printtest::StartTest(ActiveLink(), kind, interval); });
+  if (kind == printtest::TestKind::SelfTest) {
+    NoteTest(result, texts::kSelfTestName, texts::kSelfTestSent);
+  } else {
+    char text[128];
+    std::snprintf(text, sizeof text, texts::kAgingStartedFormat, interval + 1);
+    NoteTest(result, texts::kAgingStartName, text);
+  }
 }
 
 void CDlgPageTest::OnStop() {
   if (!m_bInitDone) return;
   const auto kind = ctl_.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
-  ReportingPortErrors([&] { printtest::StopTest(ActiveLink(), kind); });
+  std::optional<printtest::SendResult> result;
+  ReportingPortErrors([&] { result = printtest::StopTest(ActiveLink(), kind); });
+  NoteTest(result, texts::kAgingStopName, texts::kAgingStopped);
+}
+
+void CDlgPageTest::NoteTest(std::optional<printtest::SendResult> result, const char* action, const char* sentLine) {
+  using printtest::SendResult;
+  // A raised port error has shown its own box; nothing was sent.
+  const SendResult r = result.value_or(SendResult::NotOpened);
+  if (r == SendResult::Skipped) return;
+  std::string line = sentLine;
+  if (r != SendResult::Sent) {
+    const char* why = r == SendResult::Busy          ? texts::kBusyReason
+                      : r == SendResult::BadInterval ? texts::kBadIntervalReason
+                      : r == SendResult::ShortWrite  ? texts::kWriteFailedReason
+                                                     : texts::kNotOpenedReason;
+    char text[256];
+    std::snprintf(text, sizeof text, texts::kTestNotSentFormat, action, why);
+    line = text;
+  }
+  // What the printer was asked to do is part of the session's record, beside the console lines.
+  AppendLogLine(line, ctl_.history);
+  AppendLogLine(line);
 }
 
 void CDlgPageTest::ShowInput(const std::string& text) {

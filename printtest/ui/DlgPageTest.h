@@ -1,8 +1,11 @@
 #pragma once
 // The "Testing" tab: the printer's self-test page, its aging test, and a console that sends
 // typed text or hexadecimal bytes. The page only writes; the history box shows what was sent.
+#include <optional>
+
 #include "base/ui/ToolPage.h"
 #include "printtest/HexInput.h"
+#include "printtest/PrintTests.h"
 
 class QCheckBox;
 class QComboBox;
@@ -61,6 +64,9 @@ class CDlgPageTest : public CToolPage {
   void OnNewLineToggled(bool on);
   void OnInputChanged();
   void ShowInput(const std::string& text);
+  // One line for a test button, in the history and the diagnostic log. No result means a port
+  // error was raised (its box said so): nothing was sent.
+  void NoteTest(std::optional<printtest::SendResult> result, const char* action, const char* sentLine);
 
   Controls ctl_{};
   printtest::ConsoleInput input_;

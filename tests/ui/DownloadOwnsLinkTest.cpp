@@ -44,6 +44,8 @@ class DownloadOwnsLink : public WindowTest {
   // The window with every tab built and the demo printer on its serial link, opened.
   void OpenWithDemoPrinter(bool upgradeMode) {
     OpenWindow();
+    // Whoever closes the window here has agreed to give up the download.
+    Upgrade().SetConfirmer([](QWidget*, const QString&) { return true; });
     demo->AddMenuEntries(*dlg);
     std::string error;
     ASSERT_TRUE(demo->Start(*dlg, upgradeMode, &error)) << error;

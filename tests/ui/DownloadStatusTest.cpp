@@ -32,8 +32,11 @@ TEST(DownloadStatus, TheLineNamesTheCauseThatMatters) {
   const Case cases[] = {
       {"success", DownloadKind::Firmware, done, "Bin file download OK! Transmit 2048 bytes."},
       {"link would not open", DownloadKind::Firmware, outcome(false, 0, false, openFailed), openFailed},
-      {"cancelled, link dropped on the way out", DownloadKind::Logo, outcome(true, kSendCancelled, true),
-       error + kCauseCancelled},
+      // A cancel by the user is no error, and says where each kind leaves the printer.
+      {"logo cancelled, link dropped on the way out", DownloadKind::Logo, outcome(true, kSendCancelled, true),
+       kCancelledLogoText},
+      {"firmware cancelled", DownloadKind::Firmware, outcome(true, kSendCancelled, false), kCancelledFirmwareText},
+      {"language pack cancelled", DownloadKind::LangPack, outcome(true, kSendCancelled, false), kCancelledPackText},
       {"link broke", DownloadKind::LangPack, outcome(true, kSendAborted, true), error + kCauseLinkLost},
       {"link closed by a read time-out, no start", DownloadKind::Firmware, outcome(true, kSendNoStart, true),
        error + kCauseNoStartFirmware},

@@ -240,6 +240,29 @@ TEST_F(LogoPreview, EnterAcceptsOnceTheConversionIsDoneAndNeverCancelsBefore) {
   EXPECT_EQ(dlg->LogoRaster(), ConvertLogoFile(path).raster);
 }
 
+// Enter in a setting's box, the level most of all, is how one finishes typing a value.
+TEST_F(LogoPreview, EnterInTheLevelBoxAcceptsWhatThePreviewShows) {
+  const std::string path = Picture("logo.bmp", 384, 40);
+  WorkerGate gate;
+  auto dlg = Open(path, gate);
+  dlg->activateWindow();
+  QApplication::setActiveWindow(dlg.get());
+  ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+  dlg->LevelBox()->setValue(120);
+  ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+  dlg->LevelBox()->setFocus();
+  QWidget* target = dlg->focusWidget();
+  ASSERT_TRUE(target == dlg->LevelBox() || dlg->LevelBox()->isAncestorOf(target));
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+  QApplication::sendEvent(target, &press);
+  QApplication::sendEvent(target, &release);
+  Pump();
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_EQ(dlg->result(), QDialog::Accepted);
+  EXPECT_EQ(dlg->LogoRaster(), ConvertLogoFile(path, {384, LogoDither::kThreshold, 120}).raster);
+}
+
 struct CancelCase {
   const char* name;
   bool waitForWorker;          // false: Cancel before the start timer has fired

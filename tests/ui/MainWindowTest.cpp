@@ -1,10 +1,16 @@
 // The main window's link controls, driven through its real widgets.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QAbstractButton>
+#include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -12,15 +18,23 @@
 #include <QTextDocument>
 
 #include "app/ui/ComPortCombo.h"
+#include "app/ui/DlgPageParamSet.h"
 #include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
 #include "base/AppConfig.h"
 #include "base/LogLine.h"
 #include "base/ui/QtLogBox.h"
+#include "download/ui/DlgPageUpdate.h"
+#include "ports/PortTexts.h"
 #include "ports/serial/ComPortList.h"
 #include "ports/serial/SerialPort.h"
+#include "printtest/ui/DlgPageTest.h"
 #include "tests/support/Pty.h"
 #include "tests/ui/UiTestSupport.h"
+
+// Qt Gui's own entry for a key as the window system delivers it (what Qt Test calls too).
+Q_GUI_EXPORT bool qt_sendShortcutOverrideEvent(QObject* o, ulong timestamp, int k, Qt::KeyboardModifiers mods,
+                                               const QString& text = QString(), bool autorep = false, ushort count = 1);
 
 namespace quillon::test {
 namespace {
@@ -89,8 +103,8 @@ TEST_F(MainWindow, StartsOnTheSerialLinkAt115200WithOpenEnabledAndNoConfiguratio
   EXPECT_EQ(titles, QStringList({" Set parameters ", " Upgrade ", " Testing ", " Help "}));
   EXPECT_EQ(C().linkGroup->title(), "Select Port Type");
   EXPECT_EQ(C().portGroup->title(), "Set Port");
-  EXPECT_EQ(C().connect->text(), "Open");
-  EXPECT_EQ(C().disconnect->text(), "Close");
+  EXPECT_EQ(Shown(C().connect->text()), "Open");
+  EXPECT_EQ(Shown(C().disconnect->text()), "Close");
   EXPECT_TRUE(messages.empty());
 }
 
@@ -132,15 +146,37 @@ TEST_F(MainWindow, OpenAndCloseOverAPtyFollowTheStateTable) {
   EXPECT_FALSE(C().disconnect->isEnabled());
 }
 
-TEST_F(MainWindow, AFailedSerialOpenLeavesOpenUsable) {
-  Register("/nonexistent/quillon-tty");
+TEST_F(MainWindow, AFailedSerialOpenSaysWhyAndWhatToDoAndLeavesOpenUsable) {
+  // A port another program holds: this test takes the lock an opening asks for.
+  PtyPair held;
+  const int holder = ::open(held.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
+  const struct {
+    std::string port;
+    std::string reason;
+    const char* nextStep;
+  } cases[] = {
+      {"/nonexistent/quillon-tty", "No such file or directory", texts::kSerialGoneNextStep},
+      {held.SlavePath(), "Device or resource busy", texts::kSerialBusyNextStep},
+  };
   OpenWindow();
-  ChooseSerialPort("/nonexistent/quillon-tty");
-  C().connect->click();
-  EXPECT_EQ(messages, Strings{"Open Serial Port Failed!"});
-  EXPECT_TRUE(C().connect->isEnabled());
-  EXPECT_TRUE(C().comList->isEnabled());
-  EXPECT_FALSE(C().disconnect->isEnabled());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
+    Register(c.port);
+    messages.clear();
+    C().logBox->clear();
+    ChooseSerialPort(c.port);
+    C().connect->click();
+    // What the command line says for the same port, word for word.
+    const std::string expected = "Open Serial Port Failed! " + c.port + ": " + c.reason + "." + c.nextStep;
+    EXPECT_EQ(messages, Strings{expected});
+    EXPECT_TRUE(C().logBox->toPlainText().contains(QString::fromStdString(expected)));
+    EXPECT_TRUE(C().connect->isEnabled());
+    EXPECT_TRUE(C().comList->isEnabled());
+    EXPECT_FALSE(C().disconnect->isEnabled());
+  }
+  ::close(holder);
 }
 
 TEST_F(MainWindow, APortRefusedToTheAccountNamesTheDialoutGroup) {
@@ -161,7 +197,8 @@ TEST_F(MainWindow, AFailedUsbOrBluetoothOpenEndsWithItsSummary) {
     QRadioButton* CQuillonDlg::Controls::*button;
     const char* summary;
   };
-  for (const Case& c : {Case{&CQuillonDlg::Controls::usb, "Open USB Port Failed!"},
+  for (const Case& c : {Case{&CQuillonDlg::Controls::usb,
+                             "Open USB Port Failed! No USB printer with VID 0000 and PID 0000 is connected."},
                         Case{&CQuillonDlg::Controls::bt, "Connect to bluetooth device failed!"}}) {
     SCOPED_TRACE(c.summary);
     ResetPortRegistryForTests();
@@ -172,6 +209,7 @@ TEST_F(MainWindow, AFailedUsbOrBluetoothOpenEndsWithItsSummary) {
     // The link's own messages, if any, come first; the summary is always the last.
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages.back(), c.summary);
+    EXPECT_TRUE(C().logBox->toPlainText().contains(QString::fromLatin1(c.summary)));
     EXPECT_TRUE(C().connect->isEnabled());
     EXPECT_FALSE(C().disconnect->isEnabled());
   }
@@ -383,6 +421,46 @@ TEST_F(MainWindow, ALongHomePageIsCutToItsRoomAndTheWindowStillFitsTheScreen) {
   shown.setHtml(link->text());
   EXPECT_EQ(shown.toPlainText(), full);
   EXPECT_EQ(link->toolTip(), "home page");
+}
+
+TEST_F(MainWindow, TheMainActionsHaveAltKeysThatClashWithNothingShownBesideThem) {
+  OpenWindow();
+  const auto* params = static_cast<CDlgPageParamSet*>(dlg->Pages().paramSet);
+  const auto* upgrade = static_cast<CDlgPageUpdate*>(dlg->Pages().update);
+  const auto* tests = static_cast<CDlgPageTest*>(dlg->Pages().test);
+  const struct {
+    int tab;
+    std::function<QPushButton*()> button;
+    Qt::Key key;
+  } cases[] = {
+      {0, [&] { return C().connect; }, Qt::Key_O},
+      {0, [&] { return C().disconnect; }, Qt::Key_C},
+      {0, [&] { return params->Ctl().set; }, Qt::Key_S},
+      {0, [&] { return params->Ctl().setDefault; }, Qt::Key_D},
+      {1, [&] { return upgrade->Ctl().langStart; }, Qt::Key_U},
+      {1, [&] { return upgrade->Ctl().firmwareStart; }, Qt::Key_P},
+      {1, [&] { return upgrade->Ctl().logoStart; }, Qt::Key_D},
+      {2, [&] { return tests->Ctl().start; }, Qt::Key_A},
+      {2, [&] { return tests->Ctl().stop; }, Qt::Key_E},
+      {2, [&] { return tests->Ctl().send; }, Qt::Key_N},
+      {2, [&] { return tests->Ctl().clear; }, Qt::Key_L},
+  };
+  for (const auto& c : cases) {
+    C().sheet->setCurrentIndex(c.tab);
+    Pump();
+    QPushButton* button = c.button();
+    ASSERT_NE(button, nullptr);
+    SCOPED_TRACE(Shown(button->text()).toStdString());
+    EXPECT_EQ(QKeySequence::mnemonic(button->text()), QKeySequence(Qt::ALT | c.key));
+    // No other button or menu of the window, shown with it, answers the same key.
+    for (QAbstractButton* other : dlg->findChildren<QAbstractButton*>()) {
+      if (other == button || !other->isVisible()) continue;
+      EXPECT_NE(QKeySequence::mnemonic(other->text()), QKeySequence(Qt::ALT | c.key))
+          << Shown(other->text()).toStdString();
+    }
+    for (QAction* menu : dlg->menuBar()->actions())
+      EXPECT_NE(QKeySequence::mnemonic(menu->text()), QKeySequence(Qt::ALT | c.key)) << menu->text().toStdString();
+  }
 }
 
 TEST_F(MainWindow, TheIdBoxesLookLikeTextThatCannotBeEdited) {

@@ -5,13 +5,16 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QToolTip>
 #include <algorithm>
 
+#include "app/ui/AppTexts.h"
 #include "app/ui/DlgPageParamSet.h"
 #include "base/AppConfig.h"
 #include "base/Clock.h"
@@ -87,9 +90,9 @@ TEST_F(ParamPage, ShowsItsCaptionsAndStartUpStateOnceShown) {
       c.set->text(),        c.setDefault->text(), c.paramGroup->title(), c.baudLabel->text(), c.deviceLabel->text(),
       c.pinLabel->text(),   c.bindLabel->text(),  c.notAutoBind->text(), c.autoBind->text(),  c.languageGroup->title(),
       c.fontGroup->title(), c.bold->text(),       c.reverse->text(),     c.font12x24->text(), c.font8x16->text()};
-  EXPECT_EQ(captions, QStringList({"Set", "Set Default", "Set Parameters", "Baudrate", "Device", "Password", "Bind",
-                                   "Not AutoBind", "AutoBind", "Print Language", "Font Property", "Bold", "Reverse",
-                                   "12*24", "8*16"}));
+  EXPECT_EQ(Shown(captions), QStringList({"Set", "Set Default", "Set Parameters", "Baudrate", "Device", "Password",
+                                          "Bind", "Not AutoBind", "AutoBind", "Print Language", "Font Property", "Bold",
+                                          "Reverse", "12*24", "8*16"}));
   EXPECT_EQ(Entries(c.baudList), QStringList({"9600", "14400", "19200", "38400", "57600", "115200", "4800", "1200"}));
   EXPECT_EQ(c.baudList->currentText(), "115200");
   EXPECT_EQ(Entries(c.languageList), QStringList({"Chinese Simplified", "Chinese Traditional", "Latin", "Greek",
@@ -197,21 +200,42 @@ TEST_F(ParamPage, NameAndPinBoxesRefuseControlCharactersTypedOrPasted) {
       box->setText("42");
       box->end(false);
       clipboard->setText(bad);
+      QToolTip::hideText();
       box->paste();
       EXPECT_EQ(box->text().toStdString(), "42") << "the paste is refused whole";
+      // ...and not without a word.
+      EXPECT_EQ(QToolTip::text().toStdString(), texts::kLineBreakRefused);
     }
   }
   // Room for the name: 1024 bytes less "+RNAME BLUETOOTH:", CR LF and the terminating zero.
   QLineEdit* name = P().deviceBox;
   name->clear();
   clipboard->setText(QString(1005, 'N'));
+  QToolTip::hideText();
   name->paste();
   EXPECT_EQ(name->text().toStdString(), "");
+  EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("too long"))) << QToolTip::text().toStdString();
   clipboard->setText(QString(1004, 'N'));
   name->paste();
   EXPECT_EQ(name->text().size(), 1004);
   TypeText(name, "N");
   EXPECT_EQ(name->text().size(), 1004);
+}
+
+// A tab page has no dialog to press its default button: Enter in a text box still means Set.
+TEST_F(ParamPage, EnterInTheNameOrPinBoxPressesSet) {
+  for (auto box : {&CDlgPageParamSet::Controls::deviceBox, &CDlgPageParamSet::Controls::pinBox}) {
+    OpenWithPrinter();
+    int sets = 0;
+    QObject::connect(P().set, &QPushButton::clicked, [&sets] { ++sets; });
+    QLineEdit* edit = P().*box;
+    edit->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+    QApplication::sendEvent(edit, &enter);
+    EXPECT_EQ(sets, 1) << edit->objectName().toStdString();
+    EXPECT_GE(Settled().settings.size(), 5u) << "the transaction did not run";
+    ResetPortRegistryForTests();
+  }
 }
 
 TEST_F(ParamPage, TextThatGotPastTheBoxIsRefusedBeforeAnythingIsSent) {

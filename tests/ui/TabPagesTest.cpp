@@ -120,7 +120,7 @@ TEST(HelpText, TheStoredGuideNamesTheDefaultsAndHidesTheMarker) {
   EXPECT_FALSE(text->contains('\r'));
   EXPECT_TRUE(text->contains(QString("Bluetooth pairing PIN ...... ") + kDefaultPairPin));
   for (const char* part : {"I. Set Parameters", "II. Upgrade", "III. Testing", "115200", "KELVANE", "12*24", "FEED",
-                           "24-bit BMP", "HEX", "SendNewLine", "+TIME?"})
+                           "PNG, JPEG or GIF", "dither", "HEX", "SendNewLine", "+TIME?"})
     EXPECT_TRUE(text->contains(part)) << part;
   // ASCII only, as the block is stored.
   for (QChar ch : *text) EXPECT_LT(ch.unicode(), 0x80);

@@ -72,7 +72,7 @@ TEST_F(TestPage, ShowsItsCaptionsAndStartUpStateAndTheTestChoiceGatesIntervalAnd
                                 c.intervalLabel->text(), c.minutesLabel->text(),  c.start->text(),
                                 c.stop->text(),          c.consoleGroup->title(), c.hex->text(),
                                 c.newLine->text(),       c.send->text(),          c.clear->text()};
-  EXPECT_EQ(captions,
+  EXPECT_EQ(Shown(captions),
             QStringList({"Testing", "Self-testing printing", "Production-testing printing", "Alternation", "Minutes",
                          "Start Test", "Close Test", "CMD Testing", "HEX", "SendNewLine", "Send", "Clear"}));
   ASSERT_EQ(c.intervalList->count(), 60);
@@ -100,11 +100,32 @@ TEST_F(TestPage, StartAndStopSendTheChosenTest) {
     int interval;  // list index, -1 none
     Strings commands;
     Strings messages;
+    std::string history;  // also in the diagnostic log
   } cases[] = {
-      {"interval 1", false, 0, {"+AUTO TEST:1", "+AUTO TEST:0"}, {}},
-      {"interval 60", false, 59, {"+AUTO TEST:60", "+AUTO TEST:0"}, {}},
-      {"no interval", false, -1, {"+AUTO TEST:0"}, {printtest::kIntervalMessage}},
-      {"self-test, whatever the list shows", true, 4, {"+SELFTEST"}, {}},
+      {"interval 1",
+       false,
+       0,
+       {"+AUTO TEST:1", "+AUTO TEST:0"},
+       {},
+       "Production test started: one test page every 1 minute(s).\nProduction test stopped.\n"},
+      {"interval 60",
+       false,
+       59,
+       {"+AUTO TEST:60", "+AUTO TEST:0"},
+       {},
+       "Production test started: one test page every 60 minute(s).\nProduction test stopped.\n"},
+      {"no interval",
+       false,
+       -1,
+       {"+AUTO TEST:0"},
+       {printtest::kIntervalMessage},
+       "Production test start not sent: no interval of 1 to 60 minutes was chosen.\nProduction test stopped.\n"},
+      {"self-test, whatever the list shows",
+       true,
+       4,
+       {"+SELFTEST"},
+       {},
+       "Self-test: the printer was asked to print its self-test page.\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -117,6 +138,10 @@ TEST_F(TestPage, StartAndStopSendTheChosenTest) {
     page.OnStop();
     EXPECT_EQ(CommandsSoFar(), c.commands);
     EXPECT_EQ(messages, c.messages);
+    EXPECT_EQ(Text(T().history), c.history);
+    const QString log = C().logBox->toPlainText();
+    for (const QString& line : QString::fromStdString(c.history).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+      EXPECT_TRUE(log.contains(line)) << line.toStdString() << " missing from\n" << log.toStdString();
     ResetPortRegistryForTests();
   }
 }

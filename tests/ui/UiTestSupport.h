@@ -16,6 +16,18 @@
 
 namespace quillon::test {
 
+// A caption as the user reads it: a mnemonic's marker is drawn as an underline, not shown.
+inline QString Shown(QString caption) {
+  caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+  caption.remove(QLatin1Char('&'));
+  caption.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return caption;
+}
+inline QStringList Shown(QStringList captions) {
+  for (QString& c : captions) c = Shown(c);
+  return captions;
+}
+
 inline void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
 
 // Processes events until the condition holds or the time is up; returns the condition.

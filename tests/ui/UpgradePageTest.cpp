@@ -1,9 +1,11 @@
 // The upgrade page driven like a user would, against the virtual printer on a pty: loading,
 // the start buttons, the bars, one transfer at a time, and the logo through its preview.
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -19,8 +21,11 @@
 #include <optional>
 #include <tuple>
 
+#include "app/ui/AppTexts.h"
+#include "app/ui/ComPortCombo.h"
 #include "base/AppConfig.h"
 #include "base/Clock.h"
+#include "base/ui/QtLogBox.h"
 #include "download/ui/DlgPageUpdate.h"
 #include "download/ui/DownloadStatus.h"
 #include "download/ui/TextProgressCtrl.h"
@@ -31,6 +36,7 @@
 #include "sim/VirtualPrinter.h"
 #include "tests/protocol/ControlChars.h"
 #include "tests/support/FakeHid.h"
+#include "tests/ui/KeyTyping.h"
 #include "tests/ui/TestBmp.h"
 #include "tests/ui/UiTestSupport.h"
 
@@ -43,6 +49,11 @@ constexpr const char* kSelectFile = "Please select a file to send!";
 std::vector<std::uint8_t> Pattern(std::size_t n) {
   std::vector<std::uint8_t> bytes(n);
   for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>(i * 31 + i / 251);
+  return bytes;
+}
+
+std::vector<std::uint8_t> FirstBytes(std::vector<std::uint8_t> bytes, std::size_t n) {
+  bytes.resize(n);
   return bytes;
 }
 
@@ -63,6 +74,10 @@ class UpgradePage : public WindowTest {
     page->SetFileChooser([this](QWidget*, const FileDialogRequest& request) {
       requests.push_back(request);
       return nextFile;
+    });
+    page->SetConfirmer([this](QWidget*, const QString& question) {
+      questions.push_back(question.toStdString());
+      return stopWhenAsked;
     });
     previewWatch.setInterval(5);
     QObject::connect(&previewWatch, &QTimer::timeout, [this] { AnswerPreview(); });
@@ -129,6 +144,8 @@ class UpgradePage : public WindowTest {
   CDlgPageUpdate* page = nullptr;
   QString nextFile;
   std::vector<FileDialogRequest> requests;
+  std::vector<std::string> questions;
+  bool stopWhenAsked = true;
   std::unique_ptr<sim::PtyPrinter> pty;
   clock::ScopedScale fast{0.05};
   QTimer previewWatch;
@@ -234,7 +251,7 @@ TEST_P(UpgradePackGroup, FinishedDownloadEndsAtFullBarWithThePrinterHoldingTheFi
 
   StartButton()->click();
   EXPECT_EQ(page->RunningJob(), G().kind);
-  EXPECT_EQ(C().sheet->tabBar()->isEnabled(), !G().disablesSheet);
+  EXPECT_EQ(C().sheet->isTabEnabled(0), !G().disablesSheet);
   EXPECT_TRUE(page->CancelButton(G().kind)->isEnabled());
   EXPECT_FALSE(P().langStart->isEnabled());
   EXPECT_FALSE(P().firmwareStart->isEnabled());
@@ -251,7 +268,8 @@ TEST_P(UpgradePackGroup, FinishedDownloadEndsAtFullBarWithThePrinterHoldingTheFi
   EXPECT_EQ(Bar()->Percent(), 100);
   EXPECT_EQ(Bar()->Text(), "100%");
   EXPECT_EQ(messages, std::vector<std::string>{});
-  EXPECT_EQ(g_nBaudRate, 115200u);
+  // The firmware's upgrade rate lasts as long as its job.
+  EXPECT_EQ(g_nBaudRate, G().kind == DownloadKind::Firmware ? 9600u : 115200u);
 
   const sim::PrinterState s = printer.State();
   ASSERT_EQ(s.images.size(), 1u);
@@ -311,16 +329,34 @@ TEST_P(UpgradePackGroup, FailedLoadKeepsThePreviousFileAndItIsWhatGetsSent) {
   EXPECT_EQ(messages, std::vector<std::string>{});
 }
 
-TEST_P(UpgradePackGroup, PathFieldSwitchesTheStartButtonButTypingLoadsNothing) {
+TEST_P(UpgradePackGroup, ThePathShowsExactlyTheFileThatIsSent) {
+  sim::VirtualPrinter& printer = AttachGroupPrinter();
   EXPECT_FALSE(StartButton()->isEnabled());
-  PathField()->setText(QStringLiteral("x"));
-  EXPECT_TRUE(StartButton()->isEnabled());
+  // Typing where nothing is loaded offers nothing to start.
+  TypeText(PathField(), QStringLiteral("x.bin"));
+  EXPECT_EQ(PathField()->text(), "");
+  EXPECT_FALSE(StartButton()->isEnabled());
+
+  const auto bytes = Pattern(G().length);
+  const std::string path = File(G().fileName, bytes);
+  Load(LoadButton(), path);
+  // Another name typed, pasted or deleted over the loaded one does not take.
+  PathField()->setFocus();
+  PathField()->selectAll();
+  TypeText(PathField(), QStringLiteral("other.bin"));
+  QKeyEvent backspace(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+  QApplication::sendEvent(PathField(), &backspace);
+  QApplication::clipboard()->setText(QStringLiteral("/tmp/other.bin"));
+  PathField()->selectAll();
+  QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+  QApplication::sendEvent(PathField(), &paste);
+  EXPECT_EQ(PathField()->text().toStdString(), path);
+
   StartButton()->click();
-  EXPECT_EQ(messages, std::vector<std::string>{kSelectFile});
-  EXPECT_FALSE(page->RunningJob());
-  EXPECT_FALSE(IsDownloadRunning(ActiveLink()));
-  PathField()->clear();
-  EXPECT_FALSE(StartButton()->isEnabled());
+  ASSERT_TRUE(WaitForJobEnd());
+  const sim::PrinterState s = printer.State();
+  ASSERT_EQ(s.images.size(), 1u);
+  EXPECT_EQ(s.images[0].data, bytes);
 }
 
 TEST_P(UpgradePackGroup, RefusedTransferLeavesTheBarWhereTheJobPutsIt) {
@@ -436,9 +472,12 @@ TEST_F(UpgradePage, AcceptedPreviewIsTheRasterSentToTheChosenLogoSlot) {
   page->LogoNoList()->setCurrentIndex(1);  // "2"
   P().logoStart->click();
   EXPECT_FALSE(P().logoLoad->isEnabled());
+  // The job has taken its slot: another choice now would show a slot it does not use.
+  EXPECT_FALSE(page->LogoNoList()->isEnabled());
   EXPECT_FALSE(P().langStart->isEnabled());
   EXPECT_TRUE(C().sheet->tabBar()->isEnabled());
   ASSERT_TRUE(WaitForJobEnd());
+  EXPECT_TRUE(page->LogoNoList()->isEnabled());
   EXPECT_EQ(page->LogoBar()->Percent(), 100);
   EXPECT_EQ(messages, std::vector<std::string>{});
 
@@ -461,6 +500,9 @@ TEST_F(UpgradePage, RefusedPicturesOpenNoPreview) {
        "Image's width must be 384 or 640 \xEF\xBC\x8CPlease Reselect !"},
       {QStringLiteral("logo.png"), MakeBmp(384, 8, 24, Stripes), "Please select BMP file!"},
       {QStringLiteral("notes.txt"), MakeBmp(384, 8, 24, Stripes), "Please select BMP, PNG, JPEG or GIF file!"},
+      // Cut off inside its headers: the file opens, so the reason is its length.
+      {QStringLiteral("cut.bmp"), FirstBytes(MakeBmp(384, 8, 24, Stripes), 20),
+       "The file is too short to be a BMP picture."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
@@ -536,9 +578,9 @@ TEST_F(UpgradePage, CaptionsAndStartState) {
   EXPECT_EQ(P().langLoad->text(), "Loading pack");
   EXPECT_EQ(P().firmwareLoad->text(), "Loading pack");
   EXPECT_EQ(P().logoLoad->text(), "Loading Logo file");
-  EXPECT_EQ(P().langStart->text(), "Upgrade");
-  EXPECT_EQ(P().firmwareStart->text(), "Upgrade");
-  EXPECT_EQ(P().logoStart->text(), "Download");
+  EXPECT_EQ(Shown(P().langStart->text()), "Upgrade");
+  EXPECT_EQ(Shown(P().firmwareStart->text()), "Upgrade");
+  EXPECT_EQ(Shown(P().logoStart->text()), "Download");
   EXPECT_EQ(P().logoNoLabel->text(), "Logo No:");
   ASSERT_EQ(page->LogoNoList()->count(), 2);
   EXPECT_EQ(page->LogoNoList()->itemText(0), "1");
@@ -574,6 +616,11 @@ TEST_P(UpgradeJobEnd, TheStatusLineTellsHowTheJobEnded) {
   // It stops answering at block 2, and the test takes it away while the sender retries.
   if (c.ending == Ending::LinkLost) options.faults.stopAtBlock = 2;
   sim::VirtualPrinter& printer = AttachPrinter(options);
+  const std::string portPath = pty->SlavePath();
+  // Listed, as an adapter is until it is pulled out.
+  RegisterVirtualPrinterPort(portPath, "Test printer");
+  dlg->SelectSerialPort(portPath);
+  ASSERT_GE(C().comList->findData(QString::fromStdString(portPath)), 0);
 
   std::size_t length = 3000;
   switch (c.kind) {
@@ -595,9 +642,11 @@ TEST_P(UpgradeJobEnd, TheStatusLineTellsHowTheJobEnded) {
   EXPECT_EQ(status->text().toStdString(), DownloadWaitingText(c.kind));
   if (c.ending == Ending::LinkLost) {
     ASSERT_TRUE(PumpUntil([&] { return page->Bar(c.kind)->GetPos() >= 1; }, kJobTimeoutMs));
+    UnregisterVirtualPrinterPort(portPath);
     pty.reset();
   }
   ASSERT_TRUE(WaitForJobEnd());
+  UnregisterVirtualPrinterPort(portPath);
 
   std::string expected = c.status;
   if (expected.empty()) {
@@ -609,10 +658,21 @@ TEST_P(UpgradeJobEnd, TheStatusLineTellsHowTheJobEnded) {
   }
   EXPECT_EQ(status->text().toStdString(), expected);
   if (c.ending == Ending::LinkLost) {
-    // The serial port says what failed in its own box, as it does for any user of the link.
+    // The serial port says what failed in its own box, as it does for any user of the link,
+    // and what to do about it follows.
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].rfind("CSerialPort::Read", 0), 0u) << messages[0];
+    EXPECT_NE(messages[0].find(texts::kLinkLostNextStep), std::string::npos) << messages[0];
+    // The link controls show the truth: closed, ready to open again, the dead port gone.
+    EXPECT_TRUE(PumpUntil([this] { return C().connect->isEnabled(); }, 2000));
+    EXPECT_FALSE(C().disconnect->isEnabled());
+    EXPECT_TRUE(C().comList->isEnabled());
+    EXPECT_TRUE(C().baudList->isEnabled());
+    EXPECT_LT(C().comList->findData(QString::fromStdString(portPath)), 0);
+    EXPECT_TRUE(C().logBox->toPlainText().contains(QString::fromLatin1(texts::kLinkLostLogLine)));
   } else {
+    // A link that lived through the job still shows as open.
+    EXPECT_TRUE(C().disconnect->isEnabled());
     EXPECT_EQ(messages, std::vector<std::string>{});
   }
   EXPECT_FALSE(page->CancelButton(c.kind)->isEnabled());
@@ -679,9 +739,21 @@ TEST_F(UpgradePage, CancelStopsAFirmwareJobWhosePrinterNeverAnswers) {
   EXPECT_TRUE(P().firmwareCancel->isEnabled());
   EXPECT_FALSE(PumpUntil([this] { return !page->RunningJob(); }, 300)) << "ended before Cancel";
 
+  // A firmware cut short leaves the printer without one: the first press only asks.
+  stopWhenAsked = false;
+  P().firmwareCancel->click();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("firmware"), std::string::npos) << questions[0];
+  EXPECT_NE(questions[0].find(kAbandonQuestion), std::string::npos) << questions[0];
+  EXPECT_FALSE(PumpUntil([this] { return !page->RunningJob(); }, 300)) << "\"keep downloading\" stopped it";
+  EXPECT_TRUE(P().firmwareCancel->isEnabled());
+  EXPECT_EQ(P().firmwareStatus->text(), kWaitingFirmwareText);
+
+  stopWhenAsked = true;
   QElapsedTimer sinceCancel;
   sinceCancel.start();
   P().firmwareCancel->click();
+  EXPECT_EQ(questions.size(), 2u);
   EXPECT_FALSE(P().firmwareCancel->isEnabled()) << "a second press has nothing left to do";
   EXPECT_EQ(P().firmwareStatus->text(), kCancellingText);
   ASSERT_TRUE(WaitForJobEnd());
@@ -691,9 +763,12 @@ TEST_F(UpgradePage, CancelStopsAFirmwareJobWhosePrinterNeverAnswers) {
   EXPECT_LT(stoppedAfter, 4000 + 2000);
   RecordProperty("CancelToEndMs", static_cast<int>(stoppedAfter));
 
+  // A cancel reads as one, not as an error, and says where the printer stands.
   const QString status = P().firmwareStatus->text();
-  EXPECT_TRUE(status.contains(QStringLiteral("cancelled"), Qt::CaseInsensitive)) << status.toStdString();
-  EXPECT_EQ(status.toStdString(), kError + kCauseCancelled);
+  EXPECT_TRUE(status.startsWith(QStringLiteral("Cancelled."))) << status.toStdString();
+  EXPECT_FALSE(status.contains(QStringLiteral("Error"))) << status.toStdString();
+  EXPECT_EQ(status.toStdString(), kCancelledFirmwareText);
+  EXPECT_TRUE(C().logBox->toPlainText().contains(QString::fromLatin1(kCancelledLogLine)));
   EXPECT_TRUE(P().firmwareStart->isEnabled());
   EXPECT_TRUE(P().firmwareLoad->isEnabled());
   EXPECT_TRUE(P().logoStart->isEnabled());
@@ -702,6 +777,33 @@ TEST_F(UpgradePage, CancelStopsAFirmwareJobWhosePrinterNeverAnswers) {
   // The printer was told to stop: three CANs.
   ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.console.size() >= 3; }, 3000));
   EXPECT_EQ(printer.State().console, std::vector<std::uint8_t>(3, 0x18));
+}
+
+TEST_F(UpgradePage, ClosingTheWindowDuringAFirmwareDownloadAsksBeforeGivingItUp) {
+  sim::Options options;
+  options.faults.silent = true;  // the job waits in its start phase until cancelled
+  AttachPrinter(options);
+  Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), Pattern(5000)));
+  // Nothing runs: the window closes without a question.
+  dlg->close();
+  EXPECT_TRUE(questions.empty());
+  dlg->show();
+  Pump();
+
+  P().firmwareStart->click();
+  ASSERT_EQ(page->RunningJob(), DownloadKind::Firmware);
+  stopWhenAsked = false;
+  dlg->close();
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find(kAbandonAndCloseQuestion), std::string::npos) << questions[0];
+  EXPECT_TRUE(dlg->isVisible()) << "closed although the user chose to keep downloading";
+  EXPECT_FALSE(PumpUntil([this] { return !page->RunningJob(); }, 300)) << "the download was stopped anyway";
+
+  stopWhenAsked = true;
+  dlg->close();
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_FALSE(dlg->isVisible());
+  EXPECT_FALSE(IsDownloadRunning(ActiveLink())) << "the window closed before its download had stopped";
 }
 
 TEST_F(UpgradePage, TheRunningJobShowsBlocksRateAndTimeLeft) {
@@ -773,12 +875,18 @@ TEST_F(UpgradePage, DuringALanguagePackOnlyItsBarStatusAndCancelStayLive) {
 
   P().langStart->click();
   ASSERT_EQ(page->RunningJob(), DownloadKind::LangPack);
-  // Nothing else on any page can be reached...
-  EXPECT_FALSE(C().sheet->tabBar()->isEnabled());
+  // Nothing else on any page that could reach the link can be used; the guide can be read.
+  const int helpTab = 3;
   for (int i = 0; i < C().sheet->count(); ++i) {
-    if (C().sheet->widget(i) == page) continue;
-    EXPECT_FALSE(C().sheet->widget(i)->isEnabled()) << i;
+    if (C().sheet->widget(i)->isAncestorOf(page)) continue;
+    EXPECT_EQ(C().sheet->isTabEnabled(i), i == helpTab) << i;
+    EXPECT_EQ(C().sheet->widget(i)->isEnabled(), i == helpTab) << i;
   }
+  C().sheet->tabBar()->setCurrentIndex(helpTab);
+  EXPECT_EQ(C().sheet->currentIndex(), helpTab);
+  EXPECT_TRUE(dlg->Pages().help->isVisible());
+  C().sheet->setCurrentIndex(1);
+  Pump();
   for (QWidget* w :
        std::initializer_list<QWidget*>{P().firmwareGroup, P().logoGroup, P().langPath, P().langLoad, P().langStart})
     EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
@@ -795,39 +903,69 @@ TEST_F(UpgradePage, DuringALanguagePackOnlyItsBarStatusAndCancelStayLive) {
 
   P().langCancel->click();
   ASSERT_TRUE(WaitForJobEnd());
-  EXPECT_EQ(P().langStatus->text().toStdString(), kError + kCauseCancelled);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("language pack"), std::string::npos) << questions[0];
+  EXPECT_EQ(P().langStatus->text().toStdString(), kCancelledPackText);
   EXPECT_TRUE(C().sheet->tabBar()->isEnabled());
-  for (int i = 0; i < C().sheet->count(); ++i) EXPECT_TRUE(C().sheet->widget(i)->isEnabled()) << i;
+  for (int i = 0; i < C().sheet->count(); ++i) {
+    EXPECT_TRUE(C().sheet->isTabEnabled(i)) << i;
+    EXPECT_TRUE(C().sheet->widget(i)->isEnabled()) << i;
+  }
   for (QWidget* w :
        std::initializer_list<QWidget*>{P().firmwareGroup, P().logoGroup, P().langPath, P().langLoad, P().langStart})
     EXPECT_TRUE(w->isEnabled()) << w->metaObject()->className();
   EXPECT_EQ(messages, std::vector<std::string>{});
 }
 
-TEST_F(UpgradePage, FirmwareGoesAt115200WhateverRateTheWindowOpenedTheLinkAt) {
-  sim::Options options;
-  options.upgradeMode = true;
-  sim::VirtualPrinter& printer = AttachPrinter(options);
-  RegisterVirtualPrinterPort(pty->SlavePath(), "Test printer");
-  dlg->SelectSerialPort(pty->SlavePath());
-  C().baudList->setCurrentIndex(C().baudList->findText(QStringLiteral("9600")));
-  C().connect->click();
-  UnregisterVirtualPrinterPort(pty->SlavePath());
-  ASSERT_EQ(messages, std::vector<std::string>{"Open Serial Port OK!"});
-  ASSERT_EQ(g_pSerialPort->CurrentBaud(), 9600u);
-  messages.clear();
+TEST_F(UpgradePage, FirmwareGoesAt115200AndTheLinkGoesBackToItsRateWhateverTheEnd) {
+  struct Case {
+    const char* name;
+    bool upgradeMode;  // false: the printer never starts, the job fails
+    std::string status;
+  };
+  const Case cases[] = {{"sent", true, "Bin file download OK! Transmit 4000 bytes."},
+                        {"failed", false, kError + kCauseNoStartFirmware}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim::Options options;
+    options.upgradeMode = c.upgradeMode;
+    sim::VirtualPrinter& printer = AttachPrinter(options);
+    RegisterVirtualPrinterPort(pty->SlavePath(), "Test printer");
+    dlg->SelectSerialPort(pty->SlavePath());
+    C().baudList->setCurrentIndex(C().baudList->findText(QStringLiteral("9600")));
+    messages.clear();
+    C().connect->click();
+    UnregisterVirtualPrinterPort(pty->SlavePath());
+    ASSERT_EQ(messages, std::vector<std::string>{"Open Serial Port OK!"});
+    ASSERT_EQ(g_pSerialPort->CurrentBaud(), 9600u);
+    messages.clear();
+    C().logBox->clear();
 
-  const auto firmware = Pattern(4000);
-  Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), firmware));
-  P().firmwareStart->click();
-  ASSERT_TRUE(WaitForJobEnd());
-  EXPECT_EQ(P().firmwareStatus->text(), "Bin file download OK! Transmit 4000 bytes.");
-  EXPECT_EQ(g_pSerialPort->CurrentBaud(), 115200u);
-  EXPECT_EQ(C().baudList->currentText(), "115200") << "the window follows the link";
-  const sim::PrinterState s = printer.State();
-  ASSERT_EQ(s.images.size(), 1u);
-  EXPECT_EQ(s.images[0].data, firmware);
-  EXPECT_EQ(messages, std::vector<std::string>{});
+    const auto firmware = Pattern(4000);
+    Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), firmware));
+    P().firmwareStart->click();
+    ASSERT_TRUE(WaitForJobEnd());
+    const QString log = C().logBox->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("runs at 9600 baud: reopening it at 115200"))) << log.toStdString();
+    EXPECT_EQ(P().firmwareStatus->text().toStdString(), c.status);
+    if (c.upgradeMode) {
+      const sim::PrinterState s = printer.State();
+      ASSERT_EQ(s.images.size(), 1u);
+      EXPECT_EQ(s.images[0].data, firmware);
+    }
+    // Console text and Set meet the printer at its own rate again, and the window says so.
+    EXPECT_TRUE(g_pSerialPort->IsOpen());
+    EXPECT_EQ(g_pSerialPort->CurrentBaud(), 9600u);
+    EXPECT_EQ(g_nBaudRate, 9600u);
+    ASSERT_TRUE(PumpUntil([&] { return C().baudList->currentText() == "9600"; }, 2000))
+        << C().baudList->currentText().toStdString();
+    EXPECT_TRUE(C().disconnect->isEnabled());
+    EXPECT_TRUE(C().logBox->toPlainText().contains(QStringLiteral("back at 9600 baud"))) << log.toStdString();
+    EXPECT_EQ(messages, std::vector<std::string>{});
+
+    C().disconnect->click();
+    pty.reset();
+  }
 }
 
 }  // namespace

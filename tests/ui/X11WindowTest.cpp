@@ -1,6 +1,7 @@
-// The desktop program as a user's desktop shows it: started under a private 1280 x 800 X
-// server with a window manager and Qt's xcb platform, its main window carries exactly its
-// title (nothing appended) and fits the screen with its frame, whatever the configuration holds.
+// The desktop program as a user's desktop shows it: started under a private X server with a
+// window manager and Qt's xcb platform, its main window carries exactly its title (nothing
+// appended) and fits the screen with its frame, whatever the configuration holds, on the
+// screens technicians carry: 1280 x 800, a 1024 x 600 netbook, 1366 x 768 scaled to 125 %.
 #include <gtest/gtest.h>
 
 #ifdef QUILLON_HAVE_XCB
@@ -26,8 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int kScreenWidth = 1280;
-constexpr int kScreenHeight = 800;
 constexpr const char* kTitle = "Mini-Printer Tool (V2015.03.12)";
 
 std::string FindProgram(const std::string& name) {
@@ -132,7 +131,7 @@ std::vector<std::uint32_t> Cardinals(xcb_connection_t* x, xcb_window_t window, x
   return values;
 }
 
-// Xvfb of 1280 x 800 on a display number of its own choosing, with openbox managing it.
+// Xvfb on a display number of its own choosing, with openbox managing it.
 class XSession {
  public:
   ~XSession() {
@@ -140,10 +139,11 @@ class XSession {
   }
 
   // Empty when all is well, otherwise what failed.
-  std::string Start(const std::string& xvfb, const std::string& openbox, const std::string& home) {
+  std::string Start(const std::string& xvfb, const std::string& openbox, const std::string& home, int width,
+                    int height) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return "no pipe";
-    const std::string screen = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) + "x24";
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     const bool started = xvfb_.Start(
         {xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", screen, "-nolisten", "tcp"}, {}, fds[1]);
     ::close(fds[1]);
@@ -215,7 +215,20 @@ std::optional<SeenWindow> FindManagedWindow(const XSession& session) {
   return std::nullopt;
 }
 
-TEST(X11Window, UnderAWindowManagerTheMainWindowHasItsExactTitleAndFitsA1280x800Screen) {
+struct Screen {
+  const char* name;
+  int width, height;
+  const char* scale;  // QT_SCALE_FACTOR; empty: none
+};
+
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.name; }
+
+class X11Window : public ::testing::TestWithParam<Screen> {};
+
+TEST_P(X11Window, UnderAWindowManagerTheMainWindowHasItsExactTitleAndFitsTheScreen) {
+  const Screen& screen = GetParam();
+  const int kScreenWidth = screen.width;
+  const int kScreenHeight = screen.height;
   const std::string xvfb = FindProgram("Xvfb");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed (Debian package xvfb; make deps installs it)";
   const std::string openbox = FindProgram("openbox");
@@ -224,7 +237,7 @@ TEST(X11Window, UnderAWindowManagerTheMainWindowHasItsExactTitleAndFitsA1280x800
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
   XSession session;
-  const std::string problem = session.Start(xvfb, openbox, dir.path().toStdString());
+  const std::string problem = session.Start(xvfb, openbox, dir.path().toStdString(), kScreenWidth, kScreenHeight);
   ASSERT_EQ(problem, "");
 
   // Far longer than any window could show: the configuration keeps 255 characters of it.
@@ -235,12 +248,18 @@ TEST(X11Window, UnderAWindowManagerTheMainWindowHasItsExactTitleAndFitsA1280x800
   std::ofstream(config) << "[TITLE]\nHOMEPAGE=" << url << "\n";
 
   Child program;
-  ASSERT_TRUE(program.Start({QUILLON_GUI_PATH, "--config", config},
-                            {"DISPLAY=" + session.Display(), "QT_QPA_PLATFORM=xcb",
-                             "XDG_CONFIG_HOME=" + dir.path().toStdString(), "XAUTHORITY=/dev/null"}));
+  std::vector<std::string> env{"DISPLAY=" + session.Display(), "QT_QPA_PLATFORM=xcb",
+                               "XDG_CONFIG_HOME=" + dir.path().toStdString(), "XAUTHORITY=/dev/null"};
+  if (*screen.scale) env.push_back(std::string("QT_SCALE_FACTOR=") + screen.scale);
+  ASSERT_TRUE(program.Start({QUILLON_GUI_PATH, "--config", config}, env));
   std::optional<SeenWindow> seen;
   int status = 0;
   const bool appeared = WaitFor([&] { return (seen = FindManagedWindow(session)) || !program.Running(&status); }, 30s);
+  // The frame settles once the window manager has told its size: look again a moment later.
+  if (appeared && seen) {
+    std::this_thread::sleep_for(2500ms);
+    if (std::optional<SeenWindow> settled = FindManagedWindow(session)) seen = settled;
+  }
   ASSERT_TRUE(program.Running(&status)) << "the program ended, wait status " << status;
   ASSERT_TRUE(appeared && seen) << "the window manager never framed a window of the program";
 
@@ -262,12 +281,18 @@ TEST(X11Window, UnderAWindowManagerTheMainWindowHasItsExactTitleAndFitsA1280x800
   EXPECT_LE(bottom, kScreenHeight) << "frame " << bottom - top << " px high";
 }
 
+INSTANTIATE_TEST_SUITE_P(Screens, X11Window,
+                         ::testing::Values(Screen{"Laptop1280x800", 1280, 800, ""},
+                                           Screen{"Netbook1024x600", 1024, 600, ""},
+                                           Screen{"Scaled1366x768At125", 1366, 768, "1.25"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace quillon::test
 
 #else
 
-TEST(X11Window, UnderAWindowManagerTheMainWindowHasItsExactTitleAndFitsA1280x800Screen) {
+TEST(X11Window, UnderAWindowManagerTheMainWindowHasItsExactTitleAndFitsTheScreen) {
   GTEST_SKIP() << "built without libxcb (Debian package libxcb1-dev; make deps installs it)";
 }
 
