@@ -1,4 +1,5 @@
 #include "app/ui/QuillonDlg.h"
+#include "app/ui/QuitSignals.h"
 
 #include <QAction>
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include "app/ui/DiagnosticLogWindow.h"
 #include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
+#include "app/ui/QuitSignals.h"
 #include "app/ui/UiResources.h"
 #include "base/AppConfig.h"
 #include "base/LogLine.h"
@@ -154,9 +156,10 @@ CQuillonDlg::~CQuillonDlg() {
 }
 
 void CQuillonDlg::closeEvent(QCloseEvent* event) {
-  // Closing gives up a running download: a firmware or a pack cut short is worth a question.
+  // Closing gives up a running download: a firmware or a pack cut short is worth a question,
+  // unless a signal asked for the end (nobody may be there to answer: the session is ending).
   auto* upgrade = dynamic_cast<CDlgPageUpdate*>(pages_.update);
-  if (upgrade && !WaitForDownloadsToEnd(0) && !upgrade->ConfirmAbandon(true)) {
+  if (upgrade && !QuitSignals::Arrived() && !WaitForDownloadsToEnd(0) && !upgrade->ConfirmAbandon(true)) {
     event->ignore();
     return;
   }

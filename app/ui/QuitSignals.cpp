@@ -60,6 +60,8 @@ void QuitSignals::OnSignal() {
   QApplication::quit();
 }
 
+bool QuitSignals::Arrived() { return g_received.load() != 0; }
+
 void QuitSignals::DieOfReceivedSignal() {
   if (const int signal = g_received.load()) {
     std::fflush(nullptr);

@@ -16,6 +16,9 @@ class QuitSignals : public QObject {
   explicit QuitSignals(QObject* parent = nullptr);
   ~QuitSignals() override;
 
+  // Whether SIGTERM or SIGHUP has asked the program to end.
+  static bool Arrived();
+
   // Call once the event loop has returned: dies of the signal that ended it, if one did.
   static void DieOfReceivedSignal();
 

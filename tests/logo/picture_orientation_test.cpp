@@ -2,6 +2,10 @@
 // mirrored as the tag says; a tag that cannot be read leaves the picture as stored.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include "logo/Orientation.h"
 #include "logo/Picture.h"
 #include "tests/logo/LogoTestFiles.h"
@@ -31,8 +35,11 @@ std::vector<std::uint8_t> ExifTiff(int orientation, bool bigEndian) {
 
 // The JPEG with an APP1 Exif segment after its APP0.
 std::vector<std::uint8_t> WithExif(std::vector<std::uint8_t> jpeg, const std::vector<std::uint8_t>& tiff) {
-  std::vector<std::uint8_t> segment{0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  segment.insert(segment.end(), tiff.begin(), tiff.end());
+  const std::uint8_t head[] = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  // Sized at once: growing a ten-byte vector here draws a false -Warray-bounds from GCC 12.
+  std::vector<std::uint8_t> segment(std::size(head) + tiff.size());
+  std::copy(std::begin(head), std::end(head), segment.begin());
+  std::copy(tiff.begin(), tiff.end(), segment.begin() + static_cast<std::ptrdiff_t>(std::size(head)));
   segment[2] = static_cast<std::uint8_t>((segment.size() - 2) >> 8);
   segment[3] = static_cast<std::uint8_t>(segment.size() - 2);
   std::size_t at = 2;

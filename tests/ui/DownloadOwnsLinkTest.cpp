@@ -186,6 +186,7 @@ TEST_F(DownloadOwnsLink, ClicksDuringTheTransferReachNothingButTheBlocks) {
 struct Ending {
   const char* name;
   std::function<void(std::unique_ptr<CQuillonDlg>&)> end;
+  bool bySignal = false;  // nobody is there to answer a question
 };
 
 void PrintTo(const Ending& e, std::ostream* os) { *os << e.name; }
@@ -205,6 +206,11 @@ TEST_P(WindowEndsDuringTransfer, TheTransferStopsBeforeAnythingItUsesGoes) {
   StartFirmware(Firmware(64 * 1024));
   ASSERT_TRUE(WaitForBlock(2));
   ASSERT_TRUE(IsDownloadRunning(ActiveLink()));
+  if (GetParam().bySignal)
+    Upgrade().SetConfirmer([](QWidget*, const QString& question) {
+      ADD_FAILURE() << "A signal's end asked: " << question.toStdString();
+      return false;
+    });
 
   GetParam().end(dlg);
   // Nothing of the job is left: no worker, no claim on the link, no log box to write to.
@@ -219,8 +225,8 @@ TEST_P(WindowEndsDuringTransfer, TheTransferStopsBeforeAnythingItUsesGoes) {
 INSTANTIATE_TEST_SUITE_P(Ways, WindowEndsDuringTransfer,
                          ::testing::Values(Ending{"Closed", [](auto& dlg) { EXPECT_TRUE(dlg->close()); }},
                                            Ending{"Destroyed", [](auto& dlg) { dlg.reset(); }},
-                                           Ending{"Terminated", [](auto& dlg) { EndBySignal(dlg, SIGTERM); }},
-                                           Ending{"HungUp", [](auto& dlg) { EndBySignal(dlg, SIGHUP); }}),
+                                           Ending{"Terminated", [](auto& dlg) { EndBySignal(dlg, SIGTERM); }, true},
+                                           Ending{"HungUp", [](auto& dlg) { EndBySignal(dlg, SIGHUP); }, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
