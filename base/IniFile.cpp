@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "base/FileNames.h"
 #include "base/PrinterFile.h"
 
 namespace quillon {
@@ -58,7 +59,7 @@ bool IsValidUtf8(const std::string& bytes) {
 
 std::optional<IniFile> IniFile::Load(const std::filesystem::path& path, std::string* error) {
   std::vector<std::uint8_t> bytes;
-  const PrinterFileResult loaded = LoadPrinterFile(path, PrinterFileKind::Config, bytes);
+  const PrinterFileResult loaded = LoadPrinterFile(Utf8FromPath(path), PrinterFileKind::Config, bytes);
   if (!loaded.ok()) {
     if (error) *error = loaded.reason;
     return std::nullopt;

@@ -8,10 +8,10 @@
 
 namespace quillon {
 
-std::string LoadPackFile(const std::filesystem::path& path, DownloadKind kind, ImageBytes& out) {
+std::string LoadPackFile(const std::string& name, DownloadKind kind, ImageBytes& out) {
   auto bytes = std::make_shared<std::vector<std::uint8_t>>();
   const PrinterFileResult loaded = LoadPrinterFile(
-      path, kind == DownloadKind::Firmware ? PrinterFileKind::Firmware : PrinterFileKind::LangPack, *bytes);
+      name, kind == DownloadKind::Firmware ? PrinterFileKind::Firmware : PrinterFileKind::LangPack, *bytes);
   switch (loaded.status) {
     case PrinterFileStatus::Loaded: out = std::move(bytes); return {};
     case PrinterFileStatus::CannotOpen: return texts::kSelectFileToSend;
