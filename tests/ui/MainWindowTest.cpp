@@ -187,7 +187,9 @@ TEST_F(MainWindow, APortRefusedToTheAccountNamesTheDialoutGroup) {
   OpenWindow();
   ChooseSerialPort(refused.SlavePath());
   C().connect->click();
-  EXPECT_EQ(messages, Strings{"Open Serial Port Failed! This account has no permission to use the port: add it to the "
+  // The reason as the system gives it, then the fix.
+  EXPECT_EQ(messages, Strings{"Open Serial Port Failed! " + refused.SlavePath() +
+                              ": Permission denied. This account has no permission to use the port: add it to the "
                               "group dialout (sudo usermod -aG dialout $USER), then log out and in again."});
   EXPECT_TRUE(C().connect->isEnabled());
 }
