@@ -85,10 +85,17 @@ class SqliteLedger : public Ledger {
       throw LedgerError(FormatText(texts::kLedgerNotOpenedFormat, path.c_str(), why.c_str()));
     }
     sqlite3_busy_timeout(db_, kBusyWaitMs);
-    // Readers do not stop a writer, and a station's runs may share the file.
-    SwitchToWal();
-    Exec("PRAGMA foreign_keys=ON");
-    Migrate();
+    // A constructor that throws runs no destructor: the connection is closed here.
+    try {
+      // Readers do not stop a writer, and a station's runs may share the file.
+      SwitchToWal();
+      Exec("PRAGMA foreign_keys=ON");
+      Migrate();
+    } catch (...) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      throw;
+    }
   }
   ~SqliteLedger() override { sqlite3_close(db_); }
 
