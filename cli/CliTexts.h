@@ -65,7 +65,12 @@ inline constexpr const char* kRasterWrittenFormat = "%d x %d: %zu bytes written 
 
 // provision. What a step said is added to these as it is, whatever bytes it holds; what a
 // printer said, with its control bytes escaped.
+// A printer: its name and port, or the port alone when the plan names none.
+inline constexpr const char* kPrinterLabelFormat = "%s (%s)";
 inline constexpr const char* kStepStartedFormat = "%s: %s ...";
+// A download step's progress: a line per tenth, or on a terminal one bar per printer.
+inline constexpr const char* kStepProgressFormat = "%s: %s %3d%%  %d/%d blocks  %s";
+inline constexpr const char* kStepBarFormat = "%s: %s [%s] %3d%%  %s  %s left";
 inline constexpr const char* kStepEndedFormat = "%s: %s %s (%.1f s)";
 inline constexpr const char* kStepOkWord = "ok";
 inline constexpr const char* kStepFailedWord = "FAILED";
@@ -83,7 +88,12 @@ inline constexpr const char* kTooManyPortsForRetryFormat =
     "--retry-failed: %zu printers were not provisioned, but %zu ports are given";
 inline constexpr const char* kGiveCsvOrJson = "Give --csv or --json.";
 inline constexpr const char* kStoppingAfterStep =
-    "Stopping: the running printers end their current step first (Ctrl-C again ends now).";
+    "Stopping: the running printers end their current step first (Ctrl-C again cancels the transfers and ends "
+    "now).";
+inline constexpr const char* kWaitingForFormat = "  waiting for %s: %s";
+inline constexpr const char* kBetweenSteps = "between steps";
+inline constexpr const char* kCancellingTransfers = "Cancelling the transfers under way, then writing the report.";
+inline constexpr const char* kEventsNotOpenedFormat = "The events cannot be written to %s: %s";
 inline constexpr const char* kEndedBySignalFormat = "Ended by signal %d: the report holds every printer as it was.";
 
 // usb rule.

@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <set>
@@ -20,11 +23,15 @@
 #include "cli/ExitSignals.h"
 #include "cli/InterruptHandler.h"
 #include "cli/ProvisionRecord.h"
+#include "cli/ProvisionTerminal.h"
+#include "provision/EventStream.h"
+#include "provision/OutputFanOut.h"
 #include "provision/PortArrivals.h"
 #include "provision/ProvisionPlan.h"
 #include "provision/ProvisionRun.h"
 #include "provision/ProvisionTexts.h"
 #include "provision/RunChecks.h"
+#include "provision/RunningSteps.h"
 
 namespace quillon::cli {
 namespace {
@@ -46,9 +53,9 @@ constexpr const char* kFooter =
     "number again; PATH=N gives a port's printer number N; --retry-failed gives the ports the\n"
     "numbers of the printers that were not provisioned.\n"
     "A port is a serial device, bt:ADDRESS or usb:PATH (usb: alone for the configured IDs).\n"
-    "Ctrl-C lets the running printers finish their current step, then writes the report.\n"
-    "The report is written as each printer ends, and as a second Ctrl-C, SIGTERM or SIGHUP\n"
-    "ends the run (printers not finished then are marked so).\n"
+    "Ctrl-C lets the running printers finish their current step and says which it waits for.\n"
+    "A second Ctrl-C, SIGTERM or SIGHUP cancels the transfers under way (the printers get their\n"
+    "CANs) and ends the run; the report, the ledger and the events are written all the same.\n"
     "Exit status: 0 when every printer was provisioned, 1 otherwise, 2 for a plan refused.";
 
 constexpr int kWatchPollMs = 200;
@@ -66,6 +73,7 @@ struct ProvisionOptions {
   int first = 1;
   std::string report;
   std::string ledger;
+  std::string events;
   bool watch = false;
 };
 
@@ -74,42 +82,32 @@ std::atomic<bool> g_interrupted{false};
 std::atomic<int> g_ending{0};
 
 // Served on the signal thread (cli/ExitSignals.h): the first Ctrl-C stops the run after the
-// printers' current steps; a second one, SIGTERM, SIGHUP or SIGQUIT end it once the report is
-// written.
+// printers' current steps; a second one, SIGTERM, SIGHUP or SIGQUIT cancel the transfers and
+// end it once the report is written.
 void OnInterrupt(int signal) {
   if (signal != SIGINT || g_interrupted.exchange(true)) g_ending = signal;
 }
 
-// One line per printer and step as it happens; what the printers say only with --verbose.
-class TerminalOutput : public ProvisionOutput {
- public:
-  explicit TerminalOutput(bool verbose) : verbose_(verbose) {}
+// How long the printers get to end after their transfers were cancelled: a transfer ends at
+// its next block, a parameter transaction is not cut and may take a few seconds more.
+constexpr auto kCancelGrace = std::chrono::seconds(8);
 
-  void StepStarted(const std::string& port, const std::string& step) override {
-    if (verbose_) Print(std::cerr, FormatText(quillon::texts::kStepStartedFormat, port.c_str(), step.c_str()));
-  }
-  void StepEnded(const std::string& port, const StepResult& step) override {
-    const char* outcome = step.ok ? quillon::texts::kStepOkWord : quillon::texts::kStepFailedWord;
-    std::string line =
-        FormatText(quillon::texts::kStepEndedFormat, port.c_str(), step.step.c_str(), outcome, step.seconds);
-    if (!step.message.empty() && step.message != provision::texts::kStepOk)
-      line += quillon::texts::kStepMessageLead + step.message;
-    Print(std::cout, line);
-  }
-  void Said(const std::string& port, const std::string& text) override {
-    if (verbose_)
-      Print(std::cerr, FormatText(quillon::texts::kPrinterSaidFormat, port.c_str()) + ShowControlBytes(text));
-  }
-  void Note(const std::string& text) { Print(std::cerr, text); }
-
- private:
-  void Print(std::ostream& os, const std::string& line) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    os << line << std::endl;
+// Everything a run tells, and to whom.
+struct RunOutputs {
+  RunOutputs(bool verbose, std::ostream* eventsTo)
+      : terminal(verbose, eventsTo == &std::cout ? std::cerr : std::cout) {
+    all.Add(running);
+    all.Add(terminal);
+    if (eventsTo) {
+      events = std::make_unique<EventStream>(*eventsTo);
+      all.Add(*events);
+    }
   }
 
-  const bool verbose_;
-  std::mutex mutex_;
+  RunningSteps running;
+  ProvisionTerminal terminal;
+  std::unique_ptr<EventStream> events;
+  OutputFanOut all;
 };
 
 // Every printer of the report, in the order added; a run given ports knows them all before
@@ -120,22 +118,100 @@ ProvisionReport Waiting(const std::vector<std::string>& ports) {
   return report;
 }
 
-// Ends the process by the signal that asked for it, after the report of the run as it is.
-[[noreturn]] void EndBySignal(ProvisionRun& run, ProvisionRecord& record, int signal, TerminalOutput& out) {
-  run.Stop();
-  record.Ending();
-  run.Publish();
-  out.Note(FormatText(quillon::texts::kEndedBySignalFormat, signal));
-  std::fflush(nullptr);
-  ReleasePortsAndDie(signal);
-  std::abort();  // not reached: the signal's own handling ends the process
-}
+// The printers' run as it goes, and the signals that stop or end it.
+class RunWatch {
+ public:
+  RunWatch(const ProvisionPlan& plan, int jobs, RunOutputs& out, ProvisionRecord& record)
+      : out_(out),
+        record_(record),
+        run_(plan, out.all, jobs, [this](const ProvisionReport& report) {
+          record_.Write(report);
+          last_ = report;
+        }) {}
+
+  ProvisionRun& Run() { return run_; }
+
+  // Answers the first Ctrl-C with what the run waits for; true once it came.
+  bool Interrupted() {
+    if (!g_interrupted || stopped_) return stopped_;
+    run_.Stop();
+    const auto waiting = out_.running.Now();
+    out_.terminal.Stopping(waiting);
+    if (out_.events) out_.events->Interrupted(SIGINT, "stop", waiting);
+    stopped_ = true;
+    return true;
+  }
+
+  // A second Ctrl-C or an ending signal: the transfers are cancelled and the printers given
+  // a moment to end, so that the report and ledger hold how each ended. A printer that does
+  // not end in time is written as it stands, and the program dies of the signal.
+  void EndIfSignalled() {
+    const int signal = g_ending.load();
+    if (!signal || ending_) return;
+    ending_ = true;
+    if (out_.events) out_.events->Interrupted(signal, "end", out_.running.Now());
+    out_.terminal.Note(quillon::texts::kCancellingTransfers);
+    run_.Cancel();
+    if (run_.WaitForRunning(kCancelGrace)) return;  // the run's own end writes everything
+    std::lock_guard<std::mutex> lock(closing_);
+    record_.Ending();
+    run_.Publish();
+    CloseLocked(last_);
+  }
+
+  // Waits for every printer added while signals are watched; the run's report.
+  ProvisionReport Finish() {
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+      while (!done) {
+        Interrupted();
+        EndIfSignalled();
+        std::this_thread::sleep_for(std::chrono::milliseconds(kWatchPollMs));
+      }
+    });
+    ProvisionReport report = run_.Finish();
+    done = true;
+    watcher.join();
+    return report;
+  }
+
+  // The table, the last report and ledger rows, the batch's end; then, for a run that a
+  // signal ended, its death by that signal. Once only: a run ending by itself and one a
+  // signal cuts short never both close.
+  void Close(const ProvisionReport& report) {
+    std::lock_guard<std::mutex> lock(closing_);
+    CloseLocked(report);
+  }
+
+  bool Written() const { return written_; }
+
+ private:
+  void CloseLocked(const ProvisionReport& report) {
+    out_.terminal.Results("\n" + SummaryTable(report));
+    if (g_ending) record_.Ending();
+    written_ = record_.Write(report);
+    if (out_.events) out_.events->BatchEnded(report);
+    if (const int signal = g_ending.load()) {
+      out_.terminal.Note(FormatText(quillon::texts::kEndedBySignalFormat, signal));
+      std::fflush(nullptr);
+      ReleasePortsAndDie(signal);
+    }
+  }
+
+  RunOutputs& out_;
+  ProvisionRecord& record_;
+  ProvisionReport last_;
+  std::mutex closing_;
+  bool stopped_ = false;
+  bool ending_ = false;
+  bool written_ = false;
+  ProvisionRun run_;
+};
 
 // Runs until every printer given has ended, or, watching, until Ctrl-C.
-ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, std::uint32_t baud, TerminalOutput& out,
-                          ProvisionRecord& record) {
-  ProvisionRun run(plan, out, o.jobs, [&record](const ProvisionReport& report) { record.Write(report); });
-  const auto sleep = [] { std::this_thread::sleep_for(std::chrono::milliseconds(kWatchPollMs)); };
+ProvisionReport Provision(const ProvisionOptions& o, std::uint32_t baud, RunOutputs& out, ProvisionRecord& record,
+                          RunWatch& watch) {
+  ProvisionRun& run = watch.Run();
   if (!o.watch) {
     // Every number is drawn before the first printer starts: a ledger that cannot give one
     // stops the run before any printer is touched.
@@ -143,54 +219,24 @@ ProvisionReport Provision(const ProvisionPlan& plan, const ProvisionOptions& o, 
     for (std::size_t i = 0; i < o.ports.size(); ++i)
       numbers.push_back(record.Number(o.ports[i], o.first, o.first + static_cast<int>(i), o.pinned[i]));
     for (std::size_t i = 0; i < o.ports.size(); ++i) run.Add({o.ports[i], numbers[i], baud});
-    // Finish blocks; a watcher thread turns signals into a stop meanwhile.
-    std::atomic<bool> done{false};
-    std::thread watcher([&] {
-      bool stopped = false;
-      while (!done) {
-        if (const int signal = g_ending.load()) EndBySignal(run, record, signal, out);
-        if (g_interrupted && !stopped) {
-          run.Stop();
-          out.Note(quillon::texts::kStoppingAfterStep);
-          stopped = true;
-        }
-        sleep();
-      }
-    });
-    ProvisionReport report = run.Finish();
-    done = true;
-    watcher.join();
-    return report;
+    return watch.Finish();
   }
   PortArrivals arrivals;
   arrivals.Start();
-  out.Note(quillon::texts::kWatchingForPrinters);
-  while (!g_interrupted) {
+  out.terminal.Note(quillon::texts::kWatchingForPrinters);
+  while (!watch.Interrupted()) {
     for (const std::string& port : arrivals.Poll()) {
-      out.Note(FormatText(quillon::texts::kPrinterArrivedFormat, port.c_str()));
+      out.terminal.Note(FormatText(quillon::texts::kPrinterArrivedFormat, port.c_str()));
       try {
         run.Add({port, record.Number(port, o.first, o.first + run.Added()), baud});
       } catch (const std::runtime_error& e) {
-        out.Note(FormatText(quillon::texts::kNoNumberFormat, port.c_str(), e.what()));
+        out.terminal.Note(FormatText(quillon::texts::kNoNumberFormat, port.c_str(), e.what()));
       }
     }
-    if (const int signal = g_ending.load()) EndBySignal(run, record, signal, out);
-    sleep();
+    watch.EndIfSignalled();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWatchPollMs));
   }
-  run.Stop();
-  out.Note(quillon::texts::kStoppingAfterStep);
-  // Waiting for the running printers' current steps: a second Ctrl-C or a signal ends it.
-  std::atomic<bool> done{false};
-  std::thread watcher([&] {
-    while (!done) {
-      if (const int signal = g_ending.load()) EndBySignal(run, record, signal, out);
-      sleep();
-    }
-  });
-  ProvisionReport report = run.Finish();
-  done = true;
-  watcher.join();
-  return report;
+  return watch.Finish();
 }
 
 // PATH=N: the printer on PATH is given number N.
@@ -254,6 +300,9 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       ->check(CLI::Range(0, kLargestFirst))
       ->capture_default_str();
   cmd->add_option("--report", o->report, "Write the results as JSON to this file");
+  cmd->add_option("--events", o->events,
+                  "Write each thing as it happens as a JSON object a line (JSON Lines), appended to FILE or, "
+                  "with -, on stdout");
   cmd->add_option("--ledger", o->ledger,
                   "The ledger that numbers and records every printer (default: ledger.db in the data folder)");
   cmd->callback([&ctx, o, cmd] {
@@ -286,17 +335,31 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
     ProvisionRecord record(o->report);
     if (!record.Write(Waiting(o->ports)) || !record.OpenLedger(o->ledger, plan)) return;
     if (o->retry && !TakeFailedNumbers(*o, record)) return;
+    std::ofstream eventsFile;
+    std::ostream* eventsTo = nullptr;
+    if (o->events == "-") {
+      eventsTo = &std::cout;
+    } else if (!o->events.empty()) {
+      eventsFile.open(PathFromUtf8(o->events), std::ios::binary | std::ios::app);
+      if (!eventsFile) {
+        std::cerr << FormatText(quillon::texts::kEventsNotOpenedFormat, o->events.c_str(), std::strerror(errno))
+                  << std::endl;
+        return;
+      }
+      eventsTo = &eventsFile;
+    }
     g_interrupted = false;
     g_ending = 0;
-    TerminalOutput out(ctx.verbose);
+    RunOutputs out(ctx.verbose, eventsTo.get());
+    if (out.events) out.events->BatchStarted(o->plan, o->ports.size(), o->watch);
+    RunWatch watch(plan, o->jobs, out, record);
     ProvisionReport report;
     {
       ScopedInterruptHandler interrupt(OnInterrupt);
-      report = Provision(plan, *o, ctx.baud, out, record);
+      report = Provision(*o, ctx.baud, out, record, watch);
     }
-    std::cout << "\n" << SummaryTable(report);
-    record.Ending();
-    const bool written = record.Write(report);
+    watch.Close(report);
+    const bool written = watch.Written() && (!out.events || out.events->Good());
     ctx.exitCode = report.Ok() && written ? 0 : 1;
   });
 }

@@ -32,7 +32,7 @@ std::string Line(std::string text) {
 // explains a step that failed. It answers for nobody at a screen.
 class PrinterUi : public IUserInterface, public LogBox {
  public:
-  PrinterUi(std::string port, ProvisionOutput& out) : port_(std::move(port)), out_(out) {}
+  PrinterUi(const PrinterLabel& label, ProvisionOutput& out) : label_(label), out_(out) {}
 
   void ShowMessage(const std::string& text) override { Note(text); }
   int ChooseRemoteDevice(const std::vector<RemoteDev>&) override {
@@ -62,10 +62,10 @@ class PrinterUi : public IUserInterface, public LogBox {
       std::lock_guard<std::mutex> lock(mutex_);
       last_ = line;
     }
-    out_.Said(port_, line);
+    out_.Said(label_, line);
   }
 
-  const std::string port_;
+  const PrinterLabel& label_;
   ProvisionOutput& out_;
   std::mutex mutex_;
   std::string last_;
@@ -81,27 +81,51 @@ class PortTrace : public LogBox {
   const std::string prefix_;
 };
 
+// A download step's blocks, told as the printer accepts them.
+class StepProgress : public ProgressBar {
+ public:
+  StepProgress(ProvisionOutput& out, const PrinterLabel& label, std::string step, int total)
+      : out_(out), label_(label), step_(std::move(step)), total_(total) {}
+  void SetRange(int, int) override {}
+  void SetPos(int pos) override {
+    if (pos > 0) out_.Progress(label_, step_, pos, total_);
+  }
+
+ private:
+  ProvisionOutput& out_;
+  const PrinterLabel& label_;
+  const std::string step_;
+  const int total_;
+};
+
 class PrinterRun {
  public:
-  PrinterRun(const PrinterTask& task, ProvisionOutput& out)
-      : task_(task), out_(out), ui_(task.port, out), trace_(task.port) {}
+  PrinterRun(const ProvisionPlan& plan, const PrinterTask& task, ProvisionOutput& out, PrinterControl& control)
+      : task_(task),
+        out_(out),
+        control_(control),
+        label_{task.port, task.number, PrinterName(plan, task)},
+        ui_(label_, out),
+        trace_(task.port) {}
 
-  PrinterResult Run(const ProvisionPlan& plan, const std::atomic<bool>& stop, const PrinterProgress& progress) {
+  PrinterResult Run(const ProvisionPlan& plan, const PrinterProgress& progress) {
     const auto start = Clock::now();
     PrinterResult result;
     result.port = task_.port;
     result.ok = true;
+    out_.PrinterStarted(label_);
     std::string error;
     link_ = MakePortLink(task_.port, task_.baud, ui_, &trace_, error);
+    if (link_) control_.Attach(*link_);
     for (const PlanStep& step : plan.steps) {
-      if (step.kind == StepKind::Set) result.name = NameFor(step);
+      if (step.kind == StepKind::Set) result.name = label_.name;
       if (!result.ok) break;
-      if (stop.load()) {
+      if (control_.Stopped()) {
         result.ok = false;
         result.steps.push_back({StepName(step.kind), false, 0, texts::kStoppedBeforeStep});
         break;
       }
-      out_.StepStarted(task_.port, StepName(step.kind));
+      out_.StepStarted(label_, StepName(step.kind));
       const auto stepStart = Clock::now();
       ui_.Forget();
       StepResult done{StepName(step.kind), false, 0, {}};
@@ -117,7 +141,7 @@ class PrinterRun {
         }
       }
       done.seconds = SecondsSince(stepStart);
-      out_.StepEnded(task_.port, done);
+      out_.StepEnded(label_, done);
       result.ok = done.ok;
       result.steps.push_back(std::move(done));
       result.seconds = SecondsSince(start);
@@ -129,19 +153,15 @@ class PrinterRun {
       }
     }
     if (link_ && link_->Kind() == PORT_BT && link_->Port() && link_->Port()->IsOpen()) link_->Close();
+    if (link_) control_.Detach(*link_);
     link_.reset();
     result.seconds = SecondsSince(start);
     result.finished = true;
+    out_.PrinterEnded(label_, result);
     return result;
   }
 
  private:
-  std::string NameFor(const PlanStep& step) const {
-    ParamValues values;
-    std::string why;
-    return ValuesForPrinter(step, task_.number, task_.port, values, why) ? values.deviceName : std::string();
-  }
-
   // Why a step that did not go through failed: the last thing the printer's link or the step
   // said, or else the plain reason.
   std::string Because(const char* fallback) {
@@ -196,13 +216,14 @@ class PrinterRun {
     job.link = link_.get();
     job.image = step.image;
     job.expectedBlocks = ExpectedBlockCount(step.image ? step.image->size() : 0);
+    job.progress = std::make_shared<StepProgress>(out_, label_, StepName(step.kind), job.expectedBlocks);
     job.langFileName = step.fileName;
     job.logoIndex = step.slot - 1;
     DownloadOutcome outcome;
     job.onDone = [&outcome](const DownloadOutcome& o) { outcome = o; };
     // Printers in upgrade mode listen at 115200 whatever they were set to before.
     if (step.kind == StepKind::Firmware) link_->SetBaud(115200);
-    link_->Cancel() = false;
+    control_.ArmForTransfer(*link_);
     // This thread is the printer's only user: the job runs right here.
     switch (step.kind) {
       case StepKind::Font: DownloadLangPackThread(job); break;
@@ -221,6 +242,8 @@ class PrinterRun {
 
   const PrinterTask& task_;
   ProvisionOutput& out_;
+  PrinterControl& control_;
+  const PrinterLabel label_;
   PrinterUi ui_;
   PortTrace trace_;
   std::unique_ptr<Link> link_;
@@ -228,9 +251,19 @@ class PrinterRun {
 
 }  // namespace
 
+std::string PrinterName(const ProvisionPlan& plan, const PrinterTask& task) {
+  for (const PlanStep& step : plan.steps) {
+    if (step.kind != StepKind::Set) continue;
+    ParamValues values;
+    std::string why;
+    return ValuesForPrinter(step, task.number, task.port, values, why) ? values.deviceName : std::string();
+  }
+  return {};
+}
+
 PrinterResult ProvisionPrinter(const ProvisionPlan& plan, const PrinterTask& task, ProvisionOutput& out,
-                               const std::atomic<bool>& stop, const PrinterProgress& progress) {
-  return PrinterRun(task, out).Run(plan, stop, progress);
+                               PrinterControl& control, const PrinterProgress& progress) {
+  return PrinterRun(plan, task, out, control).Run(plan, progress);
 }
 
 }  // namespace quillon::provision

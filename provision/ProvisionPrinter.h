@@ -6,20 +6,33 @@
 #include <functional>
 #include <string>
 
+#include "provision/PrinterControl.h"
 #include "provision/ProvisionPlan.h"
 #include "provision/ProvisionReport.h"
 
 namespace quillon::provision {
+
+// Who a line of output is about: the port, the number and the name the plan gives it (empty
+// when the plan names no printer).
+struct PrinterLabel {
+  std::string port;
+  int number = 0;
+  std::string name;
+};
 
 // What a run tells as it goes. Calls come from the printers' threads; an implementation keeps
 // them apart itself.
 class ProvisionOutput {
  public:
   virtual ~ProvisionOutput() = default;
-  virtual void StepStarted(const std::string& port, const std::string& step) = 0;
-  virtual void StepEnded(const std::string& port, const StepResult& step) = 0;
+  virtual void PrinterStarted(const PrinterLabel&) {}
+  virtual void StepStarted(const PrinterLabel& printer, const std::string& step) = 0;
+  // After each block a download step's printer accepted, of `total`.
+  virtual void Progress(const PrinterLabel&, const std::string& /*step*/, int /*blocks*/, int /*total*/) {}
+  virtual void StepEnded(const PrinterLabel& printer, const StepResult& step) = 0;
   // What the printer's link and steps said on the way (messages, the parameter log).
-  virtual void Said(const std::string& port, const std::string& text) = 0;
+  virtual void Said(const PrinterLabel& printer, const std::string& text) = 0;
+  virtual void PrinterEnded(const PrinterLabel&, const PrinterResult&) {}
 };
 
 struct PrinterTask {
@@ -31,9 +44,13 @@ struct PrinterTask {
 // What the printer has done so far, after each of its steps (finished still false).
 using PrinterProgress = std::function<void(const PrinterResult&)>;
 
-// Runs the plan on the printer. `stop` set between steps ends the run there: the printer is
-// reported as not provisioned, with the steps it did not get to.
+// Runs the plan on the printer. Stopped between steps, the run ends there: the printer is
+// reported as not provisioned, with the steps it did not get to; cancelled, its transfer ends
+// at the next block too.
 PrinterResult ProvisionPrinter(const ProvisionPlan& plan, const PrinterTask& task, ProvisionOutput& out,
-                               const std::atomic<bool>& stop, const PrinterProgress& progress = {});
+                               PrinterControl& control, const PrinterProgress& progress = {});
+
+// The name the plan's [set] gives the printer; empty when it names none.
+std::string PrinterName(const ProvisionPlan& plan, const PrinterTask& task);
 
 }  // namespace quillon::provision

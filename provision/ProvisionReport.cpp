@@ -68,20 +68,31 @@ std::string ReportJson(const ProvisionReport& report) {
 }
 
 std::string SummaryTable(const ProvisionReport& report) {
+  constexpr std::size_t kLineColumns = 80;
+  // Less room than this beside the row, and the detail takes a line of its own.
+  constexpr std::size_t kLeastDetail = 24;
+  constexpr std::size_t kDetailIndent = 6;
   std::size_t portWidth = 4;
   std::size_t nameWidth = 4;
   for (const auto& p : report.printers) {
     portWidth = std::max(portWidth, TextColumns(p.port));
     nameWidth = std::max(nameWidth, TextColumns(p.name));
   }
-  std::string out =
-      PadToColumns("PORT", portWidth) + "  " + PadToColumns("NAME", nameWidth) + "  RESULT  SECONDS  DETAIL\n";
+  // Names and ports are never cut: a printer is found by them.
+  const auto row = [&](const char* result, const std::string& port, const std::string& name,
+                       const std::string& seconds, const std::string& detail) {
+    std::string line = PadToColumns(result, 6) + "  " + PadToColumns(port, portWidth) + "  " +
+                       PadToColumns(name, nameWidth) + "  " + PadToColumns(seconds, 7) + "  ";
+    const std::size_t used = TextColumns(line);
+    if (used + kLeastDetail <= kLineColumns) return line + FitToColumns(detail, kLineColumns - used) + "\n";
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line + "\n" + std::string(kDetailIndent, ' ') + FitToColumns(detail, kLineColumns - kDetailIndent) + "\n";
+  };
+  std::string out = row("RESULT", "PORT", "NAME", "SECONDS", "DETAIL");
   int failed = 0;
   for (const auto& p : report.printers) {
     failed += p.ok ? 0 : 1;
-    out += PadToColumns(p.port, portWidth) + "  " + PadToColumns(p.name, nameWidth) + "  " +
-           (p.ok ? "ok    " : "FAILED") + "  " + PadToColumns(SecondsText(p.seconds), 7) + "  " + Outcome(p.steps) +
-           "\n";
+    out += row(p.ok ? "PASS" : "FAIL", p.port, p.name, SecondsText(p.seconds), Outcome(p.steps));
   }
   out += std::to_string(report.printers.size() - static_cast<std::size_t>(failed)) + " of " +
          std::to_string(report.printers.size()) + " printers provisioned\n";

@@ -31,7 +31,8 @@ struct ProvisionReport {
 };
 
 std::string ReportJson(const ProvisionReport& report);
-// One row per printer: port, name, result, seconds, and the failed step's message.
+// One row per printer: PASS or FAIL, port, name, seconds, and the failed step's message, in
+// 80 columns; a row too wide for the message beside it puts it on a line of its own.
 std::string SummaryTable(const ProvisionReport& report);
 
 // The message of the step that stopped a printer, or else of its last one.

@@ -17,7 +17,7 @@ struct ProvisionRun::State {
   const Published published;
   // Held across a snapshot and its publication, so that an older one never follows a newer.
   std::mutex publishing;
-  std::atomic<bool> stop{false};
+  PrinterControl control;
 
   std::mutex mutex;
   std::condition_variable changed;
@@ -47,7 +47,7 @@ struct ProvisionRun::State {
       std::lock_guard<std::mutex> lock(mutex);
       results[index] = soFar;
     };
-    PrinterResult result = ProvisionPrinter(plan, task, out, stop, progress);
+    PrinterResult result = ProvisionPrinter(plan, task, out, control, progress);
     {
       std::lock_guard<std::mutex> lock(mutex);
       results[index] = std::move(result);
@@ -55,7 +55,7 @@ struct ProvisionRun::State {
     Publish();
     std::lock_guard<std::mutex> lock(mutex);
     --running;
-    if (!stop) StartWhatFits();
+    if (!control.Stopped()) StartWhatFits();
     changed.notify_all();
   }
 
@@ -89,14 +89,27 @@ void ProvisionRun::Add(PrinterTask task) {
   notRun.port = task.port;
   s.results.push_back(std::move(notRun));
   s.queued.push_back(s.tasks.size() - 1);
-  if (!s.stop) s.StartWhatFits();
+  if (!s.control.Stopped()) s.StartWhatFits();
 }
 
 void ProvisionRun::Stop() {
   State& s = *state_;
   std::lock_guard<std::mutex> lock(s.mutex);
-  s.stop = true;
+  s.control.Stop();
   s.changed.notify_all();
+}
+
+void ProvisionRun::Cancel() {
+  State& s = *state_;
+  s.control.Cancel();
+  std::lock_guard<std::mutex> lock(s.mutex);
+  s.changed.notify_all();
+}
+
+bool ProvisionRun::WaitForRunning(std::chrono::milliseconds timeout) {
+  State& s = *state_;
+  std::unique_lock<std::mutex> lock(s.mutex);
+  return s.changed.wait_for(lock, timeout, [&s] { return s.running == 0; });
 }
 
 ProvisionReport ProvisionRun::Finish() {
@@ -104,7 +117,7 @@ ProvisionReport ProvisionRun::Finish() {
   std::vector<std::thread> threads;
   {
     std::unique_lock<std::mutex> lock(s.mutex);
-    s.changed.wait(lock, [&s] { return s.running == 0 && (s.queued.empty() || s.stop); });
+    s.changed.wait(lock, [&s] { return s.running == 0 && (s.queued.empty() || s.control.Stopped()); });
     threads.swap(s.threads);
   }
   for (std::thread& t : threads) t.join();

@@ -2,6 +2,7 @@
 // Many printers through one plan at once: each on its own thread and link, at most `jobs` at
 // a time, in the order they were given or arrived.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,10 @@ class ProvisionRun {
   // Lets the running printers end after their current step and starts no queued one; those
   // are reported as not run. Safe to call from any thread.
   void Stop();
+  // As Stop, and the transfers under way end at their next block with their CANs.
+  void Cancel();
+  // Waits until no printer runs; false when some still do after `timeout`.
+  bool WaitForRunning(std::chrono::milliseconds timeout);
   // Waits until every printer added has ended; their results in the order they were added.
   ProvisionReport Finish();
   // How many printers have been added.

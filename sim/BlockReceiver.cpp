@@ -88,6 +88,7 @@ bool BlockReceiver::Feed(std::uint8_t byte, Clock::time_point now, std::string& 
   lastByte_ = now;
   const bool can = byte == kCan;
   if (can && lastWasCan_) {
+    cancelledByHost_ = true;
     Finish(Outcome::Cancelled, now);
     return true;
   }

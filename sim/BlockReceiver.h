@@ -31,6 +31,8 @@ class BlockReceiver {
   std::string OnTimer(Clock::time_point now);
 
   Outcome State() const { return outcome_; }
+  // The host ended the transfer with its CANs.
+  bool CancelledByHost() const { return cancelledByHost_; }
   // Whether the line is the printer's again (finished, and nothing of the transfer lingers).
   bool Finished() const { return phase_ == Phase::Done; }
   // The image, once it has been stored.
@@ -57,6 +59,7 @@ class BlockReceiver {
   int timesRefused_ = 0;  // how often the faulty block has been refused so far
   bool ackLost_ = false;
   bool lastWasCan_ = false;
+  bool cancelledByHost_ = false;
   std::vector<std::uint8_t> block_;
   std::vector<std::uint8_t> payload_;
   Clock::time_point nextRequest_{};

@@ -56,6 +56,7 @@ struct PrinterState {
   std::vector<std::uint8_t> console;                // bytes that were neither a command line nor a setting sequence
   std::vector<ReceivedImage> images;
   std::uint64_t garbled_bytes = 0;  // bytes received at a line rate other than the printer's
+  int host_cancels = 0;             // transfers the host ended with its CANs
 };
 
 // The printer's baud table, indexed as "+CHANGE BAUD:n" carries it (not ascending).

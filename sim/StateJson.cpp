@@ -56,6 +56,7 @@ QJsonObject StateToJsonObject(const PrinterState& s) {
   for (const auto& seq : s.settings) settings.append(str(HexText(seq)));
   o["settings"] = settings;
   o["garbled_bytes"] = static_cast<qint64>(s.garbled_bytes);
+  o["host_cancels"] = s.host_cancels;
   QJsonArray images;
   for (const auto& image : s.images) {
     QJsonObject i;

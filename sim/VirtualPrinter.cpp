@@ -194,6 +194,14 @@ class VirtualPrinter::Impl : public InputSink {
   }
 
   void KeepImage() {
+    if (receiver->CancelledByHost()) {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        ++state.host_cancels;
+        dirty = true;
+      }
+      Publish();
+    }
     if (receiver->State() == BlockReceiver::Outcome::Stored) {
       ReceivedImage image = receiver->Image();
       image.sha256 = Sha256Hex(image.data);

@@ -9,6 +9,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -122,8 +124,11 @@ TEST_F(Provision, FourPrintersAtOnceGetTheirNumbersInPortOrder) {
   for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(printers[i]->Path());
     ExpectShopPrinter(*printers[i], i + 1);
-    // One line per step as it happens, prefixed with the port.
-    EXPECT_EQ(Count(run.out, printers[i]->Path() + ": "), 4) << run.out;
+    // A line as each step starts and ends, with the printer's name and port.
+    const std::string label = QString::asprintf("SHOP-%03d (", i + 1).toStdString() + printers[i]->Path() + "): ";
+    EXPECT_EQ(Count(run.out, label), 4) << run.out;
+    EXPECT_EQ(Count(run.err, label), 4) << run.err;
+    EXPECT_EQ(Count(run.err, label + "set ..."), 1) << run.err;
   }
   EXPECT_NE(run.out.find("4 of 4 printers provisioned"), std::string::npos) << run.out;
 
@@ -211,71 +216,6 @@ TEST_F(Provision, AReportIntoAMissingFolderIsRefusedBeforeAnyPrinterIsTouched) {
   EXPECT_TRUE(printers[0]->State()["commands"].toArray().isEmpty());
 }
 
-// A signal in the middle of a long transfer still leaves a whole report that names every
-// printer, under a locale whose decimal mark is a comma.
-TEST_F(Provision, ASignalThatEndsTheRunLeavesAWholeReport) {
-  WriteBytes(dir_.File("big.bin"), std::vector<std::uint8_t>(300 * 1024, 0x5A));
-  WritePlan("[set]\nname = SHOP-{n:03}\n[font]\nfile = big.bin\n[selftest]\n");
-  struct Case {
-    int signal;
-    int times;
-  };
-  const Case cases[] = {{SIGTERM, 1}, {SIGHUP, 1}, {SIGINT, 2}};
-  struct CommaLocale {
-    CommaLocale() { ::setenv("LC_ALL", "de_DE.UTF-8", 1); }
-    ~CommaLocale() { ::unsetenv("LC_ALL"); }
-  } commaLocale;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.signal);
-    std::filesystem::remove(ReportPath());
-    const Printers printers = Start({{"--pace"}, {"--pace"}, {"--pace"}});
-    const std::string ledger = dir_.File("ledger-" + std::to_string(c.signal) + ".db");
-    std::vector<std::string> args{"provision", Plan(), "--report", ReportPath(), "--ledger", ledger};
-    for (const auto& p : printers) args.insert(args.end(), {"--port", p->Path()});
-    CliProcess cli(args);
-    ASSERT_TRUE(cli.WaitForOutput(": set ok", 3)) << cli.Output();
-    for (int i = 0; i < c.times; ++i) {
-      // Signals of one kind do not queue: the next is sent once the first was taken.
-      if (i) {
-        ASSERT_TRUE(cli.WaitForOutput("Stopping:")) << cli.Output();
-      }
-      cli.Signal(c.signal);
-    }
-    const CliResult run = cli.Wait();
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, -1) << "ended by the signal: " << run.out << run.err;
-    EXPECT_NE(run.err.find("Ended by signal"), std::string::npos) << run.err;
-
-    QFile file(QString::fromStdString(ReportPath()));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QJsonParseError error;
-    const QJsonObject report = QJsonDocument::fromJson(file.readAll(), &error).object();
-    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-    EXPECT_FALSE(report["ok"].toBool());
-    const QJsonArray listed = report["printers"].toArray();
-    ASSERT_EQ(listed.size(), 3);
-    for (int i = 0; i < 3; ++i) {
-      const QJsonObject p = listed[i].toObject();
-      EXPECT_EQ(p["port"].toString().toStdString(), printers[i]->Path());
-      EXPECT_EQ(p["name"].toString(), QString::asprintf("SHOP-%03d", i + 1));
-      EXPECT_FALSE(p["finished"].toBool());
-      EXPECT_FALSE(p["ok"].toBool());
-      ASSERT_FALSE(p["steps"].toArray().isEmpty());
-      EXPECT_TRUE(p["steps"][0]["ok"].toBool());
-      EXPECT_GT(p["steps"][0]["seconds"].toDouble(), 0.0);
-    }
-    // The ledger has a row for every printer touched, left unfinished after its set step.
-    const CliResult rows = RunCli({"ledger", "export", "--json", "--ledger", ledger});
-    ASSERT_EQ(rows.exitCode, 0) << rows.err;
-    const QJsonArray inLedger = QJsonDocument::fromJson(QByteArray::fromStdString(rows.out)).array();
-    ASSERT_EQ(inLedger.size(), 3) << rows.out;
-    for (const auto& row : inLedger) {
-      EXPECT_EQ(row.toObject()["state"].toString(), "unfinished");
-      EXPECT_EQ(row.toObject()["steps"][0]["step"].toString(), "set");
-    }
-  }
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   for (std::size_t at = 0; at < text.size();) {
@@ -284,6 +224,177 @@ std::vector<std::string> Lines(const std::string& text) {
     at = end + 1;
   }
   return lines;
+}
+
+// Every line of JSON Lines text, parsed; a line that does not parse fails the test.
+std::vector<QJsonObject> JsonLines(const std::string& text) {
+  std::vector<QJsonObject> objects;
+  for (const std::string& line : Lines(text)) {
+    if (line.empty()) continue;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(line), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line;
+    EXPECT_TRUE(doc.isObject()) << line;
+    objects.push_back(doc.object());
+  }
+  return objects;
+}
+
+std::vector<QJsonObject> EventsOf(const std::vector<QJsonObject>& events, const QString& name) {
+  std::vector<QJsonObject> found;
+  for (const QJsonObject& e : events)
+    if (e["event"].toString() == name) found.push_back(e);
+  return found;
+}
+
+struct CommaLocale {
+  CommaLocale() { ::setenv("LC_ALL", "de_DE.UTF-8", 1); }
+  ~CommaLocale() { ::unsetenv("LC_ALL"); }
+};
+
+// A dashboard reads stdout as it comes: nothing but JSON objects, one a line, in the order
+// things happened, whatever the locale; the operator's lines and the table go to stderr.
+TEST_F(Provision, EventsOnStdoutAreJsonLinesAndProgressComesByTenths) {
+  std::vector<std::uint8_t> big(60 * 1024);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 13);
+  WriteBytes(dir_.File("big.bin"), big);
+  WritePlan("[set]\nname = KIOSK #{n:03} ;\xe5\xba\x97\npin = 86420\n[font]\nfile = big.bin\n[selftest]\n");
+  const CommaLocale commaLocale;
+  const Printers printers = Start({{}, {"--fault", "silent"}});
+  const CliResult run = RunCli({"provision", Plan(), "--events", "-", "--port", printers[0]->Path(), "--port",
+                                printers[1]->Path(), "--first", "5"},
+                               120000);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_EQ(run.out.find("86420"), std::string::npos) << "the PIN: " << run.out;
+  const std::vector<QJsonObject> events = JsonLines(run.out);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front()["event"].toString(), "batch_start");
+  EXPECT_EQ(events.front()["printers"].toInt(), 2);
+  EXPECT_EQ(events.back()["event"].toString(), "batch_end");
+  EXPECT_FALSE(events.back()["ok"].toBool());
+  EXPECT_EQ(events.back()["provisioned"].toInt(), 1);
+  for (const QJsonObject& e : events) EXPECT_TRUE(e["time"].toString().endsWith('Z')) << e["event"].toString().toStdString();
+
+  const QString name = QString::fromUtf8("KIOSK #005 ;\xe5\xba\x97");
+  const auto started = EventsOf(events, "printer_start");
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0]["port"].toString().toStdString(), printers[0]->Path());
+  EXPECT_EQ(started[0]["number"].toInt(), 5);
+  EXPECT_EQ(started[0]["name"].toString(), name);
+  QStringList steps;
+  for (const QJsonObject& e : EventsOf(events, "step_end"))
+    if (e["port"].toString().toStdString() == printers[0]->Path())
+      steps << e["step"].toString() + (e["ok"].toBool() ? " ok" : " failed");
+  EXPECT_EQ(steps, (QStringList{"set ok", "font ok", "selftest ok"}));
+  const auto silent = EventsOf(events, "step_end");
+  EXPECT_TRUE(std::any_of(silent.begin(), silent.end(), [&](const QJsonObject& e) {
+    return e["port"].toString().toStdString() == printers[1]->Path() && !e["ok"].toBool() &&
+           !e["message"].toString().isEmpty() && e["seconds"].isDouble();
+  })) << run.out;
+  // 61 blocks: a progress event per tenth, the last at 100 %.
+  const auto progress = EventsOf(events, "progress");
+  ASSERT_EQ(progress.size(), 10u) << run.out;
+  EXPECT_EQ(progress.back()["percent"].toInt(), 100);
+  EXPECT_EQ(progress.back()["blocks"].toInt(), progress.back()["total"].toInt());
+  const auto ended = EventsOf(events, "printer_end");
+  ASSERT_EQ(ended.size(), 2u);
+
+  // The operator's side: progress lines per tenth with the printer's name, then PASS/FAIL.
+  const std::string label = name.toStdString() + " (" + printers[0]->Path() + "): ";
+  EXPECT_EQ(Count(run.err, label + "font  50%"), 1) << run.err;
+  EXPECT_EQ(Count(run.err, label + "font "), 12) << "a start, ten tenths and the end: " << run.err;
+  int passed = 0, failed = 0;
+  for (const std::string& line : Lines(run.err)) {
+    passed += line.rfind("PASS    " + printers[0]->Path(), 0) == 0 && line.find(name.toStdString()) != std::string::npos;
+    failed += line.rfind("FAIL    " + printers[1]->Path(), 0) == 0;
+  }
+  EXPECT_EQ(passed, 1) << run.err;
+  EXPECT_EQ(failed, 1) << run.err;
+}
+
+// A second Ctrl-C, SIGTERM or SIGHUP in the middle of a long firmware download cancels the
+// transfers (each printer gets its CANs) and still leaves a whole report, the ledger's rows
+// and the events, under a locale whose decimal mark is a comma. The first Ctrl-C is answered
+// at once with what the run waits for.
+TEST_F(Provision, ASignalThatEndsTheRunCancelsTheTransfersAndLeavesEverythingWritten) {
+  WriteBytes(dir_.File("fw.bin"), std::vector<std::uint8_t>(1024 * 1024, 0x5A));
+  WritePlan("[firmware]\nfile = fw.bin\n[selftest]\n");
+  struct Case {
+    int signal;
+    int times;
+  };
+  const Case cases[] = {{SIGTERM, 1}, {SIGHUP, 1}, {SIGINT, 2}};
+  const CommaLocale commaLocale;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    std::filesystem::remove(ReportPath());
+    const Printers printers = Start({{"--pace", "--upgrade-mode"},
+                                     {"--pace", "--upgrade-mode"},
+                                     {"--pace", "--upgrade-mode"},
+                                     {"--pace", "--upgrade-mode"}});
+    const std::string ledger = dir_.File("ledger-" + std::to_string(c.signal) + ".db");
+    const std::string events = dir_.File("events-" + std::to_string(c.signal) + ".jsonl");
+    std::vector<std::string> args{"provision", Plan(), "--report", ReportPath(), "--ledger", ledger, "--events", events};
+    for (const auto& p : printers) args.insert(args.end(), {"--port", p->Path()});
+    CliProcess cli(args);
+    ASSERT_TRUE(cli.WaitForOutput(": firmware ...", 4)) << cli.Output();
+    ASSERT_TRUE(cli.WaitForOutput("firmware  10%", 4, 60000)) << cli.Output();
+    if (c.times == 2) {
+      const auto pressed = std::chrono::steady_clock::now();
+      cli.Interrupt();
+      ASSERT_TRUE(cli.WaitForOutput("  waiting for ", 4, 10000)) << cli.Output();
+      const auto answered = std::chrono::steady_clock::now() - pressed;
+      EXPECT_LT(answered, std::chrono::seconds(3)) << "answered after a long wait";
+      for (const auto& p : printers) EXPECT_NE(cli.Output().find("waiting for " + p->Path() + ": firmware"), std::string::npos);
+    }
+    cli.Signal(c.signal);
+    const CliResult run = cli.Wait(60000);
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.signal, c.signal) << "ended by the signal: " << run.out << run.err;
+    EXPECT_NE(run.err.find("Ended by signal"), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find("0 of 4 printers provisioned"), std::string::npos) << run.out;
+
+    QFile file(QString::fromStdString(ReportPath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QJsonParseError error;
+    const QJsonObject report = QJsonDocument::fromJson(file.readAll(), &error).object();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    EXPECT_FALSE(report["ok"].toBool());
+    const QJsonArray listed = report["printers"].toArray();
+    ASSERT_EQ(listed.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+      const QJsonObject p = listed[i].toObject();
+      EXPECT_EQ(p["port"].toString().toStdString(), printers[i]->Path());
+      EXPECT_FALSE(p["ok"].toBool());
+      ASSERT_EQ(StepNames(p), QStringList{"firmware"});
+      EXPECT_TRUE(p["steps"][0]["message"].toString().contains("cancelled")) << p["steps"][0]["message"].toString().toStdString();
+      EXPECT_GT(p["steps"][0]["seconds"].toDouble(), 0.0);
+      // The printer heard the CANs: its transfer ended as the host cancelled it.
+      EXPECT_TRUE(printers[i]->WaitForState([](const QJsonObject& s) { return s["host_cancels"].toInt() == 1; }, 10000))
+          << printers[i]->Path();
+    }
+    // The ledger has a row for every printer touched.
+    const CliResult rows = RunCli({"ledger", "export", "--json", "--ledger", ledger});
+    ASSERT_EQ(rows.exitCode, 0) << rows.err;
+    const QJsonArray inLedger = QJsonDocument::fromJson(QByteArray::fromStdString(rows.out)).array();
+    ASSERT_EQ(inLedger.size(), 4) << rows.out;
+    for (const auto& row : inLedger) {
+      EXPECT_NE(row.toObject()["state"].toString(), "ok");
+      EXPECT_EQ(row.toObject()["steps"][0]["step"].toString(), "firmware");
+    }
+    // The events end with the batch's end, after the signal that ended it.
+    std::ifstream in(events, std::ios::binary);
+    const std::vector<QJsonObject> written =
+        JsonLines(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back()["event"].toString(), "batch_end");
+    const auto interrupts = EventsOf(written, "interrupt");
+    ASSERT_EQ(interrupts.size(), static_cast<std::size_t>(c.times));
+    EXPECT_EQ(interrupts.back()["signal"].toInt(), c.signal);
+    EXPECT_EQ(interrupts.back()["action"].toString(), "end");
+    EXPECT_EQ(interrupts.back()["waiting"].toArray().size(), 4);
+    EXPECT_EQ(EventsOf(written, "step_end").size(), 4u);
+  }
 }
 
 // Two stations' runs at once on one ledger file: every printer a number of its own, none
