@@ -350,7 +350,7 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
     }
     g_interrupted = false;
     g_ending = 0;
-    RunOutputs out(ctx.verbose, eventsTo.get());
+    RunOutputs out(ctx.verbose, eventsTo);
     if (out.events) out.events->BatchStarted(o->plan, o->ports.size(), o->watch);
     RunWatch watch(plan, o->jobs, out, record);
     ProvisionReport report;
