@@ -46,8 +46,8 @@ void ProvisionTerminal::Progress(const provision::PrinterLabel& printer, const s
   if (!barsOnTerminal_) {
     if (percent / 10 <= std::max(t.shownPercent, 0) / 10) return;
     t.shownPercent = percent;
-    Print(std::cerr, FormatText(texts::kStepProgressFormat, label.c_str(), step.c_str(), percent, blocks, total,
-                                rate.c_str()));
+    Print(std::cerr,
+          FormatText(texts::kStepProgressFormat, label.c_str(), step.c_str(), percent, blocks, total, rate.c_str()));
     return;
   }
   if (percent == t.shownPercent) return;
@@ -55,8 +55,8 @@ void ProvisionTerminal::Progress(const provision::PrinterLabel& printer, const s
   const int filled = kBarWidth * percent / 100;
   const std::string bar = std::string(static_cast<std::size_t>(filled), '#') +
                           std::string(static_cast<std::size_t>(kBarWidth - filled), '.');
-  t.bar = provision::FitToColumns(FormatText(texts::kStepBarFormat, label.c_str(), step.c_str(), bar.c_str(),
-                                             percent, rate.c_str(), FormatTimeLeft(t.pace.TimeLeft()).c_str()),
+  t.bar = provision::FitToColumns(FormatText(texts::kStepBarFormat, label.c_str(), step.c_str(), bar.c_str(), percent,
+                                             rate.c_str(), FormatTimeLeft(t.pace.TimeLeft()).c_str()),
                                   kBarColumns);
   EraseBars();
   DrawBars();
@@ -64,8 +64,8 @@ void ProvisionTerminal::Progress(const provision::PrinterLabel& printer, const s
 
 void ProvisionTerminal::StepEnded(const provision::PrinterLabel& printer, const provision::StepResult& step) {
   const char* outcome = step.ok ? texts::kStepOkWord : texts::kStepFailedWord;
-  std::string line = FormatText(texts::kStepEndedFormat, PrinterLabelText(printer).c_str(), step.step.c_str(),
-                                outcome, step.seconds);
+  std::string line =
+      FormatText(texts::kStepEndedFormat, PrinterLabelText(printer).c_str(), step.step.c_str(), outcome, step.seconds);
   if (!step.message.empty() && step.message != provision::texts::kStepOk)
     line += texts::kStepMessageLead + step.message;
   std::lock_guard<std::mutex> lock(mutex_);

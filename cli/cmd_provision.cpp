@@ -94,8 +94,7 @@ constexpr auto kCancelGrace = std::chrono::seconds(8);
 
 // Everything a run tells, and to whom.
 struct RunOutputs {
-  RunOutputs(bool verbose, std::ostream* eventsTo)
-      : terminal(verbose, eventsTo == &std::cout ? std::cerr : std::cout) {
+  RunOutputs(bool verbose, std::ostream* eventsTo) : terminal(verbose, eventsTo == &std::cout ? std::cerr : std::cout) {
     all.Add(running);
     all.Add(terminal);
     if (eventsTo) {
@@ -122,9 +121,7 @@ ProvisionReport Waiting(const std::vector<std::string>& ports) {
 class RunWatch {
  public:
   RunWatch(const ProvisionPlan& plan, int jobs, RunOutputs& out, ProvisionRecord& record)
-      : out_(out),
-        record_(record),
-        run_(plan, out.all, jobs, [this](const ProvisionReport& report) {
+      : out_(out), record_(record), run_(plan, out.all, jobs, [this](const ProvisionReport& report) {
           record_.Write(report);
           last_ = report;
         }) {}

@@ -18,8 +18,9 @@ std::string Who(const PrinterLabel& p) {
 }  // namespace
 
 void EventStream::Write(const std::string& event, const std::string& fields) {
-  const std::string line = "{\"event\": " + JsonString(event) + ", \"time\": " +
-                           JsonString(UtcTimeWithMilliseconds(std::chrono::system_clock::now())) + fields + "}\n";
+  const std::string line = "{\"event\": " + JsonString(event) +
+                           ", \"time\": " + JsonString(UtcTimeWithMilliseconds(std::chrono::system_clock::now())) +
+                           fields + "}\n";
   std::lock_guard<std::mutex> lock(mutex_);
   to_ << line << std::flush;
 }
@@ -37,8 +38,8 @@ void EventStream::BatchStarted(const std::string& planPath, std::size_t printers
 void EventStream::Interrupted(int signal, const char* action, const std::vector<RunningStep>& waiting) {
   std::string list;
   for (const RunningStep& r : waiting)
-    list += std::string(list.empty() ? "" : ", ") + "{" + Who(r.printer).substr(2) + ", \"step\": " +
-            JsonString(r.step) + "}";
+    list += std::string(list.empty() ? "" : ", ") + "{" + Who(r.printer).substr(2) +
+            ", \"step\": " + JsonString(r.step) + "}";
   Write("interrupt", ", \"signal\": " + std::to_string(signal) + ", \"action\": " + JsonString(action) +
                          ", \"waiting\": [" + list + "]");
 }
@@ -79,8 +80,7 @@ void EventStream::StepEnded(const PrinterLabel& printer, const StepResult& step)
 }
 
 void EventStream::PrinterEnded(const PrinterLabel& printer, const PrinterResult& result) {
-  Write("printer_end",
-        Who(printer) + ", \"ok\": " + Bool(result.ok) + ", \"seconds\": " + SecondsText(result.seconds));
+  Write("printer_end", Who(printer) + ", \"ok\": " + Bool(result.ok) + ", \"seconds\": " + SecondsText(result.seconds));
 }
 
 }  // namespace quillon::provision

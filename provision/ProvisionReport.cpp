@@ -79,8 +79,8 @@ std::string SummaryTable(const ProvisionReport& report) {
     nameWidth = std::max(nameWidth, TextColumns(p.name));
   }
   // Names and ports are never cut: a printer is found by them.
-  const auto row = [&](const char* result, const std::string& port, const std::string& name,
-                       const std::string& seconds, const std::string& detail) {
+  const auto row = [&](const char* result, const std::string& port, const std::string& name, const std::string& seconds,
+                       const std::string& detail) {
     std::string line = PadToColumns(result, 6) + "  " + PadToColumns(port, portWidth) + "  " +
                        PadToColumns(name, nameWidth) + "  " + PadToColumns(seconds, 7) + "  ";
     const std::size_t used = TextColumns(line);

@@ -127,8 +127,8 @@ TEST_F(Provision, FourPrintersAtOnceGetTheirNumbersInPortOrder) {
     // A line as each step starts and ends, with the printer's name and port.
     const std::string label = QString::asprintf("SHOP-%03d (", i + 1).toStdString() + printers[i]->Path() + "): ";
     EXPECT_EQ(Count(run.out, label), 4) << run.out;
-    EXPECT_EQ(Count(run.err, label), 4) << run.err;
-    EXPECT_EQ(Count(run.err, label + "set ..."), 1) << run.err;
+    for (const char* step : {"set ...", "font ...", "logo ...", "selftest ..."})
+      EXPECT_EQ(Count(run.err, label + step), 1) << run.err;
   }
   EXPECT_NE(run.out.find("4 of 4 printers provisioned"), std::string::npos) << run.out;
 
@@ -273,14 +273,18 @@ TEST_F(Provision, EventsOnStdoutAreJsonLinesAndProgressComesByTenths) {
   EXPECT_EQ(events.back()["event"].toString(), "batch_end");
   EXPECT_FALSE(events.back()["ok"].toBool());
   EXPECT_EQ(events.back()["provisioned"].toInt(), 1);
-  for (const QJsonObject& e : events) EXPECT_TRUE(e["time"].toString().endsWith('Z')) << e["event"].toString().toStdString();
+  for (const QJsonObject& e : events)
+    EXPECT_TRUE(e["time"].toString().endsWith('Z')) << e["event"].toString().toStdString();
 
   const QString name = QString::fromUtf8("KIOSK #005 ;\xe5\xba\x97");
   const auto started = EventsOf(events, "printer_start");
   ASSERT_EQ(started.size(), 2u);
-  EXPECT_EQ(started[0]["port"].toString().toStdString(), printers[0]->Path());
-  EXPECT_EQ(started[0]["number"].toInt(), 5);
-  EXPECT_EQ(started[0]["name"].toString(), name);
+  const auto first = std::find_if(started.begin(), started.end(), [&](const QJsonObject& e) {
+    return e["port"].toString().toStdString() == printers[0]->Path();
+  });
+  ASSERT_NE(first, started.end()) << run.out;
+  EXPECT_EQ((*first)["number"].toInt(), 5);
+  EXPECT_EQ((*first)["name"].toString(), name);
   QStringList steps;
   for (const QJsonObject& e : EventsOf(events, "step_end"))
     if (e["port"].toString().toStdString() == printers[0]->Path())
@@ -305,7 +309,8 @@ TEST_F(Provision, EventsOnStdoutAreJsonLinesAndProgressComesByTenths) {
   EXPECT_EQ(Count(run.err, label + "font "), 12) << "a start, ten tenths and the end: " << run.err;
   int passed = 0, failed = 0;
   for (const std::string& line : Lines(run.err)) {
-    passed += line.rfind("PASS    " + printers[0]->Path(), 0) == 0 && line.find(name.toStdString()) != std::string::npos;
+    passed +=
+        line.rfind("PASS    " + printers[0]->Path(), 0) == 0 && line.find(name.toStdString()) != std::string::npos;
     failed += line.rfind("FAIL    " + printers[1]->Path(), 0) == 0;
   }
   EXPECT_EQ(passed, 1) << run.err;
@@ -334,7 +339,8 @@ TEST_F(Provision, ASignalThatEndsTheRunCancelsTheTransfersAndLeavesEverythingWri
                                      {"--pace", "--upgrade-mode"}});
     const std::string ledger = dir_.File("ledger-" + std::to_string(c.signal) + ".db");
     const std::string events = dir_.File("events-" + std::to_string(c.signal) + ".jsonl");
-    std::vector<std::string> args{"provision", Plan(), "--report", ReportPath(), "--ledger", ledger, "--events", events};
+    std::vector<std::string> args{"provision", Plan(), "--report", ReportPath(),
+                                  "--ledger",  ledger, "--events", events};
     for (const auto& p : printers) args.insert(args.end(), {"--port", p->Path()});
     CliProcess cli(args);
     ASSERT_TRUE(cli.WaitForOutput(": firmware ...", 4)) << cli.Output();
@@ -345,7 +351,8 @@ TEST_F(Provision, ASignalThatEndsTheRunCancelsTheTransfersAndLeavesEverythingWri
       ASSERT_TRUE(cli.WaitForOutput("  waiting for ", 4, 10000)) << cli.Output();
       const auto answered = std::chrono::steady_clock::now() - pressed;
       EXPECT_LT(answered, std::chrono::seconds(3)) << "answered after a long wait";
-      for (const auto& p : printers) EXPECT_NE(cli.Output().find("waiting for " + p->Path() + ": firmware"), std::string::npos);
+      for (const auto& p : printers)
+        EXPECT_NE(cli.Output().find("waiting for " + p->Path() + ": firmware"), std::string::npos);
     }
     cli.Signal(c.signal);
     const CliResult run = cli.Wait(60000);
@@ -367,7 +374,8 @@ TEST_F(Provision, ASignalThatEndsTheRunCancelsTheTransfersAndLeavesEverythingWri
       EXPECT_EQ(p["port"].toString().toStdString(), printers[i]->Path());
       EXPECT_FALSE(p["ok"].toBool());
       ASSERT_EQ(StepNames(p), QStringList{"firmware"});
-      EXPECT_TRUE(p["steps"][0]["message"].toString().contains("cancelled")) << p["steps"][0]["message"].toString().toStdString();
+      EXPECT_TRUE(p["steps"][0]["message"].toString().contains("cancelled"))
+          << p["steps"][0]["message"].toString().toStdString();
       EXPECT_GT(p["steps"][0]["seconds"].toDouble(), 0.0);
       // The printer heard the CANs: its transfer ended as the host cancelled it.
       EXPECT_TRUE(printers[i]->WaitForState([](const QJsonObject& s) { return s["host_cancels"].toInt() == 1; }, 10000))

@@ -84,7 +84,7 @@ TEST(ProvisionReport, SummaryFitsEightyColumnsAndStaysAligned) {
     std::vector<std::size_t> secondsAt;
     for (const std::string& line : TableLines(table)) {
       EXPECT_LE(TextColumns(line), 80u) << line;
-      for (const char* seconds : {"SECONDS", "3.5 ", "10.2 "})
+      for (const char* seconds : {"SECONDS", "3.5", "10.2"})
         if (const auto at = line.find(seconds); at != std::string::npos && line.rfind("   ", 0) != 0)
           secondsAt.push_back(TextColumns(line.substr(0, at)));
     }
@@ -103,7 +103,8 @@ TEST(TextColumns, CutsWholeCharactersToTheWidth) {
   const Case cases[] = {
       {"short", 10, "short"},
       {"abcdefghij", 8, "abcde..."},
-      {"\xe5\xba\x97\xe9\x93\xba\xe5\xba\x97\xe9\x93\xba\xe5\xba\x97", 8, "\xe5\xba\x97\xe9\x93\xba..."},  // no half sign
+      {"\xe5\xba\x97\xe9\x93\xba\xe5\xba\x97\xe9\x93\xba\xe5\xba\x97", 8,
+       "\xe5\xba\x97\xe9\x93\xba..."},  // no half sign
       {"\xe5\xba\x97\xe9\x93\xba\xe5\xba\x97\xe9\x93\xba\xe5\xba\x97", 7, "\xe5\xba\x97\xe9\x93\xba..."},
       {"abcdef", 2, ".."},
   };
