@@ -328,10 +328,7 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
     const bool anyBt =
         std::any_of(o->ports.begin(), o->ports.end(), [](const std::string& p) { return p.rfind("bt:", 0) == 0; });
     if (anyBt && !ctx.LoadBluetooth()) return;
-    // The report's folder and the ledger are tried before any printer is touched.
-    ProvisionRecord record(o->report);
-    if (!record.Write(Waiting(o->ports)) || !record.OpenLedger(o->ledger, plan)) return;
-    if (o->retry && !TakeFailedNumbers(*o, record)) return;
+    // The events, the report's folder and the ledger are tried before any printer is touched.
     std::ofstream eventsFile;
     std::ostream* eventsTo = nullptr;
     if (o->events == "-") {
@@ -345,6 +342,9 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       }
       eventsTo = &eventsFile;
     }
+    ProvisionRecord record(o->report);
+    if (!record.Write(Waiting(o->ports)) || !record.OpenLedger(o->ledger, plan)) return;
+    if (o->retry && !TakeFailedNumbers(*o, record)) return;
     g_interrupted = false;
     g_ending = 0;
     RunOutputs out(ctx.verbose, eventsTo);

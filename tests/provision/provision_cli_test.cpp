@@ -207,13 +207,25 @@ TEST_F(Provision, ABadPlanIsRefusedWithItsLineBeforeAnyPrinterIsTouched) {
   EXPECT_TRUE(printers[0]->State()["settings"].toArray().isEmpty());
 }
 
-TEST_F(Provision, AReportIntoAMissingFolderIsRefusedBeforeAnyPrinterIsTouched) {
+TEST_F(Provision, AReportOrEventsIntoAMissingFolderAreRefusedBeforeAnyPrinterIsTouched) {
+  struct Case {
+    const char* option;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"--report", "gone/report.json: its folder does not exist"},
+      {"--events", "The events cannot be written to "},
+  };
   const Printers printers = Start({{}});
-  const CliResult run =
-      RunCli({"provision", Plan(), "--report", dir_.File("gone/report.json"), "--port", printers[0]->Path()});
-  EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
-  EXPECT_NE(run.err.find("gone/report.json: its folder does not exist"), std::string::npos) << run.err;
-  EXPECT_TRUE(printers[0]->State()["commands"].toArray().isEmpty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.option);
+    const CliResult run = RunCli({"provision", Plan(), c.option, dir_.File("gone/report.json"), "--port",
+                                  printers[0]->Path(), "--ledger", dir_.File("refused.db")});
+    EXPECT_EQ(run.exitCode, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_TRUE(printers[0]->State()["commands"].toArray().isEmpty());
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("refused.db"))) << "no batch begun";
+  }
 }
 
 std::vector<std::string> Lines(const std::string& text) {
