@@ -329,6 +329,24 @@ TEST_F(Provision, EventsOnStdoutAreJsonLinesAndProgressComesByTenths) {
   EXPECT_EQ(failed, 1) << run.err;
 }
 
+// On a terminal each download under way is a bar of its own, named, redrawn in place (the
+// lines above it are wiped and drawn again) rather than a line per tenth.
+TEST_F(Provision, OnATerminalEachPrintersDownloadIsABarRedrawnInPlace) {
+  WriteBytes(dir_.File("big.bin"), std::vector<std::uint8_t>(39 * 1024, 0x33));
+  WritePlan("[set]\nname = SHOP-{n:03}\n[font]\nfile = big.bin\n");
+  const Printers printers = Start({{"--pace"}, {"--pace"}});
+  const CliResult run = RunCliOnTerminal(
+      {"provision", Plan(), "--port", printers[0]->Path(), "--port", printers[1]->Path()}, "", "", 120000);
+  ASSERT_EQ(run.exitCode, 0) << run.out;
+  for (int i = 0; i < 2; ++i) {
+    const std::string label = QString::asprintf("SHOP-%03d (", i + 1).toStdString() + printers[i]->Path() + "): ";
+    EXPECT_NE(run.out.find(label + "font [##########..........]  50%"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find(label + "font  50%"), std::string::npos) << "a line per tenth: " << run.out;
+  }
+  EXPECT_NE(run.out.find("\x1b[1A\x1b[2K\x1b[1A\x1b[2K"), std::string::npos) << "two bars wiped at once";
+  EXPECT_NE(run.out.find("2 of 2 printers provisioned"), std::string::npos) << run.out;
+}
+
 // A second Ctrl-C, SIGTERM or SIGHUP in the middle of a long firmware download cancels the
 // transfers (each printer gets its CANs) and still leaves a whole report, the ledger's rows
 // and the events, under a locale whose decimal mark is a comma. The first Ctrl-C is answered
