@@ -126,6 +126,7 @@ TEST(BlockReceiver, OutOfSequenceBlockCancels) {
   EXPECT_EQ(d.Send(frames[0]), kAck);
   EXPECT_EQ(d.Send(frames[2]), kCanCan);
   EXPECT_EQ(d.rx.State(), BlockReceiver::Outcome::Cancelled);
+  EXPECT_FALSE(d.rx.CancelledByHost());
 }
 
 TEST(BlockReceiver, AsksOnceASecondAndGivesUpAfterSixtyRequests) {
@@ -150,6 +151,7 @@ TEST(BlockReceiver, SenderCancelEndsTheTransferAndItsLeftoversAreSwallowed) {
   EXPECT_EQ(d.Send(FramesFor(Pattern(3000), false)[0]), kAck);
   d.Send("\x18\x18\x18");
   EXPECT_EQ(d.rx.State(), BlockReceiver::Outcome::Cancelled);
+  EXPECT_TRUE(d.rx.CancelledByHost());
   EXPECT_TRUE(d.taken);
   d.Send("+");
   EXPECT_FALSE(d.taken) << "the next command belongs to the printer again";
@@ -186,6 +188,7 @@ TEST(BlockReceiverFaults, CancelAnswersTheBlockWithCanCan) {
   EXPECT_EQ(d.rx.State(), BlockReceiver::Outcome::Cancelled);
   d.Send(kAck);  // the sender's answer to the cancel
   EXPECT_TRUE(d.taken);
+  EXPECT_FALSE(d.rx.CancelledByHost()) << "the printer cancelled, not the host";
 }
 
 TEST(BlockReceiverFaults, LostAckMakesTheSenderRepeatAndTheDataIsKeptOnce) {
