@@ -231,6 +231,8 @@ ProvisionReport Provision(const ProvisionOptions& o, std::uint32_t baud, RunOutp
       }
     }
     watch.EndIfSignalled();
+    // A printer that arrives once the run is ending is left alone: no number is drawn for it.
+    if (g_ending) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(kWatchPollMs));
   }
   return watch.Finish();

@@ -578,6 +578,24 @@ TEST_F(ProvisionWatch, PrintersAreNumberedByArrivalAndCtrlCEndsWithTheReport) {
   EXPECT_EQ(listed[1].toObject()["name"].toString(), "SHOP-002");
 }
 
+// SIGTERM while watching ends the watch at once, by that signal, with the report of the
+// printers seen so far written.
+TEST_F(ProvisionWatch, SigtermEndsTheWatchWithTheReportWritten) {
+  WritePlan("[set]\nname = SHOP-{n:03}\n[selftest]\n");
+  CliProcess cli({"provision", Plan(), "--watch", "--report", ReportPath()});
+  ASSERT_TRUE(cli.WaitForOutput("Watching for printers")) << cli.Output();
+  const auto printer = std::make_unique<VPrinterProcess>(std::vector<std::string>{});
+  ASSERT_TRUE(cli.WaitForOutput(": selftest ok")) << cli.Output();
+  cli.Signal(SIGTERM);
+  const CliResult run = cli.Wait(15000);
+  EXPECT_FALSE(run.timedOut);
+  EXPECT_EQ(run.signal, SIGTERM) << run.out << run.err;
+  EXPECT_NE(run.err.find("Ended by signal"), std::string::npos) << run.err;
+  const QJsonArray listed = Report()["printers"].toArray();
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_TRUE(listed[0].toObject()["ok"].toBool());
+}
+
 TEST_F(ProvisionWatch, CtrlCLetsTheRunningPrinterEndItsStepAndTheExitSaysItIsNotDone) {
   WritePlan("[set]\nname = SHOP-{n:03}\n[font]\nfile = lang.bin\n[selftest]\n");
   CliProcess cli({"provision", Plan(), "--watch", "--report", ReportPath()});
