@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -19,7 +20,6 @@
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
-#include "cli/ControlBytes.h"
 #include "cli/ExitSignals.h"
 #include "cli/InterruptHandler.h"
 #include "cli/ProvisionRecord.h"
