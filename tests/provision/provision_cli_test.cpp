@@ -389,6 +389,27 @@ TEST_F(Provision, ARetryOfTheFailedKeepsTheirNumbers) {
   EXPECT_NE(rows[2].find(again[0]->Path()), std::string::npos) << "the port it was retried on: " << rows[2];
 }
 
+// Names from a list: a printer whose number has none fails before anything is sent to it,
+// the other is provisioned under its listed name.
+TEST_F(Provision, APrinterWithoutANameInTheListIsLeftUntouched) {
+  std::ofstream(dir_.File("names.csv")) << "number,name\n1,FRONT DESK\n";
+  WritePlan("[font]\nfile = lang.bin\n[set]\nnames = names.csv\n[selftest]\n");
+  const Printers printers = Start({{}, {}});
+  const CliResult run = RunPlan(printers);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  const QJsonObject named = printers[0]->State();
+  EXPECT_EQ(named["device_name"].toString(), "FRONT DESK");
+  EXPECT_EQ(Image(named, "font")["length"].toInt(), 3000);
+  const QJsonObject unnamed = printers[1]->State();
+  EXPECT_TRUE(Image(unnamed, "font").isEmpty());
+  EXPECT_TRUE(unnamed["commands"].toArray().isEmpty());
+  const QJsonArray reported = Report()["printers"].toArray();
+  ASSERT_EQ(reported.size(), 2);
+  const QJsonArray steps = reported[1].toObject()["steps"].toArray();
+  ASSERT_EQ(steps.size(), 1);
+  EXPECT_EQ(steps[0].toObject()["message"].toString(), "name: number 2 has no name in names.csv");
+}
+
 // A line's stations on one PostgreSQL database, a real server of the suite's own.
 class ProvisionOnALine : public Provision {
  protected:
