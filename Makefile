@@ -12,7 +12,7 @@ PACKAGES := cmake ninja-build g++ clang pkg-config ccache \
             libspng-dev libdeflate-dev libjpeg62-turbo-dev libgif-dev \
             libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev \
             python3-dbusmock python3-dbus dbus xvfb xauth imagemagick libxcb1-dev openbox x11-utils \
-            clang-format locales libsqlite3-dev
+            clang-format locales libsqlite3-dev libpq-dev postgresql
 
 # ccache shares objects between build folders; the launcher is used only when present (looked
 # up when a recipe runs, so a ccache that `deps` has just installed counts).

@@ -15,5 +15,6 @@ inline constexpr const char* kFirmwareKind = "firmware image";
 inline constexpr const char* kLogoPictureKind = "logo picture";
 inline constexpr const char* kConfigKind = "configuration file";
 inline constexpr const char* kPlanKind = "provisioning plan";
+inline constexpr const char* kNameListKind = "list of names";
 
 }  // namespace quillon::texts

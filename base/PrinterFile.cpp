@@ -25,7 +25,7 @@ struct KindSpec {
 // bitmap font) is 1-4 MiB and fills the printer's font flash, firmware fits the controller's
 // flash of at most 1 MiB, a logo picture may be a camera's BMP of tens of MiB before it is
 // scaled (the picture reader's own bound), a configuration holds five short keys and a
-// provisioning plan a few steps.
+// provisioning plan a few steps, a list of names one short line per printer of a production.
 KindSpec Spec(PrinterFileKind kind) {
   switch (kind) {
     case PrinterFileKind::LangPack: return {texts::kLangPackKind, 16 * kMiB, true};
@@ -33,6 +33,7 @@ KindSpec Spec(PrinterFileKind kind) {
     case PrinterFileKind::LogoPicture: return {texts::kLogoPictureKind, 256 * kMiB, true};
     case PrinterFileKind::Config: return {texts::kConfigKind, 64 * kKiB, true};
     case PrinterFileKind::Plan: return {texts::kPlanKind, 64 * kKiB, true};
+    case PrinterFileKind::NameList: return {texts::kNameListKind, 16 * kMiB, false};
   }
   return {"", 0, true};
 }

@@ -9,7 +9,7 @@
 
 namespace quillon {
 
-enum class PrinterFileKind { LangPack, Firmware, LogoPicture, Config, Plan };
+enum class PrinterFileKind { LangPack, Firmware, LogoPicture, Config, Plan, NameList };
 
 // The most bytes a file of the kind may hold.
 std::uint64_t MaxPrinterFileBytes(PrinterFileKind kind);

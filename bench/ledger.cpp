@@ -1,8 +1,10 @@
-// The ledger in a SQLite file: numbers drawn by four processes at once (each its own
-// connection, as four stations' runs sharing a file would), and what the ledger work of an
-// eight-printer run costs: a batch, eight numbers, the rows as each printer ends. Prints draws per second, checks that
-// no number was given twice, and the run's ledger time, as a share of an eight-printer run's time when given (in
-// seconds, e.g. bench_provision's median). Usage: bench_ledger [DRAWS_PER_PROCESS] [RUN_SECONDS]
+// The ledger in a SQLite file and in a PostgreSQL database (a server of the benchmark's own, on
+// a Unix socket; not when run as root, which initdb refuses): numbers drawn by four processes at
+// once (each its own connection, as four stations' runs sharing a ledger would), and what the
+// ledger work of an eight-printer run costs: a batch, eight numbers, the rows as each printer
+// ends. Prints draws per second, checks that no number was given twice or skipped, and the run's
+// ledger time, as a share of an eight-printer run's time when given (in seconds, e.g.
+// bench_provision's median). Usage: bench_ledger [DRAWS_PER_PROCESS] [RUN_SECONDS]
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +20,7 @@
 
 #include "ledger/BatchRecorder.h"
 #include "ledger/Ledger.h"
+#include "tests/support/PostgresServer.h"
 
 namespace {
 
@@ -70,23 +73,17 @@ RunCost EightPrinterRun(const std::string& ledgerPath, const fs::path& dir) {
   return cost;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int draws = argc > 1 ? std::max(1, std::atoi(argv[1])) : 250;
-  const double runSeconds = argc > 2 ? std::atof(argv[2]) : 0;
-  const fs::path dir = fs::temp_directory_path() / ("quillon-bench-ledger-" + std::to_string(::getpid()));
-  fs::create_directories(dir);
-  const std::string path = (dir / "ledger.db").string();
-  quillon::ledger::OpenLedger(path);
-
+// Four processes drawing at once from the ledger at `where`; false when a number was given
+// twice or skipped, or a process failed.
+bool DrawAtOnce(const char* backend, const std::string& where, const fs::path& dir, int draws) {
+  quillon::ledger::OpenLedger(where);
   const auto start = Clock::now();
   std::vector<pid_t> children;
   for (int p = 0; p < kProcesses; ++p) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       try {
-        Draw(path, dir / ("drawn-" + std::to_string(p)), draws);
+        Draw(where, dir / ("drawn-" + std::to_string(p)), draws);
       } catch (const std::exception& e) {
         std::fprintf(stderr, "%s\n", e.what());
         ::_exit(1);
@@ -110,16 +107,41 @@ int main(int argc, char** argv) {
   }
   const bool unique = ok && count == all.size() && count == static_cast<std::size_t>(kProcesses * draws) &&
                       *all.rbegin() == static_cast<int>(count);
-  std::printf("%d processes drew %zu numbers at once in %.2f s: %.0f draws/s; %s\n", kProcesses, count, drawing,
-              static_cast<double>(count) / drawing, unique ? "each once, none skipped" : "NUMBERS REPEATED OR SKIPPED");
+  std::printf("%s: %d processes drew %zu numbers at once in %.2f s: %.0f draws/s; %s\n", backend, kProcesses, count,
+              drawing, static_cast<double>(count) / drawing,
+              unique ? "each once, none skipped" : "NUMBERS REPEATED OR SKIPPED");
+  return unique;
+}
 
-  const RunCost cost = EightPrinterRun(path, dir);
+void ReportRunCost(const char* backend, const std::string& where, const fs::path& dir, double runSeconds) {
+  const RunCost cost = EightPrinterRun(where, dir);
   const double total = cost.drawing + cost.recording;
-  std::printf("ledger work of an eight-printer run: %.1f ms drawing numbers, %.1f ms recording rows",
+  std::printf("%s: ledger work of an eight-printer run: %.1f ms drawing numbers, %.1f ms recording rows", backend,
               cost.drawing * 1000, cost.recording * 1000);
   if (runSeconds > 0)
     std::printf("; together %.2f %% of a %.1f s run (target under 2 %%)", 100.0 * total / runSeconds, runSeconds);
   std::printf("\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int draws = argc > 1 ? std::max(1, std::atoi(argv[1])) : 250;
+  const double runSeconds = argc > 2 ? std::atof(argv[2]) : 0;
+  const fs::path dir = fs::temp_directory_path() / ("quillon-bench-ledger-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const std::string path = (dir / "ledger.db").string();
+  bool unique = DrawAtOnce("SQLite", path, dir, draws);
+  ReportRunCost("SQLite", path, dir, runSeconds);
+
+  if (const std::string why = quillon::test::PostgresServer::WhyNot(); !why.empty()) {
+    std::printf("PostgreSQL: skipped: %s\n", why.c_str());
+  } else {
+    quillon::test::PostgresServer server(true);  // synced to disk, as SQLite is
+    const std::string database = server.NewDatabase();
+    unique = DrawAtOnce("PostgreSQL", database, dir, draws) && unique;
+    ReportRunCost("PostgreSQL", database, dir, runSeconds);
+  }
   std::error_code ec;
   fs::remove_all(dir, ec);
   return unique ? 0 : 1;

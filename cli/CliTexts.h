@@ -80,6 +80,9 @@ inline constexpr const char* kWatchingForPrinters = "Watching for printers; Ctrl
 inline constexpr const char* kPrinterArrivedFormat = "%s: arrived";
 inline constexpr const char* kReportNotWrittenFormat = "The report could not be written to %s: %s";
 inline constexpr const char* kLedgerNotWrittenFormat = "The ledger could not be written: %s";
+inline constexpr const char* kLedgerOptionHelp =
+    "The ledger: a SQLite file, or postgresql://... for a database the stations of a line share "
+    "(default: ledger.db in the data folder)";
 inline constexpr const char* kNoNumberFormat = "%s: no number for this printer: %s";
 inline constexpr const char* kBadPinnedNumberFormat =
     "--port %s: a number after = is 1 to 999999999, and --retry-failed gives the numbers itself";

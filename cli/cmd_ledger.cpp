@@ -39,7 +39,7 @@ bool Load(const LedgerOptions& o, std::vector<ledger::PrinterRecord>& printers) 
 }
 
 void AddSelection(CLI::App* cmd, LedgerOptions& o) {
-  cmd->add_option("--ledger", o.ledger, "The ledger (default: ledger.db in the data folder)");
+  cmd->add_option("--ledger", o.ledger, texts::kLedgerOptionHelp);
   cmd->add_option("--batch", o.batch, "Only the printers of this batch (a provisioning run)")
       ->check(CLI::PositiveNumber);
   cmd->add_flag("--failed", o.failed, "Only the printers not provisioned (failed or left unfinished)");
@@ -65,7 +65,7 @@ void SetUpLedgerCommand(CLI::App& app, CliContext& ctx) {
 
   auto* show = cmd->add_subcommand("show", "Everything the ledger holds of one printer");
   show->add_option("NUMBER", o->number, "The printer's number")->required()->check(CLI::PositiveNumber);
-  show->add_option("--ledger", o->ledger, "The ledger (default: ledger.db in the data folder)");
+  show->add_option("--ledger", o->ledger, texts::kLedgerOptionHelp);
   show->callback([&ctx, o] {
     std::vector<ledger::PrinterRecord> printers;
     ctx.exitCode = 1;

@@ -41,14 +41,15 @@ using namespace provision;
 constexpr const char* kFooter =
     "PLAN is an INI file whose sections are steps, run in the file's order on each printer:\n"
     "  [set]       new_baud name pin autobind language font bold reverse (as for 'set'; name and\n"
-    "              PIN are sent only when given), same_name = on to let printers share a name\n"
+    "              PIN are sent only when given), names = CSV of NUMBER,NAME lines instead of\n"
+    "              name, same_name = on to let printers share a name\n"
     "  [font]      file = language pack (relative to the plan's folder)\n"
     "  [logo]      file = picture, slot = 1|2, width, dither, level (as for 'download logo')\n"
     "  [firmware]  file = image (the printer must be in upgrade mode)\n"
     "  [selftest]\n"
     "Comments are lines of their own that start with ; or #; everything after = is the value.\n"
-    "In values {n} is the printer's number, {n:03} the same with three digits (a larger one is\n"
-    "refused), {port} its port. Numbers come from the ledger, one per printer in the order of the\n"
+    "In values {n} is the printer's number, {n:03} the same with at least three digits (zeros in\n"
+    "front), {port} its port. Numbers come from the ledger, one per printer in the order of the\n"
     "--port options or of arrival, never given twice; a Bluetooth printer seen before gets its\n"
     "number again; PATH=N gives a port's printer number N; --retry-failed gives the ports the\n"
     "numbers of the printers that were not provisioned.\n"
@@ -302,8 +303,7 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
   cmd->add_option("--events", o->events,
                   "Write each thing as it happens as a JSON object a line (JSON Lines), appended to FILE or, "
                   "with -, on stdout");
-  cmd->add_option("--ledger", o->ledger,
-                  "The ledger that numbers and records every printer (default: ledger.db in the data folder)");
+  cmd->add_option("--ledger", o->ledger, quillon::texts::kLedgerOptionHelp);
   cmd->callback([&ctx, o, cmd] {
     ctx.exitCode = 2;
     o->retry = cmd->count("--retry-failed") > 0;

@@ -5,7 +5,9 @@
 #include <ctime>
 #include <filesystem>
 
+#include "ledger/LedgerAddress.h"
 #include "ledger/LedgerTexts.h"
+#include "ledger/PostgresLedger.h"
 #include "ledger/SqliteLedger.h"
 
 #ifndef _WIN32
@@ -25,8 +27,7 @@ const char* StateName(PrinterState state) {
 }
 
 std::unique_ptr<Ledger> OpenLedger(const std::string& where) {
-  if (where.rfind("postgresql://", 0) == 0 || where.rfind("postgres://", 0) == 0) throw LedgerError(texts::kNoPostgres);
-  return OpenSqliteLedger(where);
+  return IsPostgresAddress(where) ? OpenPostgresLedger(where) : OpenSqliteLedger(where);
 }
 
 std::string DefaultLedgerPath() {

@@ -97,7 +97,9 @@ class Ledger {
   virtual std::vector<PrinterRecord> Printers(const PrinterFilter& filter) = 0;
 };
 
-// The SQLite file at `where`, made with its folder when missing. Throws LedgerError.
+// A PostgreSQL database when `where` is a postgresql:// or postgres:// URI (shared by the
+// stations of a line); else the SQLite file at `where`, made with its folder when missing.
+// Throws LedgerError, whose text never holds the URI's password.
 std::unique_ptr<Ledger> OpenLedger(const std::string& where);
 
 // One file per station in the user's data folder ($XDG_DATA_HOME, else ~/.local/share).

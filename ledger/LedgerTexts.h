@@ -7,7 +7,6 @@ inline constexpr const char* kDatabaseErrorFormat = "ledger: %s";
 inline constexpr const char* kLedgerTooNewFormat =
     "The ledger %s was made by a newer Quillon (its version %lld; this one knows up to %d)";
 inline constexpr const char* kNoNumberRow = "ledger: the table of numbers is empty";
-inline constexpr const char* kNoPostgres = "PostgreSQL ledgers are not in this build: give a file name (.db)";
 inline constexpr const char* kNoHomeForLedger =
     "No data folder for the ledger: set XDG_DATA_HOME or HOME, or give --ledger";
 

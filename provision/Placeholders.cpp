@@ -16,18 +16,14 @@ bool Expand(const std::string& name, int number, const std::string& port, std::s
     out += port;
     return true;
   }
-  // {n:0W}: W digits, zeros in front; a number wider than that would break the run of names.
+  // {n:0W}: at least W digits, zeros in front, as printf's %0Wd: SHOP-999 is followed by SHOP-1000.
   if (name.size() >= 4 && name.compare(0, 3, "n:0") == 0) {
     const std::string digits = name.substr(3);
     bool allDigits = digits.size() == 1 && std::isdigit(static_cast<unsigned char>(digits[0]));
     const int width = allDigits ? digits[0] - '0' : 0;
     if (allDigits && width >= 1 && width <= kWidestPadding) {
       std::string text = std::to_string(number);
-      if (static_cast<int>(text.size()) > width) {
-        error = "the number " + text + " has more than " + digits + " digits {" + name + "}";
-        return false;
-      }
-      text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
+      if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), '0');
       out += text;
       return true;
     }

@@ -1,7 +1,7 @@
 #pragma once
 // The per-printer parts of a plan's values: {n} is the printer's number, {n:03} the same
-// padded with zeros to three digits (a number of four is refused), {port} the name of its port; "{{" and "}}" stand for
-// braces of their own.
+// padded with zeros to at least three digits (1 to 9), {port} the name of its port; "{{" and
+// "}}" stand for braces of their own.
 #include <string>
 
 namespace quillon::provision {

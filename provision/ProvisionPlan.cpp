@@ -9,6 +9,7 @@
 
 #include "base/FileNames.h"
 #include "base/PrinterFile.h"
+#include "base/TextFormat.h"
 #include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
 #include "protocol/Commands.h"
@@ -16,6 +17,7 @@
 #include "protocol/ParamTransaction.h"
 #include "provision/Placeholders.h"
 #include "provision/PlanText.h"
+#include "provision/ProvisionTexts.h"
 
 namespace quillon::provision {
 namespace {
@@ -31,7 +33,9 @@ struct StepSpec {
 };
 
 const StepSpec kSteps[] = {
-    {"set", StepKind::Set, {"new_baud", "name", "pin", "autobind", "language", "font", "bold", "reverse", "same_name"}},
+    {"set",
+     StepKind::Set,
+     {"new_baud", "name", "names", "pin", "autobind", "language", "font", "bold", "reverse", "same_name"}},
     {"font", StepKind::Font, {"file"}},
     {"logo", StepKind::Logo, {"file", "slot", "width", "dither", "level"}},
     {"firmware", StepKind::Firmware, {"file"}},
@@ -146,6 +150,9 @@ class Loader {
         why = "one of 9600, 14400, 19200, 38400, 57600, 115200, 4800, 1200";
       } else if (e.key == "name") {
         v.deviceName = e.value;
+      } else if (e.key == "names") {
+        ok = ReadNames(e, step);
+        why.clear();
       } else if (e.key == "pin") {
         v.pin = e.value;
       } else if (e.key == "autobind") {
@@ -167,18 +174,38 @@ class Loader {
         ok = ParseOnOff(e.value, plan_.sameNameAllowed);
         why = "on or off";
       }
-      if (!ok) all = Fail(e.line, e.key + " = \"" + e.value + "\": expected " + why);
+      if (!ok && !why.empty()) Fail(e.line, e.key + " = \"" + e.value + "\": expected " + why);
+      all = all && ok;
     }
+    if (const PlanEntry* names = Find(section, "names"); names && Find(section, "name"))
+      all = Fail(names->line, texts::kNameAndNames);
     if (!all) return false;
     // The values that vary are checked again for each printer; here, as the first would get them.
     ParamValues first;
     std::string why;
-    if (!ValuesForPrinter(step, 1, "", first, why)) {
+    const int firstNumber = step.names && !step.names->empty() ? step.names->begin()->first : 1;
+    if (!ValuesForPrinter(step, firstNumber, "", first, why)) {
       const bool aboutPin = why.find("PIN") != std::string::npos || why.rfind("pin", 0) == 0;
       const PlanEntry* e = Find(section, aboutPin ? "pin" : "name");
       return Fail(e ? e->line : section.line, why);
     }
     return true;
+  }
+
+  // The list's errors are the plan's, each with the list's own line.
+  bool ReadNames(const PlanEntry& entry, PlanStep& step) {
+    fs::path fullPath = PathFromUtf8(entry.value);
+    if (fullPath.is_relative()) fullPath = folder_ / fullPath;
+    const std::string full = Utf8FromPath(fullPath);
+    const PlanBytes bytes = ReadOnce(full, entry.line, PrinterFileKind::NameList);
+    if (!bytes) return false;
+    std::vector<NameListError> errors;
+    auto names = std::make_shared<const NameList>(ParseNameList(std::string(bytes->begin(), bytes->end()), errors));
+    for (const NameListError& e : errors)
+      Fail(entry.line, FormatText(texts::kNamesErrorFormat, full.c_str(), e.line, e.reason.c_str()));
+    step.names = std::move(names);
+    step.namesFile = entry.value;
+    return errors.empty();
   }
 
   bool ReadLogoOptions(const PlanSection& section, LogoOptions& options) {
@@ -281,7 +308,15 @@ bool LoadPlan(const std::string& path, ProvisionPlan& plan, std::string& error) 
 bool ValuesForPrinter(const PlanStep& step, int number, const std::string& port, ParamValues& values,
                       std::string& error) {
   values = step.values;
-  if (!ExpandPlaceholders(step.values.deviceName, number, port, values.deviceName, error)) {
+  if (step.names) {
+    // Names from a list are taken as written: no placeholders.
+    const auto listed = step.names->find(number);
+    if (listed == step.names->end()) {
+      error = FormatText(texts::kNoListedNameFormat, number, step.namesFile.c_str());
+      return false;
+    }
+    values.deviceName = listed->second;
+  } else if (!ExpandPlaceholders(step.values.deviceName, number, port, values.deviceName, error)) {
     error = "name: " + error;
     return false;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "protocol/ParamValues.h"
+#include "provision/NameList.h"
 
 namespace quillon::provision {
 
@@ -24,6 +25,9 @@ struct PlanStep {
   // set: the values, with the name and PIN still holding their placeholders; empty means
   // the printer's own are left as they are.
   ParamValues values;
+  // set: names = FILE, each printer's name by its number instead of name = ...
+  std::shared_ptr<const NameList> names;
+  std::string namesFile;
   // font, logo, firmware: the file as the plan names it, and what is sent.
   std::string file;
   PlanBytes image;

@@ -117,6 +117,19 @@ class PrinterRun {
     std::string error;
     link_ = MakePortLink(task_.port, task_.baud, ui_, &trace_, error);
     if (link_) control_.Attach(*link_);
+    // Values this printer cannot be given (its number not in the list of names) fail it before
+    // anything is sent, not half-way through the plan.
+    for (const PlanStep& step : plan.steps) {
+      StepResult refused{StepName(step.kind), false, 0, {}};
+      ParamValues values;
+      if (step.kind != StepKind::Set || ValuesForPrinter(step, task_.number, task_.port, values, refused.message))
+        continue;
+      out_.StepStarted(label_, refused.step);
+      out_.StepEnded(label_, refused);
+      result.ok = false;
+      result.steps.push_back(std::move(refused));
+      break;
+    }
     for (const PlanStep& step : plan.steps) {
       if (step.kind == StepKind::Set) result.name = label_.name;
       if (!result.ok) break;

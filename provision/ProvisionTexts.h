@@ -18,5 +18,15 @@ inline constexpr const char* kSameNameFormat =
 inline constexpr const char* kEveryNameAlikeFormat =
     "%s:%d: every printer would be named \"%s\": use {n} in the name, or same_name = on";
 inline constexpr const char* kSeveralBtPrinters = "several printers answer: name one with bt:ADDRESS";
+// A list of names ([set] names = FILE).
+inline constexpr const char* kNamesNoComma = "expected NUMBER,NAME";
+inline constexpr const char* kNamesBadNumberFormat = "\"%s\" is no printer number (1 to 999999999)";
+inline constexpr const char* kNamesOpenQuote = "a quoted name must end with its closing quote";
+inline constexpr const char* kNamesNoNameFormat = "no name for number %s";
+inline constexpr const char* kNamesNumberAgainFormat = "number %d is given on line %d already";
+inline constexpr const char* kNamesNameAgainFormat = "the name \"%s\" is given on line %d already";
+inline constexpr const char* kNamesErrorFormat = "%s:%d: %s";
+inline constexpr const char* kNameAndNames = "give name or names, not both";
+inline constexpr const char* kNoListedNameFormat = "name: number %d has no name in %s";
 
 }  // namespace quillon::provision::texts

@@ -42,7 +42,9 @@ std::vector<std::string> CheckRun(const ProvisionPlan& plan, const std::vector<s
     if (!added) problems.push_back(FormatText(texts::kSamePortFormat, port.c_str(), it->second.c_str()));
   }
   for (const PlanStep& step : plan.steps) {
-    if (step.kind != StepKind::Set) continue;
+    // A list's names are distinct by its own check, and whether a number has one is known only
+    // once the ledger has drawn it: each printer is checked as it starts.
+    if (step.kind != StepKind::Set || step.names) continue;
     std::map<std::string, std::string> seenNames;
     for (std::size_t i = 0; i < ports.size(); ++i) {
       ParamValues values;

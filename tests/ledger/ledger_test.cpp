@@ -1,6 +1,7 @@
-// The ledger in a SQLite file: numbers that are never given twice, even to connections that
-// draw at once; a printer known by its identity that gets its number again; rows that hold
-// what each printer went through; and the lists an engineer or a customer reads.
+// The ledger in a SQLite file and in a PostgreSQL database (a real server of the test's own):
+// numbers that are never given twice, even to connections that draw at once; a printer known by
+// its identity that gets its number again; rows that hold what each printer went through; and
+// the lists an engineer or a customer reads.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -16,8 +17,10 @@
 #include "../logo/LogoTestFiles.h"
 #include "ledger/BatchRecorder.h"
 #include "ledger/Ledger.h"
+#include "ledger/LedgerAddress.h"
 #include "ledger/LedgerExport.h"
 #include "ledger/Sha256.h"
+#include "tests/support/PostgresServer.h"
 
 namespace quillon::ledger {
 namespace {
@@ -36,7 +39,35 @@ class LedgerFile : public ::testing::Test {
   test::TempDir dir_;
 };
 
-TEST_F(LedgerFile, NumbersFollowOnAcrossRunsAndAreNeverGivenAgain) {
+enum class Backend { Sqlite, Postgres };
+
+// The same cases on both backends: Path() is a new file or a new database on one server that
+// the suite starts.
+class LedgerBackends : public ::testing::TestWithParam<Backend> {
+ protected:
+  static void TearDownTestSuite() { server_.reset(); }
+  void SetUp() override {
+    if (GetParam() == Backend::Sqlite) {
+      where_ = dir_.File("data/quillon/ledger.db");
+      return;
+    }
+    if (const std::string why = test::PostgresServer::WhyNot(); !why.empty()) GTEST_SKIP() << why;
+    if (!server_) server_ = std::make_unique<test::PostgresServer>();
+    where_ = server_->NewDatabase();
+  }
+  const std::string& Path() const { return where_; }
+
+  test::TempDir dir_;
+  std::string where_;
+  static std::unique_ptr<test::PostgresServer> server_;
+};
+
+std::unique_ptr<test::PostgresServer> LedgerBackends::server_;
+
+INSTANTIATE_TEST_SUITE_P(, LedgerBackends, ::testing::Values(Backend::Sqlite, Backend::Postgres),
+                         [](const auto& info) { return info.param == Backend::Sqlite ? "Sqlite" : "Postgres"; });
+
+TEST_P(LedgerBackends, NumbersFollowOnAcrossRunsAndAreNeverGivenAgain) {
   {
     auto ledger = OpenLedger(Path());  // its folder is made
     const long long batch = ledger->BeginBatch(Start());
@@ -54,7 +85,7 @@ TEST_F(LedgerFile, NumbersFollowOnAcrossRunsAndAreNeverGivenAgain) {
   EXPECT_EQ(ledger->DrawNumber(batch, At("/dev/pts/1", "", 5)), 101);
 }
 
-TEST_F(LedgerFile, APrinterKnownByItsIdentityGetsItsNumberAgain) {
+TEST_P(LedgerBackends, APrinterKnownByItsIdentityGetsItsNumberAgain) {
   auto ledger = OpenLedger(Path());
   const long long first = ledger->BeginBatch(Start());
   EXPECT_EQ(ledger->DrawNumber(first, At("bt:A", "bt:00:1B:35:0A:BC:DE")), 1);
@@ -74,33 +105,47 @@ TEST_F(LedgerFile, APrinterKnownByItsIdentityGetsItsNumberAgain) {
   EXPECT_EQ(IdentityOf("/dev/ttyUSB0"), "");
 }
 
-// Connections of their own, as separate processes have: each number once, none skipped.
-TEST_F(LedgerFile, ConnectionsDrawingAtOnceShareOneSequence) {
-  OpenLedger(Path());
+// Connections of their own, as separate processes have, opening a new ledger together and
+// drawing at once: each number once, none skipped; a printer that all of them meet at the same
+// moment (one identity) is given one number.
+TEST_P(LedgerBackends, ConnectionsDrawingAtOnceShareOneSequence) {
   constexpr int kDrawers = 4;
   constexpr int kEach = 25;
+  const DrawRequest known = At("bt:A", "bt:00:1B:35:0A:BC:DE");
   std::vector<std::vector<int>> drawn(kDrawers);
+  std::vector<int> knownNumbers(kDrawers);
+  std::vector<std::string> errors(kDrawers);
   std::vector<std::thread> drawers;
   for (int d = 0; d < kDrawers; ++d) {
-    drawers.emplace_back([this, d, &drawn] {
-      auto ledger = OpenLedger(Path());
-      const long long batch = ledger->BeginBatch(Start());
-      for (int i = 0; i < kEach; ++i)
-        drawn[d].push_back(ledger->DrawNumber(batch, At("/dev/pts/" + std::to_string(d))));
+    drawers.emplace_back([&, d] {
+      try {
+        auto ledger = OpenLedger(Path());
+        const long long batch = ledger->BeginBatch(Start());
+        for (int i = 0; i < kEach; ++i) {
+          if (i == kEach / 2) knownNumbers[d] = ledger->DrawNumber(batch, known);
+          drawn[d].push_back(ledger->DrawNumber(batch, At("/dev/pts/" + std::to_string(d))));
+        }
+      } catch (const LedgerError& e) {
+        errors[d] = e.what();
+      }
     });
   }
   for (auto& t : drawers) t.join();
+  for (const std::string& error : errors) ASSERT_EQ(error, "");
   std::set<int> all;
   for (const auto& numbers : drawn) {
     EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end()));
     all.insert(numbers.begin(), numbers.end());
   }
   ASSERT_EQ(all.size(), static_cast<std::size_t>(kDrawers * kEach));
+  EXPECT_EQ(std::set<int>(knownNumbers.begin(), knownNumbers.end()).size(), 1u);
+  EXPECT_EQ(all.count(knownNumbers[0]), 0u);
+  all.insert(knownNumbers[0]);
   EXPECT_EQ(*all.begin(), 1);
-  EXPECT_EQ(*all.rbegin(), kDrawers * kEach);
+  EXPECT_EQ(*all.rbegin(), kDrawers * kEach + 1);
 }
 
-TEST_F(LedgerFile, RowsHoldWhatEachPrinterWentThrough) {
+TEST_P(LedgerBackends, RowsHoldWhatEachPrinterWentThrough) {
   auto ledger = OpenLedger(Path());
   BatchStart start = Start();
   start.files.push_back({"font", "/plans/lang.bin", std::string(64, 'b')});
@@ -159,7 +204,7 @@ TEST_F(LedgerFile, APathThatCannotHoldALedgerIsRefusedWithItsReason) {
 
 // A batch as the run makes it: rows brought up to date only where something changed, and the
 // printers still running when the run ends recorded as unfinished.
-TEST_F(LedgerFile, TheRecorderKeepsRowsUpWithTheRun) {
+TEST_P(LedgerBackends, TheRecorderKeepsRowsUpWithTheRun) {
   auto ledger = OpenLedger(Path());
   test::WriteBytes(dir_.File("lang.bin"), {1, 2, 3});
   std::ofstream(dir_.File("plan.ini")) << "[font]\nfile = lang.bin\n";
@@ -194,6 +239,35 @@ TEST_F(LedgerFile, TheRecorderKeepsRowsUpWithTheRun) {
   ASSERT_EQ(rows[0].files.size(), 1u);
   EXPECT_EQ(std::filesystem::path(rows[0].files[0].path).lexically_normal(), dir_.File("lang.bin"));
   EXPECT_EQ(rows[0].files[0].sha256, Sha256Hex(std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST(LedgerAddress, APasswordIsNeverShown) {
+  const struct {
+    const char* given;
+    const char* shown;
+  } cases[] = {
+      {"postgresql://line:s3cret@db.example:5432/ledger", "postgresql://line@db.example:5432/ledger"},
+      {"postgres://line:s3cret@/ledger?host=/run/pg&password=s3cret&sslmode=disable",
+       "postgres://line@/ledger?host=/run/pg&sslmode=disable"},
+      {"postgresql://db.example/ledger?PASSWORD=s3cret", "postgresql://db.example/ledger"},
+      {"postgresql://line@[::1]:5432/ledger", "postgresql://line@[::1]:5432/ledger"},
+      {"postgresql://db.example:5432/ledger", "postgresql://db.example:5432/ledger"},
+      {"/srv/line:s3cret@/ledger.db", "/srv/line:s3cret@/ledger.db"},  // a file name is the user's own
+  };
+  for (const auto& c : cases) EXPECT_EQ(WithoutPassword(c.given), c.shown) << c.given;
+}
+
+TEST(LedgerAddress, AServerThatCannotBeReachedIsRefusedWithLibpqsReason) {
+  const test::TempDir dir;
+  try {
+    OpenLedger("postgres://line:s3cret@/ledger?host=" + dir.File("") + "&password=s3cret");
+    FAIL() << "opened";
+  } catch (const LedgerError& e) {
+    const std::string text = e.what();
+    EXPECT_NE(text.find("The ledger postgres://line@/ledger?host="), std::string::npos) << text;
+    EXPECT_NE(text.find("No such file or directory"), std::string::npos) << text;
+    EXPECT_EQ(text.find("s3cret"), std::string::npos) << text;
+  }
 }
 
 TEST(LedgerSha256, MatchesKnownDigests) {

@@ -100,9 +100,9 @@ TEST_F(PlanFiles, EachPrinterGetsItsOwnNumberAndPort) {
   ASSERT_TRUE(ValuesForPrinter(plan_.steps[0], 4, "/dev/pts/9", values, why)) << why;
   EXPECT_EQ(values.deviceName, "SHOP-004");
   EXPECT_EQ(values.pin, "44");
-  // SHOP-1000 after SHOP-999 would break the run of names.
-  EXPECT_FALSE(ValuesForPrinter(plan_.steps[0], 1234, "/dev/pts/9", values, why));
-  EXPECT_NE(why.find("1234 has more than 3 digits"), std::string::npos) << why;
+  // The width is a minimum, as in printf.
+  ASSERT_TRUE(ValuesForPrinter(plan_.steps[0], 1234, "/dev/pts/9", values, why)) << why;
+  EXPECT_EQ(values.deviceName, "SHOP-1234");
 }
 
 TEST_F(PlanFiles, CommentsAreLinesOfTheirOwnAndValuesKeepEveryCharacter) {
@@ -197,6 +197,72 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlan{"[logo]\nfile = shop.bmp\nslot = 3\n", 3, "1 or 2"},
         BadPlan{"[selftest]\nfile = x\n", 2, "has no key 'file'"}));
 
+// A list of names as a spreadsheet saves it: a header, a byte order mark, CR LF, quotes.
+TEST_F(PlanFiles, NamesComeFromAListByNumber) {
+  WriteText(dir_.File("names.csv"),
+            "\xEF\xBB\xBFnumber,name\r\n7,KIOSK east\r\n\r\n 8 , \"KIOSK, \"\"west\"\" #8\"\r\n9,\xe5\x8f\xb0-9\r\n");
+  ASSERT_TRUE(Load("[set]\nnames = names.csv\npin = {n}{n}\n")) << error_;
+  const struct {
+    int number;
+    const char* name;  // null: refused
+  } cases[] = {{7, "KIOSK east"}, {8, "KIOSK, \"west\" #8"}, {9, "\xe5\x8f\xb0-9"}, {10, nullptr}};
+  for (const auto& c : cases) {
+    ParamValues values;
+    std::string why;
+    const bool ok = ValuesForPrinter(plan_.steps[0], c.number, "/dev/pts/1", values, why);
+    if (!c.name) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(why, "name: number 10 has no name in names.csv");
+      continue;
+    }
+    ASSERT_TRUE(ok) << why;
+    EXPECT_EQ(values.deviceName, c.name);
+    EXPECT_EQ(values.pin, std::to_string(c.number) + std::to_string(c.number));
+  }
+}
+
+// Every fault of the list at once, with its own line, among the plan's other errors.
+TEST_F(PlanFiles, AListWithRepeatsOrFaultsIsRefusedWithEveryLine) {
+  WriteText(dir_.File("names.csv"),
+            "1,SHOP-A\n"
+            "2,SHOP-B\n"
+            "1,SHOP-C\n"
+            "3,SHOP-A\n"
+            "x,SHOP-D\n"
+            "4\n"
+            "5,\"SHOP-E\n"
+            "6,\n"
+            "7,SHOP\x01G\n");
+  EXPECT_FALSE(Load("[set]\nnames = names.csv\nbold = maybe\n"));
+  const std::string list = dir_.File("names.csv");
+  const std::string plan = dir_.File("plan.ini");
+  const std::string expected[] = {
+      plan + ":2: " + list + ":3: number 1 is given on line 1 already",
+      plan + ":2: " + list + ":4: the name \"SHOP-A\" is given on line 1 already",
+      plan + ":2: " + list + ":5: \"x\" is no printer number (1 to 999999999)",
+      plan + ":2: " + list + ":6: expected NUMBER,NAME",
+      plan + ":2: " + list + ":7: a quoted name must end with its closing quote",
+      plan + ":2: " + list + ":8: no name for number 6",
+      plan + ":2: " + list + ":9: ",
+      plan + ":3: bold = \"maybe\": expected on or off",
+  };
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at <= error_.size();) {
+    const auto end = std::min(error_.find('\n', at), error_.size());
+    lines.push_back(error_.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), std::size(expected)) << error_;
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_EQ(lines[i].rfind(expected[i], 0), 0u) << lines[i];
+
+  WriteText(dir_.File("names.csv"), "1,SHOP-A\n");
+  EXPECT_FALSE(Load("[set]\nname = SHOP-{n}\nnames = names.csv\n"));
+  EXPECT_EQ(error_, plan + ":3: give name or names, not both");
+  WriteText(dir_.File("names.csv"), "");
+  EXPECT_FALSE(Load("[set]\nnames = names.csv\n"));
+  EXPECT_NE(error_.find("empty"), std::string::npos) << error_;
+}
+
 TEST_F(PlanFiles, AMissingPlanIsRefused) {
   EXPECT_FALSE(LoadPlan(dir_.File("none.ini"), plan_, error_));
   EXPECT_NE(error_.find("cannot be opened"), std::string::npos) << error_;
@@ -231,7 +297,8 @@ TEST_P(Placeholders, ExpandForOnePrinter) {
 INSTANTIATE_TEST_SUITE_P(Texts, Placeholders,
                          ::testing::Values(Expansion{"SHOP-{n}", 7, "SHOP-7"}, Expansion{"SHOP-{n:03}", 7, "SHOP-007"},
                                            Expansion{"SHOP-{n:03}", 999, "SHOP-999"},
-                                           Expansion{"SHOP-{n:03}", 1000, nullptr}, Expansion{"{n:01}", 0, "0"},
+                                           Expansion{"SHOP-{n:03}", 1234, "SHOP-1234"},
+                                           Expansion{"{n:09}", 2147483647, "2147483647"}, Expansion{"{n:01}", 0, "0"},
                                            Expansion{"at {port}", 1, "at /dev/pts/4"}, Expansion{"{{n}}", 1, "{n}"},
                                            Expansion{"plain", 1, "plain"}, Expansion{"{n:3}", 1, nullptr},
                                            Expansion{"{n:00}", 1, nullptr}, Expansion{"{n:010}", 1, nullptr},

@@ -13,12 +13,14 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <set>
 
 #include "../logo/LogoTestFiles.h"
 #include "tests/support/CliProcess.h"
 #include "tests/support/CliRun.h"
+#include "tests/support/PostgresServer.h"
 #include "tests/support/VPrinterProcess.h"
 
 namespace quillon::test {
@@ -111,6 +113,20 @@ class Provision : public ::testing::Test {
     EXPECT_EQ(Image(state, "logo")["length"].toInt(), 48 * 40);
     EXPECT_EQ(CountCommand(state, "+SELFTEST"), 1);
     EXPECT_EQ(state["garbled_bytes"].toInt(), 0);
+  }
+
+  // Two stations' runs started together on one ledger, the first half of the printers on one.
+  std::vector<CliResult> TwoRunsAtOnce(const Printers& printers, const std::string& ledger) const {
+    std::vector<std::unique_ptr<CliProcess>> runs;
+    const std::size_t half = printers.size() / 2;
+    for (std::size_t r = 0; r < 2; ++r) {
+      std::vector<std::string> args{"provision", Plan(), "--ledger", ledger};
+      for (std::size_t i = 0; i < half; ++i) args.insert(args.end(), {"--port", printers[r * half + i]->Path()});
+      runs.push_back(std::make_unique<CliProcess>(args));
+    }
+    std::vector<CliResult> done;
+    for (auto& run : runs) done.push_back(run->Wait(120000));
+    return done;
   }
 
   TempDir dir_;
@@ -442,16 +458,7 @@ TEST_F(Provision, TwoRunsAtOnceSharingALedgerNumberWithoutAGapOrARepeat) {
   WritePlan("[set]\nname = SHOP-{n:03}\npin = " + pin + "\n[selftest]\n");
   const std::string ledger = dir_.File("line.db");
   const Printers printers = Start({{"--pace"}, {"--pace"}, {"--pace"}, {"--pace"}, {"--pace"}, {"--pace"}});
-  std::vector<std::unique_ptr<CliProcess>> runs;
-  for (int r = 0; r < 2; ++r) {
-    std::vector<std::string> args{"provision", Plan(), "--ledger", ledger};
-    for (int i = 0; i < 3; ++i) args.insert(args.end(), {"--port", printers[r * 3 + i]->Path()});
-    runs.push_back(std::make_unique<CliProcess>(args));
-  }
-  for (auto& run : runs) {
-    const CliResult done = run->Wait(120000);
-    EXPECT_EQ(done.exitCode, 0) << done.out << done.err;
-  }
+  for (const CliResult& done : TwoRunsAtOnce(printers, ledger)) EXPECT_EQ(done.exitCode, 0) << done.out << done.err;
   std::set<QString> names;
   for (const auto& p : printers) names.insert(p->State()["device_name"].toString());
   std::set<QString> expected;
@@ -529,6 +536,101 @@ TEST_F(Provision, ARetryOfTheFailedKeepsTheirNumbers) {
   const char* expected[] = {"1,SHOP-001,ok,", "2,SHOP-002,ok,", "3,SHOP-003,ok,", "7,SHOP-007,ok,", "8,SHOP-008,ok,"};
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(rows[i + 1].rfind(expected[i], 0), 0u) << rows[i + 1];
   EXPECT_NE(rows[2].find(again[0]->Path()), std::string::npos) << "the port it was retried on: " << rows[2];
+}
+
+// Names from a list: a printer whose number has none fails before anything is sent to it,
+// the other is provisioned under its listed name.
+TEST_F(Provision, APrinterWithoutANameInTheListIsLeftUntouched) {
+  std::ofstream(dir_.File("names.csv")) << "number,name\n1,FRONT DESK\n";
+  WritePlan("[font]\nfile = lang.bin\n[set]\nnames = names.csv\n[selftest]\n");
+  const Printers printers = Start({{}, {}});
+  const CliResult run = RunPlan(printers);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  const QJsonObject named = printers[0]->State();
+  EXPECT_EQ(named["device_name"].toString(), "FRONT DESK");
+  EXPECT_EQ(Image(named, "font")["length"].toInt(), 3000);
+  const QJsonObject unnamed = printers[1]->State();
+  EXPECT_TRUE(Image(unnamed, "font").isEmpty());
+  EXPECT_TRUE(unnamed["commands"].toArray().isEmpty());
+  const QJsonArray reported = Report()["printers"].toArray();
+  ASSERT_EQ(reported.size(), 2);
+  const QJsonArray steps = reported[1].toObject()["steps"].toArray();
+  ASSERT_EQ(steps.size(), 1);
+  EXPECT_EQ(steps[0].toObject()["message"].toString(), "name: number 2 has no name in names.csv");
+}
+
+// A line's stations on one PostgreSQL database, a real server of the suite's own.
+class ProvisionOnALine : public Provision {
+ protected:
+  static void TearDownTestSuite() { server_.reset(); }
+  void SetUp() override {
+    if (const std::string why = PostgresServer::WhyNot(); !why.empty()) GTEST_SKIP() << why;
+    Provision::SetUp();
+    if (!server_) server_ = std::make_unique<PostgresServer>();
+    ledger_ = server_->NewDatabase();
+  }
+
+  std::string ledger_;
+  static std::unique_ptr<PostgresServer> server_;
+};
+
+std::unique_ptr<PostgresServer> ProvisionOnALine::server_;
+
+// Two stations at once, a printer failing on each: six numbers, none repeated or skipped; each
+// station's retry gives its failed printer's number to the printer now on the bench.
+TEST_F(ProvisionOnALine, TwoStationsNumberWithoutAGapAndRetryTheirFailedUnderTheirNumbers) {
+  WritePlan("[set]\nname = SHOP-{n:03}\npin = 90817\n[selftest]\n");
+  const Printers printers =
+      Start({{"--pace"}, {"--fault", "silent"}, {"--pace"}, {"--pace"}, {"--pace"}, {"--fault", "silent"}});
+  for (const CliResult& done : TwoRunsAtOnce(printers, ledger_)) EXPECT_EQ(done.exitCode, 1) << done.out << done.err;
+
+  const CliResult json = RunCli({"ledger", "export", "--json", "--ledger", ledger_});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const QJsonArray rows = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).array();
+  ASSERT_EQ(rows.size(), 6) << json.out;
+  std::set<QString> names;
+  std::map<long long, QString> failedByBatch;
+  for (const auto& row : rows) {
+    const QJsonObject printer = row.toObject();
+    names.insert(printer["name"].toString());
+    if (printer["state"].toString() != "ok") failedByBatch[printer["batch"].toInteger()] = printer["name"].toString();
+  }
+  std::set<QString> expected;
+  for (int n = 1; n <= 6; ++n) expected.insert(QString::asprintf("SHOP-%03d", n));
+  EXPECT_EQ(names, expected);
+  ASSERT_EQ(failedByBatch.size(), 2u) << "one failed printer in each station's batch: " << json.out;
+
+  for (const auto& [batch, name] : failedByBatch) {
+    const Printers again = Start({{}});
+    const CliResult retry = RunCli(
+        {"provision", Plan(), "--ledger", ledger_, "--retry-failed", std::to_string(batch), "--port", again[0]->Path()},
+        120000);
+    ASSERT_EQ(retry.exitCode, 0) << retry.out << retry.err;
+    EXPECT_EQ(again[0]->State()["device_name"].toString(), name);
+  }
+  const CliResult csv = RunCli({"ledger", "export", "--csv", "--ledger", ledger_});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  const std::vector<std::string> lines = Lines(csv.out);
+  ASSERT_EQ(lines.size(), 7u) << csv.out;
+  for (int n = 1; n <= 6; ++n)
+    EXPECT_EQ(lines[static_cast<std::size_t>(n)].rfind(
+                  std::to_string(n) + "," + QString::asprintf("SHOP-%03d", n).toStdString() + ",ok,", 0),
+              0u)
+        << lines[static_cast<std::size_t>(n)];
+}
+
+// A server that cannot be reached stops the run before any printer is touched, with libpq's
+// reason and the address without its password.
+TEST_F(Provision, ALedgerServerThatCannotBeReachedStopsTheRunWithItsReason) {
+  WritePlan("[set]\nname = SHOP-{n:03}\n[selftest]\n");
+  const Printers printers = Start({{}});
+  const std::string address = "postgresql://line:s3cret@/ledger?host=" + dir_.File("nothing-here");
+  const CliResult run = RunCli({"provision", Plan(), "--ledger", address, "--port", printers[0]->Path()});
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_NE(run.err.find("postgresql://line@/ledger?host="), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("No such file or directory"), std::string::npos) << "libpq's reason: " << run.err;
+  EXPECT_EQ((run.out + run.err).find("s3cret"), std::string::npos) << run.out << run.err;
+  EXPECT_EQ(CountCommand(printers[0]->State(), "+SELFTEST"), 0);
 }
 
 // Watching sees only the printers this test starts: they announce themselves in a runtime

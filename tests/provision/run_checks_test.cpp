@@ -1,5 +1,5 @@
 // A run's printers checked against its plan before any is touched: one port given twice under
-// two names, printers that would share a name, numbers past what a name's digits hold.
+// two names, printers that would share a name, numbers past the largest.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -61,19 +61,9 @@ TEST_F(RunChecks, RefuseWhatWouldGoWrongOnThePrinters) {
       {"NoNameGiven", NamingPlan(""), {"/dev/a", "/dev/b"}, 1, true, {}},
       {"WatchingWithOneName", NamingPlan("KIOSK"), {}, 1, true, {"every printer would be named \"KIOSK\""}},
       {"WatchingWithNumbers", NamingPlan("KIOSK-{n}"), {}, 1, true, {}},
-      {"PastThreeDigits",
-       NamingPlan("SHOP-{n:03}"),
-       {"/dev/a", "/dev/b", "/dev/c"},
-       998,
-       false,
-       {"plan.ini:3: for /dev/c: name: the number 1000 has more than 3 digits"}},
-      {"PinnedPastThreeDigits",
-       NamingPlan("SHOP-{n:03}"),
-       {"/dev/a", "/dev/b"},
-       1,
-       false,
-       {"for /dev/b: name: the number 1000 has more than 3 digits"},
-       {0, 1000}},
+      // The width is a minimum: SHOP-999 is followed by SHOP-1000, a name of its own.
+      {"PastThreeDigits", NamingPlan("SHOP-{n:03}"), {"/dev/a", "/dev/b", "/dev/c"}, 998, false, {}},
+      {"PinnedPastThreeDigits", NamingPlan("SHOP-{n:03}"), {"/dev/a", "/dev/b"}, 1, false, {}, {0, 1000}},
       {"PinnedOntoAnotherName",
        NamingPlan("SHOP-{n}"),
        {"/dev/a", "/dev/b"},
