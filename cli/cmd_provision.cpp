@@ -9,9 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -25,8 +27,10 @@
 #include "cli/ProvisionRecord.h"
 #include "cli/ProvisionTerminal.h"
 #include "provision/EventStream.h"
+#include "provision/MatchedArrivals.h"
 #include "provision/OutputFanOut.h"
-#include "provision/PortArrivals.h"
+#include "provision/PresenceWatch.h"
+#include "provision/PrinterPresence.h"
 #include "provision/ProvisionPlan.h"
 #include "provision/ProvisionRun.h"
 #include "provision/ProvisionTexts.h"
@@ -54,6 +58,9 @@ constexpr const char* kFooter =
     "number again; PATH=N gives a port's printer number N; --retry-failed gives the ports the\n"
     "numbers of the printers that were not provisioned.\n"
     "A port is a serial device, bt:ADDRESS or usb:PATH (usb: alone for the configured IDs).\n"
+    "--match GLOB: * ? [a-z] never cross a /; a port matches by its path or by a matching link to it.\n"
+    "--presence asks each port for the printer's clock reply; a printer put there is provisioned,\n"
+    "shown PASS or FAIL until it is taken away, and the next one gets the next number.\n"
     "Ctrl-C lets the running printers finish their current step and says which it waits for.\n"
     "A second Ctrl-C, SIGTERM or SIGHUP cancels the transfers under way (the printers get their\n"
     "CANs) and ends the run; the report, the ledger and the events are written all the same.\n"
@@ -76,6 +83,8 @@ struct ProvisionOptions {
   std::string ledger;
   std::string events;
   bool watch = false;
+  std::vector<std::string> match;  // --match patterns; none takes every new port
+  bool presence = false;
 };
 
 std::atomic<bool> g_interrupted{false};
@@ -206,9 +215,71 @@ class RunWatch {
   ProvisionRun run_;
 };
 
+// The new ports that match, each handed to `take`; the others said once.
+void TakeArrivals(MatchedArrivals& arrivals, RunOutputs& out, const std::function<void(const std::string&)>& take) {
+  const MatchedArrivals::Seen seen = arrivals.Poll();
+  for (const std::string& port : seen.ignored)
+    out.terminal.Note(FormatText(quillon::texts::kPortNotMatchedFormat, port.c_str()));
+  for (const std::string& port : seen.taken) take(port);
+}
+
+// Polls until Ctrl-C or an ending signal, `poll` between the waits.
+void WatchUntilStopped(RunWatch& watch, const std::function<void()>& poll) {
+  while (!watch.Interrupted()) {
+    poll();
+    watch.EndIfSignalled();
+    // A printer that arrives once the run is ending is left alone: no number is drawn for it.
+    if (g_ending) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWatchPollMs));
+  }
+}
+
+// --presence: the printers put on the ports one after another, each the next number.
+ProvisionReport WatchPresence(const ProvisionOptions& o, std::uint32_t baud, RunOutputs& out, ProvisionRecord& record,
+                              RunWatch& watch) {
+  ProvisionRun& run = watch.Run();
+  std::mutex numbering;  // the ports' threads draw numbers
+  PresenceWatch::Hooks hooks;
+  hooks.answers = [baud](const std::string& port) { return PrinterAnswers(port, baud); };
+  hooks.start = [&](const std::string& port) -> std::optional<std::size_t> {
+    std::lock_guard<std::mutex> lock(numbering);
+    out.terminal.Note(FormatText(quillon::texts::kPrinterAnsweredFormat, port.c_str()));
+    try {
+      return run.Add({port, record.Number(port, o.first, o.first + run.Added()), baud});
+    } catch (const std::runtime_error& e) {
+      out.terminal.Note(FormatText(quillon::texts::kNoNumberFormat, port.c_str(), e.what()));
+      return std::nullopt;
+    }
+  };
+  hooks.outcome = [&run](std::size_t index) { return run.Outcome(index); };
+  hooks.ended = [&out](const std::string& port, bool ok) {
+    out.terminal.Note(FormatText(quillon::texts::kSwapPrinterFormat, port.c_str(),
+                                 ok ? quillon::texts::kPassWord : quillon::texts::kFailWord));
+  };
+  hooks.gone = [&out](const std::string& port) {
+    out.terminal.Note(FormatText(quillon::texts::kPrinterGoneFormat, port.c_str()));
+  };
+  PresenceWatch presence(hooks, {});
+  const PortMatch match(o.match);
+  MatchedArrivals arrivals(PortArrivals(), match);
+  if (o.watch) {
+    arrivals.Start();
+    // Fixed adapters are there before the watch starts: they are what it watches.
+    for (const std::string& port : match.Present()) presence.Watch(port);
+  }
+  for (const std::string& port : o.ports) presence.Watch(port);
+  out.terminal.Note(quillon::texts::kWatchingForPrinters);
+  WatchUntilStopped(watch, [&] {
+    if (o.watch) TakeArrivals(arrivals, out, [&](const std::string& port) { presence.Watch(port); });
+  });
+  presence.Stop();
+  return watch.Finish();
+}
+
 // Runs until every printer given has ended, or, watching, until Ctrl-C.
 ProvisionReport Provision(const ProvisionOptions& o, std::uint32_t baud, RunOutputs& out, ProvisionRecord& record,
                           RunWatch& watch) {
+  if (o.presence) return WatchPresence(o, baud, out, record, watch);
   ProvisionRun& run = watch.Run();
   if (!o.watch) {
     // Every number is drawn before the first printer starts: a ledger that cannot give one
@@ -219,23 +290,19 @@ ProvisionReport Provision(const ProvisionOptions& o, std::uint32_t baud, RunOutp
     for (std::size_t i = 0; i < o.ports.size(); ++i) run.Add({o.ports[i], numbers[i], baud});
     return watch.Finish();
   }
-  PortArrivals arrivals;
+  MatchedArrivals arrivals(PortArrivals(), PortMatch(o.match));
   arrivals.Start();
   out.terminal.Note(quillon::texts::kWatchingForPrinters);
-  while (!watch.Interrupted()) {
-    for (const std::string& port : arrivals.Poll()) {
+  WatchUntilStopped(watch, [&] {
+    TakeArrivals(arrivals, out, [&](const std::string& port) {
       out.terminal.Note(FormatText(quillon::texts::kPrinterArrivedFormat, port.c_str()));
       try {
         run.Add({port, record.Number(port, o.first, o.first + run.Added()), baud});
       } catch (const std::runtime_error& e) {
         out.terminal.Note(FormatText(quillon::texts::kNoNumberFormat, port.c_str(), e.what()));
       }
-    }
-    watch.EndIfSignalled();
-    // A printer that arrives once the run is ending is left alone: no number is drawn for it.
-    if (g_ending) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kWatchPollMs));
-  }
+    });
+  });
   return watch.Finish();
 }
 
@@ -289,12 +356,21 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       cmd->add_option("--port", o->ports, "A printer's port (PATH=N gives it number N); repeat for each printer");
   auto* watch = cmd->add_flag("--watch", o->watch, "Provision each printer that appears from now on");
   ports->excludes(watch);
+  cmd->add_option("--match", o->match,
+                  "With --watch, take only the new ports whose path matches GLOB, or that a link matching GLOB "
+                  "names (e.g. /dev/serial/by-path/*); repeat for more")
+      ->needs(watch);
+  auto* presence = cmd->add_flag("--presence", o->presence,
+                                 "With --port or --watch --match: ask each port until a printer answers, provision "
+                                 "it, show PASS or FAIL until it is taken away, then take the next printer put "
+                                 "there, with the next number");
   auto* retry = cmd->add_option("--retry-failed", o->retryBatch,
                                 "Give the --port printers the numbers of the printers of BATCH (default: this "
                                 "station's last batch with any) that were not provisioned")
                     ->expected(0, 1)
                     ->check(CLI::PositiveNumber);
   retry->excludes(watch);
+  retry->excludes(presence);
   cmd->add_option("--jobs", o->jobs, "Printers at once (default: all)")->check(CLI::Range(0, kMostJobs));
   cmd->add_option("--first", o->first, "The lowest number {n} a printer is given")
       ->check(CLI::Range(0, kLargestFirst))
@@ -311,7 +387,15 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       std::cerr << quillon::texts::kGivePortsOrWatch << std::endl;
       return;
     }
+    if (o->presence && (o->watch ? o->match.empty() : o->ports.empty())) {
+      std::cerr << quillon::texts::kPresenceNeedsPorts << std::endl;
+      return;
+    }
     if (!SplitPinnedNumbers(*o)) return;
+    if (o->presence && std::any_of(o->pinned.begin(), o->pinned.end(), [](int n) { return n != 0; })) {
+      std::cerr << quillon::texts::kNoPinnedWithPresence << std::endl;
+      return;
+    }
     if (!ctx.LoadConfiguration()) return;
     ProvisionPlan plan;
     std::string error;
@@ -321,7 +405,8 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       std::cerr << error << std::endl;
       return;
     }
-    if (const auto problems = CheckRun(plan, o->ports, o->first, o->watch, o->pinned); !problems.empty()) {
+    if (const auto problems = CheckRun(plan, o->ports, o->first, o->watch || o->presence, o->pinned);
+        !problems.empty()) {
       for (const std::string& problem : problems) std::cerr << problem << '\n';
       std::cerr << std::flush;
       return;
@@ -345,12 +430,14 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       eventsTo = &eventsFile;
     }
     ProvisionRecord record(o->report);
-    if (!record.Write(Waiting(o->ports)) || !record.OpenLedger(o->ledger, plan)) return;
+    if (!record.Write(Waiting(o->presence ? std::vector<std::string>{} : o->ports)) ||
+        !record.OpenLedger(o->ledger, plan))
+      return;
     if (o->retry && !TakeFailedNumbers(*o, record)) return;
     g_interrupted = false;
     g_ending = 0;
     RunOutputs out(ctx.verbose, eventsTo);
-    if (out.events) out.events->BatchStarted(o->plan, o->ports.size(), o->watch);
+    if (out.events) out.events->BatchStarted(o->plan, o->presence ? 0 : o->ports.size(), o->watch || o->presence);
     RunWatch watch(plan, o->jobs, out, record);
     ProvisionReport report;
     {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -24,7 +25,10 @@ struct ProvisionRun::State {
   std::deque<std::size_t> queued;  // indexes into results
   std::vector<PrinterTask> tasks;
   std::vector<PrinterResult> results;
-  std::vector<std::thread> threads;
+  std::map<std::size_t, std::thread> threads;  // by index, until they end
+  // The thread that ended last: the next to end joins it, so a long watch holds at most one
+  // ended thread's stack, not one per printer.
+  std::thread ended;
   int running = 0;
 
   // Starts queued printers while there is room; the lock is held.
@@ -33,7 +37,7 @@ struct ProvisionRun::State {
       const std::size_t index = queued.front();
       queued.pop_front();
       ++running;
-      threads.emplace_back([this, index] { RunOne(index); });
+      threads.emplace(index, std::thread([this, index] { RunOne(index); }));
     }
   }
 
@@ -53,10 +57,18 @@ struct ProvisionRun::State {
       results[index] = std::move(result);
     }
     Publish();
-    std::lock_guard<std::mutex> lock(mutex);
-    --running;
-    if (!control.Stopped()) StartWhatFits();
-    changed.notify_all();
+    std::thread before;
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      before = std::move(ended);
+      const auto self = threads.find(index);
+      ended = std::move(self->second);
+      threads.erase(self);
+      --running;
+      if (!control.Stopped()) StartWhatFits();
+      changed.notify_all();
+    }
+    if (before.joinable()) before.join();
   }
 
   ProvisionReport Snapshot() {
@@ -81,7 +93,7 @@ ProvisionRun::~ProvisionRun() {
   Finish();
 }
 
-void ProvisionRun::Add(PrinterTask task) {
+std::size_t ProvisionRun::Add(PrinterTask task) {
   State& s = *state_;
   std::lock_guard<std::mutex> lock(s.mutex);
   s.tasks.push_back(task);
@@ -90,6 +102,14 @@ void ProvisionRun::Add(PrinterTask task) {
   s.results.push_back(std::move(notRun));
   s.queued.push_back(s.tasks.size() - 1);
   if (!s.control.Stopped()) s.StartWhatFits();
+  return s.tasks.size() - 1;
+}
+
+std::optional<bool> ProvisionRun::Outcome(std::size_t index) const {
+  std::lock_guard<std::mutex> lock(state_->mutex);
+  const PrinterResult& result = state_->results.at(index);
+  if (!result.finished) return std::nullopt;
+  return result.ok;
 }
 
 void ProvisionRun::Stop() {
@@ -114,13 +134,16 @@ bool ProvisionRun::WaitForRunning(std::chrono::milliseconds timeout) {
 
 ProvisionReport ProvisionRun::Finish() {
   State& s = *state_;
-  std::vector<std::thread> threads;
+  std::map<std::size_t, std::thread> threads;
+  std::thread ended;
   {
     std::unique_lock<std::mutex> lock(s.mutex);
     s.changed.wait(lock, [&s] { return s.running == 0 && (s.queued.empty() || s.control.Stopped()); });
     threads.swap(s.threads);
+    ended = std::move(s.ended);
   }
-  for (std::thread& t : threads) t.join();
+  for (auto& [index, t] : threads) t.join();
+  if (ended.joinable()) ended.join();
   return s.Snapshot();
 }
 

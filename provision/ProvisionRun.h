@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,10 @@ class ProvisionRun {
   ProvisionRun(const ProvisionRun&) = delete;
   ProvisionRun& operator=(const ProvisionRun&) = delete;
 
-  // Queues a printer; it starts as soon as fewer than `jobs` run.
-  void Add(PrinterTask task);
+  // Queues a printer; it starts as soon as fewer than `jobs` run. Its index in the report.
+  std::size_t Add(PrinterTask task);
+  // Whether the printer at the index was provisioned, once it has ended.
+  std::optional<bool> Outcome(std::size_t index) const;
   // Lets the running printers end after their current step and starts no queued one; those
   // are reported as not run. Safe to call from any thread.
   void Stop();

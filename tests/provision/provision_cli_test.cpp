@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -678,6 +680,73 @@ TEST_F(ProvisionWatch, PrintersAreNumberedByArrivalAndCtrlCEndsWithTheReport) {
   ASSERT_EQ(listed.size(), 2);
   EXPECT_EQ(listed[0].toObject()["port"].toString().toStdString(), first->Path());
   EXPECT_EQ(listed[1].toObject()["name"].toString(), "SHOP-002");
+}
+
+// A bench's fixed adapters named by links in a folder, as udev names them in by-path: a new
+// port that no link matching --match names is left alone, and said so once.
+TEST_F(ProvisionWatch, OnlyNewPortsThatMatchAreProvisionedUnderTheirLinksName) {
+  WritePlan("[set]\nname = SHOP-{n:03}\n[selftest]\n");
+  ASSERT_EQ(::mkdir(dir_.File("bench").c_str(), 0755), 0);
+  const std::string slot = dir_.File("bench/slot-1");
+  CliProcess cli({"provision", Plan(), "--watch", "--match", dir_.File("bench/slot-*"), "--report", ReportPath()});
+  ASSERT_TRUE(cli.WaitForOutput("Watching for printers")) << cli.Output();
+  const auto stranger = std::make_unique<VPrinterProcess>(std::vector<std::string>{});
+  const auto matched = std::make_unique<VPrinterProcess>(std::vector<std::string>{});
+  ASSERT_EQ(::symlink(matched->Path().c_str(), slot.c_str()), 0);
+  ASSERT_TRUE(matched->WaitForState(SelfTested, 60000)) << cli.Output();
+  ASSERT_TRUE(cli.WaitForOutput(stranger->Path() + ": ignored: not matched")) << cli.Output();
+  ASSERT_TRUE(cli.WaitForOutput(": selftest ok")) << cli.Output();
+
+  cli.Interrupt();
+  const CliResult run = cli.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(matched->State()["device_name"].toString(), "SHOP-001");
+  EXPECT_TRUE(stranger->State()["commands"].toArray().isEmpty());
+  const QJsonArray listed = Report()["printers"].toArray();
+  ASSERT_EQ(listed.size(), 1);
+  EXPECT_EQ(listed[0].toObject()["port"].toString().toStdString(), slot);
+  const std::string said = run.out + run.err;
+  EXPECT_EQ(said.find("not matched"), said.rfind("not matched")) << "said once: " << said;
+}
+
+// On a fixed adapter the tty stays when the printer behind it is swapped. A link that the test
+// points at one virtual printer's pty, then, once that printer is gone, at the next one's,
+// stands in for the adapter; the link's folder is what --match names.
+TEST_F(ProvisionWatch, PresenceProvisionsEachPrinterPutOnAFixedPortWithTheNextNumber) {
+  WritePlan("[set]\nname = SHOP-{n:03}\n[selftest]\n");
+  ASSERT_EQ(::mkdir(dir_.File("bench").c_str(), 0755), 0);
+  const std::string slot = dir_.File("bench/slot-1");
+  const auto first = std::make_unique<VPrinterProcess>(std::vector<std::string>{});
+  ASSERT_EQ(::symlink(first->Path().c_str(), slot.c_str()), 0);
+  CliProcess cli(
+      {"provision", Plan(), "--watch", "--match", dir_.File("bench/slot-*"), "--presence", "--report", ReportPath()});
+  ASSERT_TRUE(first->WaitForState(SelfTested, 60000)) << cli.Output();
+  ASSERT_TRUE(cli.WaitForOutput(slot + ": PASS - swap the printer")) << cli.Output();
+  EXPECT_EQ(first->State()["device_name"].toString(), "SHOP-001");
+  first->Stop();
+  ASSERT_TRUE(cli.WaitForOutput(slot + ": taken away")) << cli.Output();
+  const auto second = std::make_unique<VPrinterProcess>(std::vector<std::string>{});
+  ASSERT_EQ(::unlink(slot.c_str()), 0);
+  ASSERT_EQ(::symlink(second->Path().c_str(), slot.c_str()), 0);
+  ASSERT_TRUE(second->WaitForState(SelfTested, 60000)) << cli.Output();
+  ASSERT_TRUE(cli.WaitForOutput(slot + ": PASS - swap the printer", 2)) << cli.Output();
+
+  cli.Interrupt();
+  const CliResult run = cli.Wait();
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(second->State()["device_name"].toString(), "SHOP-002");
+  // The first printer's PASS came before the second printer answered.
+  const std::string said = run.out + run.err;
+  const auto pass = said.find(slot + ": PASS - swap the printer");
+  const auto answered = said.find(slot + ": a printer answers", said.find(slot + ": a printer answers") + 1);
+  ASSERT_NE(answered, std::string::npos) << said;
+  EXPECT_LT(pass, answered) << said;
+  const QJsonArray listed = Report()["printers"].toArray();
+  ASSERT_EQ(listed.size(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(listed[i].toObject()["port"].toString().toStdString(), slot);
+    EXPECT_EQ(listed[i].toObject()["name"].toString(), QString::asprintf("SHOP-%03d", i + 1));
+  }
 }
 
 // SIGTERM while watching ends the watch at once, by that signal, with the report of the

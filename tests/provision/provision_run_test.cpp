@@ -1,0 +1,50 @@
+// A run's printer threads: a long watch must not keep every ended printer's thread (and its
+// stack) until the run ends.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "../logo/LogoTestFiles.h"
+#include "provision/ProvisionPlan.h"
+#include "provision/ProvisionRun.h"
+#include "provision/RunningSteps.h"
+
+namespace quillon::provision {
+namespace {
+
+// The process's mapped address space in kB.
+long VmSizeKb() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "VmSize:") return (status >> value) ? value : 0;
+    status.ignore(1 << 12, '\n');
+  }
+  return 0;
+}
+
+TEST(ProvisionRun, PrintersThatEndedAreJoinedWhileTheRunGoesOn) {
+  test::TempDir dir;
+  std::ofstream(dir.File("plan.ini")) << "[selftest]\n";
+  ProvisionPlan plan;
+  std::string error;
+  ASSERT_TRUE(LoadPlan(dir.File("plan.ini"), plan, error)) << error;
+  RunningSteps out;
+  ProvisionRun run(plan, out, 0);
+  // Each printer fails at once: its port does not exist.
+  const auto addAndWait = [&](int n) {
+    run.Add({dir.File("no-such-tty"), n, 9600});
+    ASSERT_TRUE(run.WaitForRunning(std::chrono::seconds(10)));
+  };
+  for (int n = 1; n <= 4; ++n) addAndWait(n);
+  const long before = VmSizeKb();
+  for (int n = 5; n <= 44; ++n) addAndWait(n);
+  // Forty unjoined threads keep forty stacks of 8 MB mapped; joined ones leave a few cached.
+  EXPECT_LT(VmSizeKb() - before, 64 * 1024);
+  EXPECT_EQ(run.Finish().printers.size(), 44u);
+}
+
+}  // namespace
+}  // namespace quillon::provision
