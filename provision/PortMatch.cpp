@@ -105,10 +105,14 @@ bool GlobMatch(std::string_view pattern, std::string_view text) {
 std::string PortMatch::Name(const std::string& port) const {
   for (const std::string& pattern : patterns_)
     if (GlobMatch(pattern, port)) return port;
+  // Resolved paths, not equivalent(): libstdc++ refuses to compare two device nodes.
+  std::error_code ec;
+  const fs::path device = fs::canonical(port, ec);
+  if (ec) return {};
   for (const std::string& pattern : patterns_) {
     for (const std::string& entry : Matching(pattern)) {
-      std::error_code ec;
-      if (fs::equivalent(entry, port, ec) && !ec) return entry;
+      const fs::path target = fs::canonical(entry, ec);
+      if (!ec && target == device) return entry;
     }
   }
   return {};
