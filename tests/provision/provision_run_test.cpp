@@ -40,10 +40,11 @@ TEST(ProvisionRun, PrintersThatEndedAreJoinedWhileTheRunGoesOn) {
   };
   for (int n = 1; n <= 4; ++n) addAndWait(n);
   const long before = VmSizeKb();
-  for (int n = 5; n <= 44; ++n) addAndWait(n);
-  // Forty unjoined threads keep forty stacks of 8 MB mapped; joined ones leave a few cached.
-  EXPECT_LT(VmSizeKb() - before, 64 * 1024);
-  EXPECT_EQ(run.Finish().printers.size(), 44u);
+  for (int n = 5; n <= 84; ++n) addAndWait(n);
+  // Eighty unjoined threads keep eighty stacks of 8 MB mapped; joined ones leave a few cached
+  // (and a thread may bring a malloc arena of 64 MB).
+  EXPECT_LT(VmSizeKb() - before, 256 * 1024);
+  EXPECT_EQ(run.Finish().printers.size(), 84u);
 }
 
 }  // namespace
