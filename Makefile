@@ -103,14 +103,15 @@ clean:
 # Windows (MinGW-w64, tested under wine) and the packages users install from.
 WIN_BUILD    ?= build-windows
 WIN_SOURCES  ?= build-windows-src
-WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest libcli11-dev dpkg-dev wine64 zip locales
+WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest libcli11-dev dpkg-dev wine64 zip locales tcl
 # wine takes a program's ANSI code page from its locale: the tests run with a Western (1252)
 # and a Chinese (936) one.
 WIN_TEST_LOCALES := en_US.UTF-8 zh_CN.UTF-8
 DEB_PACKAGES := dpkg-dev lintian help2man
 DEB_BUILD    ?= build-deb
-# The Debian source packages of the picture libraries, built for Windows with our code.
-WIN_SOURCE_PACKAGES := libspng libdeflate giflib libjpeg-turbo
+# The Debian source packages of the picture libraries and of SQLite, built for Windows with our
+# code.
+WIN_SOURCE_PACKAGES := libspng libdeflate giflib libjpeg-turbo sqlite3
 # apt with lists of its own, so the system's sources stay as they are; its archives are the
 # machine's own (mirrors, proxies and keys as configured), as source entries.
 WIN_APT = apt-get -qq -o Dir::Etc::SourceList=$(CURDIR)/$(WIN_SOURCES)/apt/sources.list \
@@ -147,6 +148,11 @@ $(WIN_SOURCES_STAMP): | windows-deps
 	cd $(WIN_SOURCES) && for dsc in *.dsc; do \
 	  [ -d "$$(basename "$$dsc" .dsc | sed 's/_\([^-]*\).*/-\1/')" ] || dpkg-source -q --no-check -x "$$dsc" >/dev/null || exit 1; \
 	done
+	# SQLite's source tree has no single-file sqlite3.c: its own build makes one (with tclsh).
+	cd $(WIN_SOURCES) && [ -f sqlite3-amalgamation/sqlite3.c ] || { rm -rf sqlite3-amalgamation && \
+	  mkdir sqlite3-amalgamation && cd sqlite3-amalgamation && \
+	  ../sqlite3-[0-9]*/configure --disable-tcl >configure.log 2>&1 && $(MAKE) -s sqlite3.c >make.log 2>&1; } || \
+	  { echo "Could not make sqlite3.c: see $(WIN_SOURCES)/sqlite3-amalgamation/*.log"; exit 1; }
 	touch $@
 
 $(WIN_BUILD)/build.ninja: | windows-sources

@@ -16,4 +16,10 @@ std::filesystem::path UserConfigDir() {
   return {};
 }
 
+std::filesystem::path UserDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
+  if (const char* home = std::getenv("HOME"); home && *home) return std::filesystem::path(home) / ".local/share";
+  return {};
+}
+
 }  // namespace quillon

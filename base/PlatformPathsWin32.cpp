@@ -23,4 +23,9 @@ std::filesystem::path UserConfigDir() {
   return {};
 }
 
+std::filesystem::path UserDataDir() {
+  if (const wchar_t* local = ::_wgetenv(L"LOCALAPPDATA"); local && *local) return local;
+  return {};
+}
+
 }  // namespace quillon

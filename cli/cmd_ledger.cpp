@@ -22,8 +22,9 @@ struct LedgerOptions {
   bool json = false;
 };
 
-// The printers that match, or an exit status of 1 with the reason told.
-bool Load(const LedgerOptions& o, std::vector<ledger::PrinterRecord>& printers) {
+// The printers that match and 0, or the exit status with the reason told: 2 for a ledger this
+// build cannot use at all, 1 for one that failed.
+int Load(const LedgerOptions& o, std::vector<ledger::PrinterRecord>& printers) {
   try {
     auto db = ledger::OpenLedger(o.ledger.empty() ? ledger::DefaultLedgerPath() : o.ledger);
     ledger::PrinterFilter filter;
@@ -31,10 +32,13 @@ bool Load(const LedgerOptions& o, std::vector<ledger::PrinterRecord>& printers) 
     if (o.number) filter.number = o.number;
     filter.failedOnly = o.failed;
     printers = db->Printers(filter);
-    return true;
+    return 0;
+  } catch (const ledger::LedgerUnsupported& e) {
+    std::cerr << e.what() << std::endl;
+    return 2;
   } catch (const ledger::LedgerError& e) {
     std::cerr << e.what() << std::endl;
-    return false;
+    return 1;
   }
 }
 
@@ -56,8 +60,7 @@ void SetUpLedgerCommand(CLI::App& app, CliContext& ctx) {
   AddSelection(list, *o);
   list->callback([&ctx, o] {
     std::vector<ledger::PrinterRecord> printers;
-    ctx.exitCode = 1;
-    if (!Load(*o, printers)) return;
+    if ((ctx.exitCode = Load(*o, printers)) != 0) return;
     if (printers.empty()) std::cerr << ledger::texts::kNoPrinters << std::endl;
     else std::cout << ledger::PrinterTable(printers);
     ctx.exitCode = 0;
@@ -68,10 +71,10 @@ void SetUpLedgerCommand(CLI::App& app, CliContext& ctx) {
   show->add_option("--ledger", o->ledger, texts::kLedgerOptionHelp);
   show->callback([&ctx, o] {
     std::vector<ledger::PrinterRecord> printers;
-    ctx.exitCode = 1;
-    if (!Load(*o, printers)) return;
+    if ((ctx.exitCode = Load(*o, printers)) != 0) return;
     if (printers.empty()) {
       std::cerr << ledger::texts::kNoPrinters << std::endl;
+      ctx.exitCode = 1;
       return;
     }
     std::cout << ledger::PrinterDetails(printers);
@@ -90,8 +93,7 @@ void SetUpLedgerCommand(CLI::App& app, CliContext& ctx) {
       std::cerr << texts::kGiveCsvOrJson << std::endl;
       return;
     }
-    ctx.exitCode = 1;
-    if (!Load(*o, printers)) return;
+    if ((ctx.exitCode = Load(*o, printers)) != 0) return;
     std::cout << (o->csv ? ledger::PrintersCsv(printers) : ledger::PrintersJson(printers));
     ctx.exitCode = 0;
   });

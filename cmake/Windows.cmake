@@ -17,22 +17,22 @@ find_package(Threads REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsLibraries.cmake)
 
 # The same folders as the Linux core.
-set(WIN_CORE_DIRS base ports ports/serial ports/hid ports/bluetooth protocol download logo printtest provision app)
+set(WIN_CORE_DIRS base ports ports/serial ports/hid ports/bluetooth protocol download logo printtest provision ledger app)
 set(WIN_CORE_SOURCES)
 foreach(dir IN LISTS WIN_CORE_DIRS)
   file(GLOB _core CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(APPEND WIN_CORE_SOURCES ${_core})
 endforeach()
-# Linux-only: the POSIX halves of platform pairs, the termios serial port, udev, hidapi, and
-# the BlueZ loader. Each has a Win32 counterpart beside it.
+# Linux-only: the POSIX halves of platform pairs, the termios serial port, udev, hidapi, the
+# BlueZ loader and the PostgreSQL ledger (libpq). Each has a Win32 counterpart beside it.
 list(FILTER WIN_CORE_SOURCES EXCLUDE REGEX ".*Posix\\.cpp$")
 list(FILTER WIN_CORE_SOURCES EXCLUDE REGEX
-  ".*/ports/(serial/(SerialPort|SerialLine|ComPortList)|hid/(HidapiDevice|HidHotplugMonitor))\\.cpp$")
+  ".*/(ports/(serial/(SerialPort|SerialLine|ComPortList)|hid/(HidapiDevice|HidHotplugMonitor))|ledger/PostgresLedger)\\.cpp$")
 
 add_library(quillon_core STATIC ${WIN_CORE_SOURCES})
 target_include_directories(quillon_core PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(quillon_core PUBLIC Threads::Threads ws2_32 setupapi hid bthprops)
-target_link_libraries(quillon_core PRIVATE quillon_spng quillon_deflate quillon_jpeg quillon_gif)
+target_link_libraries(quillon_core PRIVATE quillon_spng quillon_deflate quillon_jpeg quillon_gif quillon_sqlite)
 
 file(GLOB WIN_CLI_SOURCES CONFIGURE_DEPENDS cli/*.cpp)
 list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*(Posix|Qt)\\.cpp$")
@@ -47,11 +47,10 @@ configure_file(packaging/windows/quillon-cli.manifest "${QUILLON_WIN_MANIFEST}" 
 configure_file(packaging/windows/quillon-cli.rc.in "${CMAKE_BINARY_DIR}/quillon-cli.rc" @ONLY)
 set_source_files_properties("${CMAKE_BINARY_DIR}/quillon-cli.rc" PROPERTIES
   OBJECT_DEPENDS "${QUILLON_WIN_ICON};${QUILLON_WIN_MANIFEST}")
-# No SQLite for Windows yet: the CLI there provisions without a ledger.
-list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*/cli/cmd_ledger\\.cpp$")
 add_executable(quillon-cli ${WIN_CLI_SOURCES} "${CMAKE_BINARY_DIR}/quillon-cli.rc")
 # shell32: the wide command line split into arguments.
 target_link_libraries(quillon-cli PRIVATE quillon_core quillon_cli11 shell32)
+target_compile_definitions(quillon-cli PRIVATE QUILLON_HAVE_LEDGER=1 QUILLON_VERSION="${PROJECT_VERSION}")
 
 enable_testing()
 add_subdirectory(tests/windows)

@@ -1,9 +1,9 @@
 # The libraries the Windows build needs, from what Debian ships: CLI11's headers, GoogleTest's
-# sources, zlib for MinGW, and libspng, libdeflate, libjpeg-turbo and giflib built from their Debian source
-# packages (fetched by `make windows-sources`, found under QUILLON_WIN_SOURCES). Nothing is
-# downloaded here.
+# sources, zlib for MinGW, and libspng, libdeflate, libjpeg-turbo, giflib and SQLite built from their
+# Debian source packages (fetched by `make windows-sources`, found under QUILLON_WIN_SOURCES).
+# Nothing is downloaded here.
 set(QUILLON_WIN_SOURCES "${CMAKE_SOURCE_DIR}/build-windows-src" CACHE PATH
-    "Where the Debian source packages of libspng, libdeflate, libjpeg-turbo and giflib are unpacked")
+    "Where the Debian source packages of libspng, libdeflate, libjpeg-turbo, giflib and SQLite are unpacked")
 
 function(quillon_find_source var pattern)
   file(GLOB _dirs LIST_DIRECTORIES true "${QUILLON_WIN_SOURCES}/${pattern}")
@@ -70,6 +70,15 @@ target_include_directories(quillon_jpeg INTERFACE "${_jpeg}" "${_jpeg_build}")
 add_dependencies(quillon_jpeg quillon_jpeg_build)
 # The include folders must exist when the build is generated.
 file(MAKE_DIRECTORY "${_jpeg_build}")
+
+# SQLite as the one file that `make windows-sources` generated from its tree. Many threads share
+# a connection (FULLMUTEX), and nothing loads code from a file at run time.
+quillon_find_source(_sqlite "sqlite3-amalgamation")
+add_library(quillon_sqlite STATIC "${_sqlite}/sqlite3.c")
+target_compile_definitions(quillon_sqlite PRIVATE SQLITE_THREADSAFE=1 SQLITE_OMIT_LOAD_EXTENSION
+                                                  SQLITE_DEFAULT_MEMSTATUS=0)
+target_include_directories(quillon_sqlite SYSTEM PUBLIC "${_sqlite}")
+target_compile_options(quillon_sqlite PRIVATE -w)
 
 # GoogleTest from its sources in the googletest package.
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/FileNames.h"
 #include "ledger/Sha256.h"
 
 namespace quillon::ledger {
@@ -21,18 +22,18 @@ BatchStart StartOf(const provision::ProvisionPlan& plan, const std::string& stat
   namespace fs = std::filesystem;
   // Whole paths: the ledger is read later, from anywhere.
   std::error_code ec;
-  fs::path planPath = fs::absolute(plan.path, ec);
-  if (ec) planPath = plan.path;
-  BatchStart start{station, planPath.string(), FileSha256(plan.path), version, {}};
+  fs::path planPath = fs::absolute(PathFromUtf8(plan.path), ec);
+  if (ec) planPath = PathFromUtf8(plan.path);
+  BatchStart start{station, Utf8FromPath(planPath), FileSha256(planPath), version, {}};
   const fs::path folder = planPath.parent_path();
   for (const provision::PlanStep& step : plan.steps) {
     if (step.file.empty()) continue;
-    fs::path full(step.file);
+    fs::path full = PathFromUtf8(step.file);
     if (full.is_relative()) full = folder / full;
     // A logo's bytes are its converted raster: the file's own sum is read from the file.
     const std::string sum =
         step.kind == provision::StepKind::Logo || !step.image ? FileSha256(full) : Sha256Hex(*step.image);
-    start.files.push_back({provision::StepName(step.kind), full.string(), sum});
+    start.files.push_back({provision::StepName(step.kind), Utf8FromPath(full), sum});
   }
   return start;
 }

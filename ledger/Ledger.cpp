@@ -1,18 +1,15 @@
 #include "ledger/Ledger.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
+#include "base/FileNames.h"
+#include "base/PlatformPaths.h"
 #include "ledger/LedgerAddress.h"
 #include "ledger/LedgerTexts.h"
 #include "ledger/PostgresLedger.h"
 #include "ledger/SqliteLedger.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
 
 namespace quillon::ledger {
 
@@ -31,22 +28,9 @@ std::unique_ptr<Ledger> OpenLedger(const std::string& where) {
 }
 
 std::string DefaultLedgerPath() {
-  std::filesystem::path data;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) data = xdg;
-  else if (const char* home = std::getenv("HOME"); home && *home) data = std::filesystem::path(home) / ".local/share";
-  else throw LedgerError(texts::kNoHomeForLedger);
-  return (data / "quillon" / "ledger.db").string();
-}
-
-std::string StationName() {
-#ifdef _WIN32
-  const char* name = std::getenv("COMPUTERNAME");
-  return name ? name : "";
-#else
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0) return "";
-  return name;
-#endif
+  const std::filesystem::path data = UserDataDir();
+  if (data.empty()) throw LedgerError(texts::kNoHomeForLedger);
+  return Utf8FromPath(data / "quillon" / "ledger.db");
 }
 
 std::string UtcNow() {

@@ -17,6 +17,13 @@ class LedgerError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A ledger this build cannot reach at all (a PostgreSQL address where libpq is not built in):
+// a mistake in how the program was called, not a failure of the ledger.
+class LedgerUnsupported : public LedgerError {
+ public:
+  using LedgerError::LedgerError;
+};
+
 struct FileRecord {
   std::string step;  // font, logo, firmware
   std::string path;
@@ -102,10 +109,10 @@ class Ledger {
 // Throws LedgerError, whose text never holds the URI's password.
 std::unique_ptr<Ledger> OpenLedger(const std::string& where);
 
-// One file per station in the user's data folder ($XDG_DATA_HOME, else ~/.local/share).
+// One file per station in the user's data folder (see UserDataDir), named in UTF-8.
 std::string DefaultLedgerPath();
 
-// This machine's name, as the ledger tells stations apart.
+// This machine's name in UTF-8, as the ledger tells stations apart.
 std::string StationName();
 
 // Now, in UTC, as 2026-12-17T18:30:05Z.

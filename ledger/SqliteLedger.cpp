@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "ledger/LedgerTexts.h"
 #include "ledger/SqlConnection.h"
@@ -70,7 +71,7 @@ class SqliteConnection : public SqlConnection {
  public:
   explicit SqliteConnection(const std::string& path) : path_(path) {
     std::error_code ec;
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    const std::filesystem::path folder = PathFromUtf8(path).parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
     if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
                         nullptr) != SQLITE_OK) {

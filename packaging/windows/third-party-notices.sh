@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Writes the licence notices of everything quillon-cli.exe links statically, taken from the
-# Debian packages the Windows build took it from: the picture libraries' source packages
-# (their debian/copyright) and the installed MinGW-w64 packages (/usr/share/doc/*/copyright).
+# Debian packages the Windows build took it from: the source packages of the picture libraries
+# and SQLite (their debian/copyright) and the installed MinGW-w64 packages (/usr/share/doc/*/copyright).
 # Usage: third-party-notices.sh SOURCES_DIR > THIRD-PARTY-NOTICES.txt
 set -euo pipefail
 sources=$1
@@ -29,7 +29,8 @@ section() {  # section TITLE ROLE PACKAGE VERSION COPYRIGHT_FILE
 from_source() {  # from_source TITLE ROLE SOURCE_PACKAGE
   local dsc dir
   dsc=$(ls "$sources"/"$3"_*.dsc | head -n 1)
-  dir=$(ls -d "$sources"/"$3"-*/ | head -n 1)
+  # The version's folder, not one of ours beside it (sqlite3-amalgamation).
+  dir=$(ls -d "$sources"/"$3"-[0-9]*/ | head -n 1)
   section "$1" "$2" "$3 (source)" "$(sed -n 's/^Version: //p' "$dsc")" "$dir/debian/copyright"
 }
 
@@ -41,6 +42,7 @@ from_source "libspng" "reads PNG pictures and writes the preview PNG" libspng
 from_source "libdeflate" "inflates the data of PNG pictures" libdeflate
 from_source "giflib" "reads GIF pictures" giflib
 from_source "libjpeg-turbo" "reads JPEG pictures" libjpeg-turbo
+from_source "SQLite" "keeps the ledger of provisioned printers; SQLite is in the public domain (no licence)" sqlite3
 installed "zlib" "compression under libspng" libz-mingw-w64-dev
 installed "CLI11" "reads the command line" libcli11-dev
 installed "MinGW-w64 runtime and winpthreads" "the C runtime start-up, Windows API imports and threads" \

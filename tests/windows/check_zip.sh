@@ -19,7 +19,7 @@ for f in quillon-cli.exe README.txt THIRD-PARTY-NOTICES.txt; do [ -s "$dir/$f" ]
 for f in README.txt THIRD-PARTY-NOTICES.txt; do
   [ "$(grep -c $'\r$' "$dir/$f")" = "$(wc -l <"$dir/$f")" ] || fail "$f has lines without CR LF"
 done
-for library in libspng libdeflate giflib libjpeg-turbo zlib CLI11 MinGW-w64 "GCC runtime"; do
+for library in libspng libdeflate giflib libjpeg-turbo SQLite zlib CLI11 MinGW-w64 "GCC runtime"; do
   grep -q "^$library" "$dir/THIRD-PARTY-NOTICES.txt" || fail "THIRD-PARTY-NOTICES.txt has no section for $library"
 done
 grep -q "Run anyway" "$dir/README.txt" && grep -q "Unknown publisher" "$dir/README.txt" ||

@@ -131,6 +131,25 @@ help_names_windows_ports() {
 }
 check "quillon-cli.exe --help names ports as Windows does" help_names_windows_ports
 
+# PostgreSQL is not built for Windows: an address of one is refused before any printer is
+# touched, with the password left out of the message.
+postgres_refused() {
+  local dir="$tmp/postgres"
+  local status=0
+  mkdir -p "$dir" && printf '[set]\r\nname = PG-{n}\r\n' >"$dir/plan.ini" || return 1
+  local before
+  before=$(state device_name)
+  cli provision "$(winpath "$dir/plan.ini")" --port COM11 --ledger postgresql://line:s3cret@db/ledger \
+    >"$dir/provision.txt" 2>&1 || status=$?
+  [ "$status" = 2 ] && grep -q 'no PostgreSQL' "$dir/provision.txt" && ! grep -q s3cret "$dir/provision.txt" &&
+    [ "$(state device_name)" = "$before" ] || { cat "$dir/provision.txt"; return 1; }
+  status=0
+  cli ledger list --ledger postgresql://line:s3cret@db/ledger >"$dir/list.txt" 2>&1 || status=$?
+  [ "$status" = 2 ] && grep -q 'no PostgreSQL' "$dir/list.txt" && ! grep -q s3cret "$dir/list.txt" ||
+    { cat "$dir/list.txt"; return 1; }
+}
+check "quillon-cli.exe --ledger postgresql://... says this build has no PostgreSQL (exit 2)" postgres_refused
+
 # Text with a Western (1252) and a Chinese (936) ANSI code page: wine takes a program's code
 # page from the locale it starts in. Names travel as the user typed them and reach the printer,
 # the files and the report in UTF-8 on both.
@@ -181,6 +200,23 @@ assert not report["ok"] and printer["port"] == "COM19", report
 PY
 }
 
+# The ledger in a file of the user's naming: the printer gets its number there, and the export
+# finds it again under the same name.
+ledger_in_named_folder() {
+  local dir="$tmp/cp$QUILLON_TEST_ACP 台账 – Café"
+  local ledger
+  ledger=$(winpath "$dir/产线.db")
+  mkdir -p "$dir" && printf '[set]\r\nname = LINE-{n:03}\r\n' >"$dir/plan.ini" &&
+    cli provision "$(winpath "$dir/plan.ini")" --port COM11 --first 41 --ledger "$ledger" &&
+    [ -f "$dir/产线.db" ] && [ "$(state device_name)" = "LINE-041" ] &&
+    cli ledger export --csv --ledger "$ledger" >"$dir/export.csv" &&
+    /usr/bin/python3 - "$dir/export.csv" <<'PY'
+import csv, sys
+rows = list(csv.DictReader(open(sys.argv[1], encoding="utf-8", newline="")))
+assert [(r["number"], r["name"], r["state"], r["port"]) for r in rows] == [("41", "LINE-041", "ok", "COM11")], rows
+PY
+}
+
 for page in 1252:en_US.UTF-8 936:zh_CN.UTF-8; do
   acp=${page%%:*}
   loc=${page#*:}
@@ -194,6 +230,7 @@ for page in 1252:en_US.UTF-8 936:zh_CN.UTF-8; do
   check "[$acp] --config and a plan naming 字库.bin in a folder named with an en dash" plan_in_named_folders
   check "[$acp] logo convert of a picture named in Chinese" picture_named_in_chinese
   check "[$acp] the report of a failed port is UTF-8" failed_port_report_is_utf8
+  check "[$acp] provision --ledger 产线.db in a folder named in Chinese, then ledger export --csv" ledger_in_named_folder
   unset LC_ALL LANG QUILLON_TEST_ACP
 done
 
