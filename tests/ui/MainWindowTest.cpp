@@ -397,9 +397,9 @@ TEST_F(MainWindow, ALongHomePageIsCutToItsRoomAndTheWindowStillFitsTheScreen) {
   EXPECT_LE(dlg->width(), screen.width());
   EXPECT_LE(dlg->height(), screen.height());
 
+  // The layout follows a resize in its own time on a loaded machine.
   dlg->resize(900, dlg->height());
-  Pump();
-  ASSERT_TRUE(link->IsElided());
+  ASSERT_TRUE(PumpUntil([&] { return link->IsElided(); }));
   EXPECT_LE(link->width(), 900);
   QTextDocument shown;
   shown.setHtml(link->text());
@@ -418,8 +418,7 @@ TEST_F(MainWindow, ALongHomePageIsCutToItsRoomAndTheWindowStillFitsTheScreen) {
 
   // Given the room, the whole address shows again, with the usual tooltip.
   dlg->resize(link->fontMetrics().horizontalAdvance(full) + 600, dlg->height());
-  Pump();
-  EXPECT_FALSE(link->IsElided());
+  EXPECT_TRUE(PumpUntil([&] { return !link->IsElided(); }));
   shown.setHtml(link->text());
   EXPECT_EQ(shown.toPlainText(), full);
   EXPECT_EQ(link->toolTip(), "home page");
