@@ -21,6 +21,8 @@ std::atomic<IUserInterface*> g_ui{&g_silentUi};
 
 IUserInterface& Ui() { return *g_ui.load(); }
 
+IUserInterface& SilentUi() { return g_silentUi; }
+
 void SetUi(IUserInterface* ui) { g_ui.store(ui ? ui : &g_silentUi); }
 
 }  // namespace quillon

@@ -1,6 +1,7 @@
 #include "protocol/Commands.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace quillon::cmd {
 namespace {
@@ -40,6 +41,13 @@ std::string TimeLine(const std::tm& t) {
   std::snprintf(text, sizeof text, "+TIME:%d-%02d-%02d,%02d:%02d:%02d\r\n", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
                 t.tm_hour, t.tm_min, t.tm_sec);
   return text;
+}
+
+std::string TimeLineNow() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  return TimeLine(local);
 }
 
 std::string RenameBluetoothLine(std::string_view deviceName) {

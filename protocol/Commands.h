@@ -35,6 +35,8 @@ inline constexpr std::array<std::string_view, 9> kPrintLanguages = {
 // Empty when the baud text is none of the eight (its write of 0 bytes is a write failure).
 std::string ChangeBaudLine(std::string_view baudText);
 std::string TimeLine(const std::tm& localTime);
+// The clock line for this moment, in local time.
+std::string TimeLineNow();
 std::string RenameBluetoothLine(std::string_view deviceName);
 std::string ChangePinLine(std::string_view pin);
 // The PIN line as it may be shown: every character of the PIN replaced by '*'.

@@ -39,13 +39,6 @@ constexpr Variant kDevice{false,
                           500,
                           7};
 
-std::tm LocalNow() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  return local;
-}
-
 class Transaction {
  public:
   Transaction(Link& link, ParamSource& source, const Variant& variant) : link_(link), source_(source), v_(variant) {}
@@ -136,7 +129,7 @@ class Transaction {
   }
 
   bool SetTime() {
-    const std::string line = cmd::TimeLine(LocalNow());
+    const std::string line = cmd::TimeLineNow();
     Trace(line);
     if (Write(line) <= 0) return PageFail(v_.lineWriteFailed);
     if (!Acknowledged(AckStep::SetTime, texts::kSetTimeError)) return false;
