@@ -5,6 +5,10 @@
 
 namespace quillon::cli {
 
+// Whether stderr is a terminal that takes cursor movements, so that a bar can be redrawn in
+// place; elsewhere the escape sequences would show as text.
+bool ErrorsRedrawInPlace();
+
 class PlatformApp {
  public:
   PlatformApp(int argc, char** argv);

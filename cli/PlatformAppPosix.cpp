@@ -1,11 +1,15 @@
 // Linux: the program speaks the user's locale, as it did when it made a Qt application object
 // at start; Qt itself is loaded only with the Bluetooth backend, which brings its own. The
 // command line's bytes are taken as they are.
+#include <unistd.h>
+
 #include <clocale>
 
 #include "cli/PlatformApp.h"
 
 namespace quillon::cli {
+
+bool ErrorsRedrawInPlace() { return ::isatty(STDERR_FILENO) == 1; }
 
 struct PlatformApp::State {
   int argc;

@@ -16,8 +16,33 @@
 
 namespace quillon::cli {
 
+namespace {
+
+// A console takes cursor movements only in its virtual terminal mode, which Windows 10 and
+// later offer; where it cannot be had the bars give way to lines.
+bool g_errorsRedraw = false;
+
+DWORD TakeTerminalMode(HANDLE console) {
+  DWORD mode = 0;
+  if (!::GetConsoleMode(console, &mode)) return 0;
+  if (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING) {
+    g_errorsRedraw = true;
+    return 0;
+  }
+  if (::SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
+    g_errorsRedraw = true;
+    return mode;
+  }
+  return 0;
+}
+
+}  // namespace
+
+bool ErrorsRedrawInPlace() { return g_errorsRedraw; }
+
 struct PlatformApp::State {
   UINT outputCodePage = 0;
+  DWORD errorsModeBefore = 0;  // 0 when left as it was
   std::vector<std::string> arguments;
   std::vector<const char*> argv;
 };
@@ -34,10 +59,12 @@ PlatformApp::PlatformApp(int argc, char** argv) : state_(std::make_unique<State>
   state_->argv.push_back(nullptr);
   state_->outputCodePage = ::GetConsoleOutputCP();
   if (state_->outputCodePage != 0) ::SetConsoleOutputCP(CP_UTF8);
+  state_->errorsModeBefore = TakeTerminalMode(::GetStdHandle(STD_ERROR_HANDLE));
 }
 
 PlatformApp::~PlatformApp() {
   if (state_->outputCodePage != 0) ::SetConsoleOutputCP(state_->outputCodePage);
+  if (state_->errorsModeBefore != 0) ::SetConsoleMode(::GetStdHandle(STD_ERROR_HANDLE), state_->errorsModeBefore);
 }
 
 int PlatformApp::ArgumentCount() const { return static_cast<int>(state_->arguments.size()); }

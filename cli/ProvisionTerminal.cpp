@@ -1,13 +1,12 @@
 #include "cli/ProvisionTerminal.h"
 
-#include <unistd.h>
-
 #include <chrono>
 #include <iostream>
 
 #include "base/TextFormat.h"
 #include "cli/CliTexts.h"
 #include "cli/ControlBytes.h"
+#include "cli/PlatformApp.h"
 #include "provision/ProvisionTexts.h"
 #include "provision/TextColumns.h"
 
@@ -26,7 +25,7 @@ std::string PrinterLabelText(const provision::PrinterLabel& printer) {
 }
 
 ProvisionTerminal::ProvisionTerminal(bool verbose, std::ostream& results)
-    : verbose_(verbose), results_(results), barsOnTerminal_(::isatty(STDERR_FILENO) == 1) {}
+    : verbose_(verbose), results_(results), barsOnTerminal_(ErrorsRedrawInPlace()) {}
 
 void ProvisionTerminal::StepStarted(const provision::PrinterLabel& printer, const std::string& step) {
   std::lock_guard<std::mutex> lock(mutex_);
