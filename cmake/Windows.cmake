@@ -27,7 +27,7 @@ endforeach()
 # BlueZ loader and the PostgreSQL ledger (libpq). Each has a Win32 counterpart beside it.
 list(FILTER WIN_CORE_SOURCES EXCLUDE REGEX ".*Posix\\.cpp$")
 list(FILTER WIN_CORE_SOURCES EXCLUDE REGEX
-  ".*/(ports/(serial/(SerialPort|SerialLine|ComPortList)|hid/(HidapiDevice|HidHotplugMonitor))|ledger/PostgresLedger)\\.cpp$")
+  ".*/(ports/(serial/(SerialPort|SerialLine|ComPortList)|hid/(HidapiDevice|HidHotplugMonitor))|ledger/(PostgresLedger|LibPq))\\.cpp$")
 
 add_library(quillon_core STATIC ${WIN_CORE_SOURCES})
 target_include_directories(quillon_core PUBLIC ${CMAKE_SOURCE_DIR})

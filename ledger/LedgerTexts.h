@@ -17,6 +17,8 @@ inline constexpr const char* kNoHomeForLedger =
     "No data folder for the ledger: set XDG_DATA_HOME or HOME, or give --ledger";
 #endif
 
+inline constexpr const char* kNoLibPqFormat =
+    "The PostgreSQL client library %s could not be loaded (%s): install the package libpq5";
 inline constexpr const char* kNoPrinters = "No printers in the ledger match.";
 
 }  // namespace quillon::ledger::texts

@@ -1,7 +1,5 @@
 #include "ledger/PostgresLedger.h"
 
-#include <libpq-fe.h>
-
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -9,6 +7,7 @@
 #include "base/TextFormat.h"
 #include "ledger/LedgerAddress.h"
 #include "ledger/LedgerTexts.h"
+#include "ledger/LibPq.h"
 #include "ledger/SqlConnection.h"
 
 namespace quillon::ledger {
@@ -41,21 +40,21 @@ std::string NumberedParameters(const std::string& sql) {
 
 // Deadlocks and serialization failures: the transaction may simply be run again.
 bool IsConflict(const PGresult* result) {
-  const char* state = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+  const char* state = Pq().resultErrorField(result, PG_DIAG_SQLSTATE);
   return state && (std::string(state) == "40001" || std::string(state) == "40P01");
 }
 
 struct ResultDeleter {
-  void operator()(PGresult* result) const { PQclear(result); }
+  void operator()(PGresult* result) const { Pq().clear(result); }
 };
 using Result = std::unique_ptr<PGresult, ResultDeleter>;
 
 // A result that is not what a statement gives when it succeeds becomes a LedgerError.
 Result Checked(PGconn* db, PGresult* raw) {
   Result result(raw);
-  const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  const ExecStatusType status = result ? Pq().resultStatus(result.get()) : PGRES_FATAL_ERROR;
   if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) return result;
-  const std::string why = Trimmed(result ? PQresultErrorMessage(result.get()) : PQerrorMessage(db));
+  const std::string why = Trimmed(result ? Pq().resultErrorMessage(result.get()) : Pq().errorMessage(db));
   const std::string message = FormatText(texts::kDatabaseErrorFormat, why.c_str());
   if (result && IsConflict(result.get())) throw LedgerConflict(message);
   throw LedgerError(message);
@@ -88,10 +87,10 @@ class PostgresStatement : public SqlStatement {
     if (!result_) {
       std::vector<const char*> values;
       for (const auto& p : parameters_) values.push_back(p ? p->c_str() : nullptr);
-      result_ = Checked(db_, PQexecParams(db_, sql_.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                          nullptr, nullptr, 0));
+      result_ = Checked(db_, Pq().execParams(db_, sql_.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                             nullptr, nullptr, 0));
     }
-    return ++row_ < PQntuples(result_.get());
+    return ++row_ < Pq().ntuples(result_.get());
   }
   long long Int(int column) const override { return Parsed<long long>(Value(column)); }
   double Real(int column) const override { return Parsed<double>(Value(column)); }
@@ -106,7 +105,7 @@ class PostgresStatement : public SqlStatement {
     Slot(at) = std::move(value);
     return *this;
   }
-  const char* Value(int column) const { return PQgetvalue(result_.get(), row_, column); }
+  const char* Value(int column) const { return Pq().getvalue(result_.get(), row_, column); }
 
   PGconn* db_;
   const std::string sql_;
@@ -121,25 +120,25 @@ class PostgresConnection : public SqlConnection {
     // Keywords that come later win: the address may set its own time-out.
     const char* keys[] = {"connect_timeout", "application_name", "dbname", nullptr};
     const char* values[] = {kConnectTimeoutSeconds, "quillon", address.c_str(), nullptr};
-    db_ = PQconnectdbParams(keys, values, 1);
-    if (!db_ || PQstatus(db_) != CONNECTION_OK) {
-      const std::string why = db_ ? Trimmed(PQerrorMessage(db_)) : "out of memory";
-      PQfinish(db_);
+    db_ = Pq().connectdbParams(keys, values, 1);
+    if (!db_ || Pq().status(db_) != CONNECTION_OK) {
+      const std::string why = db_ ? Trimmed(Pq().errorMessage(db_)) : "out of memory";
+      Pq().finish(db_);
       db_ = nullptr;
       throw LedgerError(FormatText(texts::kLedgerNotOpenedFormat, shown_.c_str(), why.c_str()));
     }
     // The server's notices ("already exists, skipping") are not for the operator's terminal.
-    PQsetNoticeProcessor(
+    Pq().setNoticeProcessor(
         db_, [](void*, const char*) {}, nullptr);
   }
-  ~PostgresConnection() override { PQfinish(db_); }
+  ~PostgresConnection() override { Pq().finish(db_); }
   PostgresConnection(const PostgresConnection&) = delete;
   PostgresConnection& operator=(const PostgresConnection&) = delete;
 
   std::unique_ptr<SqlStatement> Prepare(const std::string& sql) override {
     return std::make_unique<PostgresStatement>(db_, sql);
   }
-  void Exec(const std::string& sql) override { Checked(db_, PQexec(db_, sql.c_str())); }
+  void Exec(const std::string& sql) override { Checked(db_, Pq().exec(db_, sql.c_str())); }
   const SqlDialect& Dialect() const override { return kPostgres; }
   const std::string& Shown() const override { return shown_; }
 

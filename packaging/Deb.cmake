@@ -18,7 +18,8 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://quillon.example.org/")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 # Printers on Bluetooth are reached through the system's BlueZ service.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS bluez)
+# libpq is loaded only for a line's shared PostgreSQL ledger.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "bluez, libpq5")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
