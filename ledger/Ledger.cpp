@@ -1,11 +1,11 @@
 #include "ledger/Ledger.h"
 
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 
 #include "base/FileNames.h"
 #include "base/PlatformPaths.h"
+#include "base/UtcTime.h"
 #include "ledger/LedgerAddress.h"
 #include "ledger/LedgerTexts.h"
 #include "ledger/PostgresLedger.h"
@@ -33,17 +33,6 @@ std::string DefaultLedgerPath() {
   return Utf8FromPath(data / "quillon" / "ledger.db");
 }
 
-std::string UtcNow() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-#ifdef _WIN32
-  gmtime_s(&utc, &now);
-#else
-  gmtime_r(&now, &utc);
-#endif
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-  return text;
-}
+std::string UtcNow() { return UtcTimeInSeconds(std::chrono::system_clock::now()); }
 
 }  // namespace quillon::ledger
