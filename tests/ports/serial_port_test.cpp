@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "base/Clock.h"
@@ -128,6 +130,27 @@ bool ExclusiveFlagSet(const std::string& path) {
   return asked && on != 0;
 }
 
+// Whether a signal sent to the process is still pending there, from its status in /proc.
+bool SignalPending(pid_t pid, int signal) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  const std::uint64_t bit = std::uint64_t{1} << (signal - 1);
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("ShdPnd:", 0) == 0 || line.rfind("SigPnd:", 0) == 0) {
+      if (std::stoull(line.substr(line.find(':') + 1), nullptr, 16) & bit) return true;
+    }
+  }
+  return false;
+}
+
+bool WaitUntilTaken(pid_t pid, int signal) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (SignalPending(pid, signal)) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::yield();
+  }
+  return true;
+}
+
 pid_t SpawnCli(std::vector<std::string> args) {
   args.insert(args.begin(), QUILLON_CLI_PATH);
   std::vector<char*> argv;
@@ -199,7 +222,8 @@ TEST_F(SerialLink, PortIsOpenToEveryoneAgainHoweverItsUserLetGo) {
            ASSERT_GT(pid, 0);
            ASSERT_TRUE(waitUntilHeld(path));
            ::kill(pid, SIGINT);  // asks the transfer to stop
-           std::this_thread::sleep_for(Ms(100));
+           // The second only once the first was taken, or the two would count as one.
+           ASSERT_TRUE(WaitUntilTaken(pid, SIGINT));
            ::kill(pid, SIGINT);  // ends the program
            int status = 0;
            ::waitpid(pid, &status, 0);

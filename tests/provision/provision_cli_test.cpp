@@ -23,6 +23,7 @@
 #include "tests/support/CliProcess.h"
 #include "tests/support/CliRun.h"
 #include "tests/support/PostgresServer.h"
+#include "tests/support/Pty.h"
 #include "tests/support/VPrinterProcess.h"
 
 namespace quillon::test {
@@ -709,25 +710,35 @@ TEST_F(ProvisionWatch, OnlyNewPortsThatMatchAreProvisionedUnderTheirLinksName) {
   EXPECT_EQ(said.find("not matched"), said.rfind("not matched")) << "said once: " << said;
 }
 
+// Points the bench's link at another tty in one step, as the poll may read it at any time.
+void PointLink(const std::string& link, const std::string& target) {
+  const std::string next = link + ".next";
+  ASSERT_EQ(::symlink(target.c_str(), next.c_str()), 0);
+  ASSERT_EQ(::rename(next.c_str(), link.c_str()), 0);
+}
+
 // On a fixed adapter the tty stays when the printer behind it is swapped. A link that the test
-// points at one virtual printer's pty, then, once that printer is gone, at the next one's,
-// stands in for the adapter; the link's folder is what --match names.
+// points at one virtual printer's pty, then at a pty where nothing answers (the adapter with no
+// printer), then at the next printer's, stands in for the adapter; the link's folder is what
+// --match names. The link never names a pty the test has let go: the kernel hands its number
+// to the next pty opened, perhaps another test's.
 TEST_F(ProvisionWatch, PresenceProvisionsEachPrinterPutOnAFixedPortWithTheNextNumber) {
   WritePlan("[set]\nname = SHOP-{n:03}\n[selftest]\n");
   ASSERT_EQ(::mkdir(dir_.File("bench").c_str(), 0755), 0);
   const std::string slot = dir_.File("bench/slot-1");
+  const PtyPair emptyAdapter;
   const auto first = std::make_unique<VPrinterProcess>(std::vector<std::string>{});
-  ASSERT_EQ(::symlink(first->Path().c_str(), slot.c_str()), 0);
+  PointLink(slot, first->Path());
   CliProcess cli(
       {"provision", Plan(), "--watch", "--match", dir_.File("bench/slot-*"), "--presence", "--report", ReportPath()});
   ASSERT_TRUE(first->WaitForState(SelfTested, 60000)) << cli.Output();
   ASSERT_TRUE(cli.WaitForOutput(slot + ": PASS - swap the printer")) << cli.Output();
   EXPECT_EQ(first->State()["device_name"].toString(), "SHOP-001");
-  first->Stop();
+  PointLink(slot, emptyAdapter.SlavePath());
   ASSERT_TRUE(cli.WaitForOutput(slot + ": taken away")) << cli.Output();
+  first->Stop();
   const auto second = std::make_unique<VPrinterProcess>(std::vector<std::string>{});
-  ASSERT_EQ(::unlink(slot.c_str()), 0);
-  ASSERT_EQ(::symlink(second->Path().c_str(), slot.c_str()), 0);
+  PointLink(slot, second->Path());
   ASSERT_TRUE(second->WaitForState(SelfTested, 60000)) << cli.Output();
   ASSERT_TRUE(cli.WaitForOutput(slot + ": PASS - swap the printer", 2)) << cli.Output();
 

@@ -30,6 +30,15 @@ inline QStringList Shown(QStringList captions) {
 
 inline void Pump() { QApplication::processEvents(QEventLoop::AllEvents, 20); }
 
+// Delivers every pending event, however long that takes on a loaded machine: a layout settles
+// in several rounds (a text grows, a scroll bar appears, the widgets beside it shrink).
+inline void Settle() {
+  for (int round = 0; round < 8; ++round) {
+    QCoreApplication::sendPostedEvents();
+    QApplication::processEvents();
+  }
+}
+
 // Processes events until the condition holds or the time is up; returns the condition.
 inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 5000) {
   QElapsedTimer timer;

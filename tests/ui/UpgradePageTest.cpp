@@ -869,6 +869,7 @@ TEST_F(UpgradePage, DuringALanguagePackOnlyItsBarStatusAndCancelStayLive) {
   AttachPrinter(options);
   Load(P().langLoad, File(QStringLiteral("lang.fnt"), Pattern(3000)));
   CTextProgressCtrl* bar = page->LangBar();
+  Settle();
   bar->SetPos(1);
   const QImage drawnIdle = bar->grab().toImage();
   bar->SetPos(0);
@@ -886,7 +887,7 @@ TEST_F(UpgradePage, DuringALanguagePackOnlyItsBarStatusAndCancelStayLive) {
   EXPECT_EQ(C().sheet->currentIndex(), helpTab);
   EXPECT_TRUE(dlg->Pages().help->isVisible());
   C().sheet->setCurrentIndex(1);
-  Pump();
+  Settle();
   for (QWidget* w :
        std::initializer_list<QWidget*>{P().firmwareGroup, P().logoGroup, P().langPath, P().langLoad, P().langStart})
     EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
