@@ -106,6 +106,11 @@ inline constexpr const char* kWaitingForFormat = "  waiting for %s: %s";
 inline constexpr const char* kBetweenSteps = "between steps";
 inline constexpr const char* kCancellingTransfers = "Cancelling the transfers under way, then writing the report.";
 inline constexpr const char* kEventsNotOpenedFormat = "The events cannot be written to %s: %s";
+inline constexpr const char* kEventsLostFormat =
+    "Some events could not be written to %s (its reader went away, or the disk is full): the report and the "
+    "ledger hold every printer's result.";
+inline constexpr const char* kStandardOutput = "standard output";
+inline constexpr const char* kReportReplacedFormat = "%s holds an earlier report: this run's replaces it.";
 inline constexpr const char* kEndedBySignalFormat = "Ended by signal %d: the report holds every printer as it was.";
 
 // usb rule.

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -235,15 +236,20 @@ void WatchUntilStopped(RunWatch& watch, const std::function<void()>& poll) {
 }
 
 // --presence: the printers put on the ports one after another, each the next number.
-ProvisionReport WatchPresence(const ProvisionOptions& o, std::uint32_t baud, RunOutputs& out, ProvisionRecord& record,
-                              RunWatch& watch) {
+ProvisionReport WatchPresence(const ProvisionOptions& o, std::uint32_t baud, std::uint32_t rateAfter, RunOutputs& out,
+                              ProvisionRecord& record, RunWatch& watch) {
   ProvisionRun& run = watch.Run();
   std::mutex numbering;  // the ports' threads draw numbers
   PresenceWatch::Hooks hooks;
-  hooks.answers = [baud](const std::string& port) { return PrinterAnswers(port, baud); };
+  // A printer provisioned here may have been given another rate: it is still there as long
+  // as it answers at that one.
+  hooks.answers = [baud, rateAfter](const std::string& port) {
+    return PrinterAnswers(port, baud) || (rateAfter != baud && PrinterAnswers(port, rateAfter));
+  };
   hooks.start = [&](const std::string& port) -> std::optional<std::size_t> {
     std::lock_guard<std::mutex> lock(numbering);
     out.terminal.Note(FormatText(quillon::texts::kPrinterAnsweredFormat, port.c_str()));
+    if (out.events) out.events->Presence(port, "answers");
     try {
       return run.Add({port, record.Number(port, o.first, o.first + run.Added()), baud});
     } catch (const std::runtime_error& e) {
@@ -255,9 +261,11 @@ ProvisionReport WatchPresence(const ProvisionOptions& o, std::uint32_t baud, Run
   hooks.ended = [&out](const std::string& port, bool ok) {
     out.terminal.Note(FormatText(quillon::texts::kSwapPrinterFormat, port.c_str(),
                                  ok ? quillon::texts::kPassWord : quillon::texts::kFailWord));
+    if (out.events) out.events->Presence(port, ok ? "pass" : "fail");
   };
   hooks.gone = [&out](const std::string& port) {
     out.terminal.Note(FormatText(quillon::texts::kPrinterGoneFormat, port.c_str()));
+    if (out.events) out.events->Presence(port, "gone");
   };
   PresenceWatch presence(hooks, {});
   const PortMatch match(o.match);
@@ -277,9 +285,9 @@ ProvisionReport WatchPresence(const ProvisionOptions& o, std::uint32_t baud, Run
 }
 
 // Runs until every printer given has ended, or, watching, until Ctrl-C.
-ProvisionReport Provision(const ProvisionOptions& o, std::uint32_t baud, RunOutputs& out, ProvisionRecord& record,
-                          RunWatch& watch) {
-  if (o.presence) return WatchPresence(o, baud, out, record, watch);
+ProvisionReport Provision(const ProvisionOptions& o, const ProvisionPlan& plan, std::uint32_t baud, RunOutputs& out,
+                          ProvisionRecord& record, RunWatch& watch) {
+  if (o.presence) return WatchPresence(o, baud, RateAfterPlan(plan, baud), out, record, watch);
   ProvisionRun& run = watch.Run();
   if (!o.watch) {
     // Every number is drawn before the first printer starts: a ledger that cannot give one
@@ -429,6 +437,9 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       }
       eventsTo = &eventsFile;
     }
+    std::error_code noReport;
+    if (!o->report.empty() && std::filesystem::exists(PathFromUtf8(o->report), noReport))
+      std::cerr << FormatText(quillon::texts::kReportReplacedFormat, o->report.c_str()) << std::endl;
     ProvisionRecord record(o->report);
     if (!record.Write(Waiting(o->presence ? std::vector<std::string>{} : o->ports)) ||
         !record.OpenLedger(o->ledger, plan))
@@ -442,10 +453,15 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
     ProvisionReport report;
     {
       ScopedInterruptHandler interrupt(OnInterrupt);
-      report = Provision(*o, ctx.baud, out, record, watch);
+      report = Provision(*o, plan, ctx.baud, out, record, watch);
     }
     watch.Close(report);
-    const bool written = watch.Written() && (!out.events || out.events->Good());
+    const bool eventsLost = out.events && !out.events->Good();
+    if (eventsLost)
+      std::cerr << FormatText(quillon::texts::kEventsLostFormat,
+                              o->events == "-" ? quillon::texts::kStandardOutput : o->events.c_str())
+                << std::endl;
+    const bool written = watch.Written() && !eventsLost;
     ctx.exitCode = report.Ok() && written ? 0 : 1;
   });
 }

@@ -44,6 +44,10 @@ void EventStream::Interrupted(int signal, const char* action, const std::vector<
                          ", \"waiting\": [" + list + "]");
 }
 
+void EventStream::Presence(const std::string& port, const char* state) {
+  Write("presence", ", \"port\": " + JsonString(port) + ", \"state\": " + JsonString(state));
+}
+
 void EventStream::BatchEnded(const ProvisionReport& report) {
   std::size_t provisioned = 0;
   for (const PrinterResult& p : report.printers) provisioned += p.ok ? 1 : 0;

@@ -8,6 +8,7 @@
 //   progress      port, number, name, step, blocks, total, percent (at most once a tenth)
 //   step_end      port, number, name, step, ok, seconds, message
 //   printer_end   port, number, name, ok, seconds
+//   presence      port, state ("answers", "pass", "fail" or "gone": a fixed port's printer)
 //   interrupt     signal, action ("stop" or "end"), waiting: [{port, number, name, step}]
 //   batch_end     ok, printers, provisioned
 #include <map>
@@ -28,6 +29,7 @@ class EventStream : public ProvisionOutput {
   void BatchStarted(const std::string& planPath, std::size_t printers, bool watch);
   void Interrupted(int signal, const char* action, const std::vector<RunningStep>& waiting);
   void BatchEnded(const ProvisionReport& report);
+  void Presence(const std::string& port, const char* state);
 
   void PrinterStarted(const PrinterLabel& printer) override;
   void StepStarted(const PrinterLabel& printer, const std::string& step) override;

@@ -337,4 +337,13 @@ bool ValuesForPrinter(const PlanStep& step, int number, const std::string& port,
   return true;
 }
 
+std::uint32_t RateAfterPlan(const ProvisionPlan& plan, std::uint32_t rateBefore) {
+  std::uint32_t rate = rateBefore;
+  for (const PlanStep& step : plan.steps) {
+    if (step.kind != StepKind::Set) continue;
+    if (const int index = cmd::BaudIndexFromText(step.values.baudText); index >= 0) rate = cmd::kBaudRates[index];
+  }
+  return rate;
+}
+
 }  // namespace quillon::provision

@@ -45,6 +45,10 @@ struct ProvisionPlan {
 // one such line for every error found, in the file's order.
 bool LoadPlan(const std::string& path, ProvisionPlan& plan, std::string& error);
 
+// The rate a printer talks at once the plan has run on it: the last set step's, else the
+// rate it was reached at.
+std::uint32_t RateAfterPlan(const ProvisionPlan& plan, std::uint32_t rateBefore);
+
 // The parameter values of a set step for one printer: placeholders expanded and checked.
 bool ValuesForPrinter(const PlanStep& step, int number, const std::string& port, ParamValues& values,
                       std::string& error);

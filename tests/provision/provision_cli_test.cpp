@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <thread>
 
 #include "../logo/LogoTestFiles.h"
 #include "tests/support/CliProcess.h"
@@ -244,6 +245,30 @@ TEST_F(Provision, AReportOrEventsIntoAMissingFolderAreRefusedBeforeAnyPrinterIsT
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_TRUE(printers[0]->State()["commands"].toArray().isEmpty());
     EXPECT_FALSE(std::filesystem::exists(dir_.File("refused.db"))) << "no batch begun";
+  }
+}
+
+// Events that cannot be written (here a full disk) leave the printers and the report alone,
+// and the run's end says so instead of passing.
+TEST_F(Provision, EventsThatCannotBeWrittenAreToldAndFailTheRunButNotThePrinters) {
+  const Printers printers = Start({{}});
+  const CliResult run = RunCli({"provision", Plan(), "--events", "/dev/full", "--report", ReportPath(), "--port",
+                                printers[0]->Path(), "--ledger", dir_.File("ledger.db")});
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("Some events could not be written to /dev/full"), std::string::npos) << run.err;
+  EXPECT_EQ(CountCommand(printers[0]->State(), "+SELFTEST"), 1);
+  EXPECT_TRUE(Report()["ok"].toBool());
+}
+
+TEST_F(Provision, AReportOfAnEarlierRunIsReplacedWithAWord) {
+  const Printers printers = Start({{}});
+  for (const bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier);
+    const CliResult run = RunCli({"provision", Plan(), "--report", ReportPath(), "--port", printers[0]->Path()});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_EQ(run.err.find(ReportPath() + " holds an earlier report: this run's replaces it.") != std::string::npos,
+              earlier)
+        << run.err;
   }
 }
 
@@ -723,17 +748,22 @@ void PointLink(const std::string& link, const std::string& target) {
 // --match names. The link never names a pty the test has let go: the kernel hands its number
 // to the next pty opened, perhaps another test's.
 TEST_F(ProvisionWatch, PresenceProvisionsEachPrinterPutOnAFixedPortWithTheNextNumber) {
-  WritePlan("[set]\nname = SHOP-{n:03}\n[selftest]\n");
+  // The plan gives the printers another rate: a provisioned printer answers only at that one.
+  WritePlan("[set]\nnew_baud = 9600\nname = SHOP-{n:03}\n[selftest]\n");
   ASSERT_EQ(::mkdir(dir_.File("bench").c_str(), 0755), 0);
   const std::string slot = dir_.File("bench/slot-1");
   const PtyPair emptyAdapter;
   const auto first = std::make_unique<VPrinterProcess>(std::vector<std::string>{});
   PointLink(slot, first->Path());
-  CliProcess cli(
-      {"provision", Plan(), "--watch", "--match", dir_.File("bench/slot-*"), "--presence", "--report", ReportPath()});
+  const std::string events = dir_.File("events.jsonl");
+  CliProcess cli({"provision", Plan(), "--watch", "--match", dir_.File("bench/slot-*"), "--presence", "--report",
+                  ReportPath(), "--events", events});
   ASSERT_TRUE(first->WaitForState(SelfTested, 60000)) << cli.Output();
   ASSERT_TRUE(cli.WaitForOutput(slot + ": PASS - swap the printer")) << cli.Output();
   EXPECT_EQ(first->State()["device_name"].toString(), "SHOP-001");
+  // Still there after longer than the silence that means a printer was taken away.
+  std::this_thread::sleep_for(std::chrono::seconds(4));
+  EXPECT_EQ(cli.Output().find(slot + ": taken away"), std::string::npos) << cli.Output();
   PointLink(slot, emptyAdapter.SlavePath());
   ASSERT_TRUE(cli.WaitForOutput(slot + ": taken away")) << cli.Output();
   first->Stop();
@@ -758,6 +788,16 @@ TEST_F(ProvisionWatch, PresenceProvisionsEachPrinterPutOnAFixedPortWithTheNextNu
     EXPECT_EQ(listed[i].toObject()["port"].toString().toStdString(), slot);
     EXPECT_EQ(listed[i].toObject()["name"].toString(), QString::asprintf("SHOP-%03d", i + 1));
   }
+  // A dashboard follows the port as the operator does.
+  std::ifstream eventsFile(events, std::ios::binary);
+  const std::string eventsText((std::istreambuf_iterator<char>(eventsFile)), std::istreambuf_iterator<char>());
+  QStringList states;
+  for (const QJsonObject& e : JsonLines(eventsText)) {
+    if (e["event"].toString() != "presence") continue;
+    EXPECT_EQ(e["port"].toString().toStdString(), slot);
+    states << e["state"].toString();
+  }
+  EXPECT_EQ(states, (QStringList{"answers", "pass", "gone", "answers", "pass"}));
 }
 
 // SIGTERM while watching ends the watch at once, by that signal, with the report of the
