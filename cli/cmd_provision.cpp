@@ -397,7 +397,9 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
   cmd->add_option("PLAN", o->plan, "The plan (INI)")->required();
   auto* ports =
       cmd->add_option("--port", o->ports, "A printer's port (PATH=N gives it number N); repeat for each printer");
-  auto* watch = cmd->add_flag("--watch", o->watch, "Provision each printer that appears from now on");
+  auto* watch = cmd->add_flag("--watch", o->watch,
+                              "Provision each printer that appears from now on; with --link bt, each Bluetooth "
+                              "printer found with the configured name");
   ports->excludes(watch);
   cmd->add_option("--match", o->match,
                   "With --watch, take only the new ports whose path matches GLOB, or that a link matching GLOB "
