@@ -79,6 +79,12 @@ inline constexpr const char* kPrinterSaidFormat = "%s:   ";
 inline constexpr const char* kWatchingForPrinters = "Watching for printers; Ctrl-C ends.";
 inline constexpr const char* kPrinterArrivedFormat = "%s: arrived";
 inline constexpr const char* kPortNotMatchedFormat = "%s: ignored: not matched";
+inline constexpr const char* kWatchingForBtPrintersFormat = "Watching for Bluetooth printers named %s; Ctrl-C ends.";
+inline constexpr const char* kBtPrinterFoundFormat = "%s: found";
+inline constexpr const char* kBtDeviceIgnoredFormat = "%s: ignored: named \"%s\", not the printer name";
+inline constexpr const char* kBtSearchFailed = "The Bluetooth search failed; trying again.";
+inline constexpr const char* kBtWatchRefusedFormat =
+    "--link bt --watch takes every printer found with the configured name; %s cannot be used with it.";
 inline constexpr const char* kPrinterAnsweredFormat = "%s: a printer answers";
 inline constexpr const char* kSwapPrinterFormat = "%s: %s - swap the printer";
 inline constexpr const char* kPassWord = "PASS";

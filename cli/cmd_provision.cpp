@@ -18,15 +18,20 @@
 #include <set>
 #include <thread>
 
+#include "base/AppConfig.h"
 #include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "cli/CliContext.h"
 #include "cli/CliTexts.h"
 #include "cli/Commands.h"
+#include "cli/ControlBytes.h"
 #include "cli/ExitSignals.h"
 #include "cli/InterruptHandler.h"
 #include "cli/ProvisionRecord.h"
 #include "cli/ProvisionTerminal.h"
+#include "ports/PortTexts.h"
+#include "ports/bluetooth/BluetoothStack.h"
+#include "provision/BtPrinterWatch.h"
 #include "provision/EventStream.h"
 #include "provision/MatchedArrivals.h"
 #include "provision/OutputFanOut.h"
@@ -60,6 +65,9 @@ constexpr const char* kFooter =
     "numbers of the printers that were not provisioned.\n"
     "A port is a serial device, bt:ADDRESS or usb:PATH (usb: alone for the configured IDs).\n"
     "--match GLOB: * ? [a-z] never cross a /; a port matches by its path or by a matching link to it.\n"
+    "--watch with --link bt provisions each Bluetooth printer found with the configured name,\n"
+    "before the watch began or since, as bt:ADDRESS; one found again is left alone unless it\n"
+    "was not provisioned and was out of reach (unlisted by the system) in between.\n"
     "--presence asks each port for the printer's clock reply; a printer put there is provisioned,\n"
     "shown PASS or FAIL until it is taken away, and the next one gets the next number.\n"
     "Ctrl-C lets the running printers finish their current step and says which it waits for.\n"
@@ -86,6 +94,7 @@ struct ProvisionOptions {
   bool watch = false;
   std::vector<std::string> match;  // --match patterns; none takes every new port
   bool presence = false;
+  std::string btRadio;  // --link bt --watch: the radio that searches; empty for serial
 };
 
 std::atomic<bool> g_interrupted{false};
@@ -235,6 +244,18 @@ void WatchUntilStopped(RunWatch& watch, const std::function<void()>& poll) {
   }
 }
 
+// A printer found by a watch joins the run with the next number; its index, or none when the
+// ledger gives it none.
+std::optional<std::size_t> AddArrival(const std::string& port, const ProvisionOptions& o, std::uint32_t baud,
+                                      RunOutputs& out, ProvisionRecord& record, ProvisionRun& run) {
+  try {
+    return run.Add({port, record.Number(port, o.first, o.first + run.Added()), baud});
+  } catch (const std::runtime_error& e) {
+    out.terminal.Note(FormatText(quillon::texts::kNoNumberFormat, port.c_str(), e.what()));
+    return std::nullopt;
+  }
+}
+
 // --presence: the printers put on the ports one after another, each the next number.
 ProvisionReport WatchPresence(const ProvisionOptions& o, std::uint32_t baud, std::uint32_t rateAfter, RunOutputs& out,
                               ProvisionRecord& record, RunWatch& watch) {
@@ -250,12 +271,7 @@ ProvisionReport WatchPresence(const ProvisionOptions& o, std::uint32_t baud, std
     std::lock_guard<std::mutex> lock(numbering);
     out.terminal.Note(FormatText(quillon::texts::kPrinterAnsweredFormat, port.c_str()));
     if (out.events) out.events->Presence(port, "answers");
-    try {
-      return run.Add({port, record.Number(port, o.first, o.first + run.Added()), baud});
-    } catch (const std::runtime_error& e) {
-      out.terminal.Note(FormatText(quillon::texts::kNoNumberFormat, port.c_str(), e.what()));
-      return std::nullopt;
-    }
+    return AddArrival(port, o, baud, out, record, run);
   };
   hooks.outcome = [&run](std::size_t index) { return run.Outcome(index); };
   hooks.ended = [&out](const std::string& port, bool ok) {
@@ -284,10 +300,34 @@ ProvisionReport WatchPresence(const ProvisionOptions& o, std::uint32_t baud, std
   return watch.Finish();
 }
 
+// --link bt --watch: the printers with the configured name, as searches find them.
+ProvisionReport WatchBluetooth(const ProvisionOptions& o, std::uint32_t baud, RunOutputs& out, ProvisionRecord& record,
+                               RunWatch& watch) {
+  ProvisionRun& run = watch.Run();
+  BtPrinterWatch::Hooks hooks;
+  hooks.take = [&](const std::string& port) {
+    out.terminal.Note(FormatText(quillon::texts::kBtPrinterFoundFormat, port.c_str()));
+    return AddArrival(port, o, baud, out, record, run);
+  };
+  hooks.outcome = [&run](std::size_t index) { return run.Outcome(index); };
+  hooks.ignored = [&out](const std::string& port, const std::string& name) {
+    out.terminal.Note(FormatText(quillon::texts::kBtDeviceIgnoredFormat, port.c_str(), ShowControlBytes(name).c_str()));
+  };
+  hooks.searchFailed = [&out] { out.terminal.Note(quillon::texts::kBtSearchFailed); };
+  BtPrinterWatch bt(o.btRadio, hooks);
+  out.terminal.Note(
+      FormatText(quillon::texts::kWatchingForBtPrintersFormat, ShowControlBytes(g_appConfig.szBtDevName).c_str()));
+  WatchUntilStopped(watch, [&] { bt.Poll(); });
+  // The round under way ends while the printers end their steps.
+  bt.Stop();
+  return watch.Finish();
+}
+
 // Runs until every printer given has ended, or, watching, until Ctrl-C.
 ProvisionReport Provision(const ProvisionOptions& o, const ProvisionPlan& plan, std::uint32_t baud, RunOutputs& out,
                           ProvisionRecord& record, RunWatch& watch) {
   if (o.presence) return WatchPresence(o, baud, RateAfterPlan(plan, baud), out, record, watch);
+  if (!o.btRadio.empty()) return WatchBluetooth(o, baud, out, record, watch);
   ProvisionRun& run = watch.Run();
   if (!o.watch) {
     // Every number is drawn before the first printer starts: a ledger that cannot give one
@@ -304,11 +344,7 @@ ProvisionReport Provision(const ProvisionOptions& o, const ProvisionPlan& plan, 
   WatchUntilStopped(watch, [&] {
     TakeArrivals(arrivals, out, [&](const std::string& port) {
       out.terminal.Note(FormatText(quillon::texts::kPrinterArrivedFormat, port.c_str()));
-      try {
-        run.Add({port, record.Number(port, o.first, o.first + run.Added()), baud});
-      } catch (const std::runtime_error& e) {
-        out.terminal.Note(FormatText(quillon::texts::kNoNumberFormat, port.c_str(), e.what()));
-      }
+      AddArrival(port, o, baud, out, record, run);
     });
   });
   return watch.Finish();
@@ -359,10 +395,14 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
   auto o = std::make_shared<ProvisionOptions>();
   auto* cmd = app.add_subcommand("provision", "Run a plan of steps on many printers at once");
   cmd->footer(kFooter);
+  // The link is a global option; given after the command it still names the printers watched.
+  cmd->fallthrough();
   cmd->add_option("PLAN", o->plan, "The plan (INI)")->required();
   auto* ports =
       cmd->add_option("--port", o->ports, "A printer's port (PATH=N gives it number N); repeat for each printer");
-  auto* watch = cmd->add_flag("--watch", o->watch, "Provision each printer that appears from now on");
+  auto* watch = cmd->add_flag("--watch", o->watch,
+                              "Provision each printer that appears from now on; with --link bt, each Bluetooth "
+                              "printer found with the configured name");
   ports->excludes(watch);
   cmd->add_option("--match", o->match,
                   "With --watch, take only the new ports whose path matches GLOB, or that a link matching GLOB "
@@ -395,6 +435,12 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       std::cerr << quillon::texts::kGivePortsOrWatch << std::endl;
       return;
     }
+    const bool btWatch = o->watch && ctx.link == "bt";
+    if (btWatch && (!o->match.empty() || o->presence)) {
+      std::cerr << FormatText(quillon::texts::kBtWatchRefusedFormat, o->presence ? "--presence" : "--match")
+                << std::endl;
+      return;
+    }
     if (o->presence && (o->watch ? o->match.empty() : o->ports.empty())) {
       std::cerr << quillon::texts::kPresenceNeedsPorts << std::endl;
       return;
@@ -422,7 +468,16 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
     // Each printer's link opens on a worker of its own; Bluetooth support loads here first.
     const bool anyBt =
         std::any_of(o->ports.begin(), o->ports.end(), [](const std::string& p) { return p.rfind("bt:", 0) == 0; });
-    if (anyBt && !ctx.LoadBluetooth()) return;
+    if ((anyBt || btWatch) && !ctx.LoadBluetooth()) return;
+    if (btWatch) {
+      const auto radios = BluetoothStack().FindRadios();
+      if (radios.empty()) {
+        std::cerr << quillon::texts::kNoRadio << std::endl;
+        ctx.exitCode = 1;
+        return;
+      }
+      o->btRadio = radios.front();
+    }
     // The events, the report's folder and the ledger are tried before any printer is touched.
     std::ofstream eventsFile;
     std::ostream* eventsTo = nullptr;

@@ -8,11 +8,13 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "download/DownloadJob.h"
 #include "ports/PortRegistry.h"
+#include "ports/bluetooth/BtAddress.h"
 #include "ports/bluetooth/BthPort.h"
 #include "ports/bluetooth/bluez/BlueZStack.h"
 #include "protocol/ParamTransaction.h"
@@ -117,6 +119,41 @@ TEST_F(BlueZLinkTest, PairingAsksOurAgentForThePinAndTheConnectionCarriesBytesBo
   EXPECT_EQ(ui.MainMessageIds(), (std::vector<int>{WM_PORT_CLOSED, WM_PORT_CLOSED})) << "the port's and the registry's";
   EXPECT_EQ(::recv(printer, got, sizeof got, 0), 0) << "the printer sees the link go";
   ::close(printer);
+}
+
+// A provisioning run opens its printers' links on threads of their own, all at once: each
+// pairing and connection is answered for its own printer.
+TEST_F(BlueZLinkTest, LinksOpenedAtOnceOnSeveralThreadsEachReachTheirOwnPrinter) {
+  bluez_->AddAdapter("hci0");
+  const std::vector<std::string> addresses = {"00:1B:35:0A:BC:DE", "00:1B:35:0A:BC:DF", "00:1B:35:0A:BC:E0"};
+  std::vector<std::string> paths;
+  for (const std::string& address : addresses) paths.push_back(bluez_->AddDevice("hci0", address, "KELVANE"));
+  UseStack();
+  std::vector<BtAuthResult> paired(addresses.size(), BtAuthResult::Failed);
+  std::vector<int> fds(addresses.size(), -1);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < addresses.size(); ++i)
+    threads.emplace_back([&, i] {
+      const std::uint64_t address = *ParseBtAddress(addresses[i]);
+      paired[i] = stack_->Authenticate("/org/bluez/hci0", address, "1234");
+      if (stack_->EnableSerialService(address) != BtServiceResult::Failed)
+        stack_->Connect(address, kSerialPortServiceClass, &fds[i]);
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(bluez_->PinRequests(), 3);
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    EXPECT_EQ(paired[i], BtAuthResult::Paired) << addresses[i];
+    ASSERT_GE(fds[i], 0) << addresses[i];
+    const std::string mark = "+" + addresses[i] + "\r\n";
+    ASSERT_EQ(::send(fds[i], mark.data(), mark.size(), 0), static_cast<ssize_t>(mark.size()));
+    const int printer = bluez_->PrinterSocket(paths[i]);
+    ASSERT_GE(printer, 0);
+    char got[64] = {};
+    const ssize_t n = ::recv(printer, got, sizeof got, 0);
+    EXPECT_EQ(std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0u), mark);
+    ::close(printer);
+    ::close(fds[i]);
+  }
 }
 
 TEST_F(BlueZLinkTest, WrongPinFailsTheAuthentication) {

@@ -242,6 +242,14 @@ std::string PrivateBlueZ::AddDevice(const std::string& adapter, const std::strin
   return reply.arguments().isEmpty() ? std::string() : reply.arguments().at(0).toString().toStdString();
 }
 
+std::string PrivateBlueZ::InRange(const std::string& adapter, const std::string& address, const std::string& name,
+                                  unsigned foundAfterMs, unsigned nameAfterMs) {
+  const auto reply =
+      Control(QStringLiteral("InRange"), {QString::fromStdString(adapter), QString::fromStdString(address),
+                                          QString::fromStdString(name), foundAfterMs, nameAfterMs});
+  return reply.arguments().isEmpty() ? std::string() : reply.arguments().at(0).toString().toStdString();
+}
+
 void PrivateBlueZ::PairDevice(const std::string& adapter, const std::string& address) {
   Control(QStringLiteral("PairDevice"), {QString::fromStdString(adapter), QString::fromStdString(address), 0});
 }

@@ -26,6 +26,10 @@ class PrivateBlueZ {
   // The mock's own controls; each returns what the mock answered (object paths).
   std::string AddAdapter(const std::string& name);
   std::string AddDevice(const std::string& adapter, const std::string& address, const std::string& name);
+  // A device in range that a search on the adapter finds foundAfterMs after it starts, as an
+  // object without a name; its name is learnt nameAfterMs later. Its object path, to be.
+  std::string InRange(const std::string& adapter, const std::string& address, const std::string& name,
+                      unsigned foundAfterMs, unsigned nameAfterMs);
   void PairDevice(const std::string& adapter, const std::string& address);
   // The printer's end of the device's newest connection (the caller owns it), or -1.
   int PrinterSocket(const std::string& devicePath);

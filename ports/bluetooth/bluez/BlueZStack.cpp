@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "base/Clock.h"
@@ -223,6 +224,7 @@ class BlueZStack::Impl {
 
   // Registers a client profile for the service class once; nothing when BlueZ refuses it.
   BlueZProfile* EnsureProfile(const QString& uuid, bool* alreadyThere = nullptr) {
+    std::lock_guard<std::mutex> lock(profilesMutex_);
     if (alreadyThere) *alreadyThere = false;
     const auto found = profiles_.find(uuid);
     if (found != profiles_.end()) {
@@ -250,6 +252,12 @@ class BlueZStack::Impl {
 
   QString name_;
   QDBusConnection bus_;
+  // The agent and a profile answer for one device at a time, so pairings go one at a time,
+  // and so do connections: links opened at once on several threads, as a provisioning run
+  // opens them, would otherwise answer each other's device.
+  std::mutex pairing_;
+  std::mutex connecting_;
+  std::mutex profilesMutex_;
   QThread callbacks_;
   BlueZAgent* agent_ = nullptr;
   std::map<QString, ProfileEntry> profiles_;
@@ -324,8 +332,10 @@ bool BlueZStack::GetDeviceInfo(const std::string& radio, std::uint64_t address) 
 BtAuthResult BlueZStack::Authenticate(const std::string& radio, std::uint64_t address, const std::string& pin) {
   const QString path = d_->DevicePath(address, QString::fromStdString(radio));
   if (path.isEmpty()) return BtAuthResult::Failed;
+  // A printer paired already (every later step of a run) does not wait for another's pairing.
   const auto props = d_->DeviceProperties(address);
   if (props && props->value(QStringLiteral("Paired")).toBool()) return BtAuthResult::AlreadyPaired;
+  std::lock_guard<std::mutex> lock(d_->pairing_);
   if (!d_->RegisterAgent()) return BtAuthResult::Failed;
   d_->agent_->Arm(path, pin);
   QDBusPendingCall pending = d_->CallAsync(path, kDeviceIface, QStringLiteral("Pair"), {}, kPairTimeoutMs);
@@ -375,6 +385,7 @@ int BlueZStack::Connect(std::uint64_t address, const std::string& serviceClass, 
   const QString uuid = QString::fromStdString(serviceClass);
   BlueZProfile* profile = d_->EnsureProfile(uuid);
   if (!profile) return EPROTONOSUPPORT;
+  std::lock_guard<std::mutex> lock(d_->connecting_);
   profile->Expect(path);
   // Asynchronous: BlueZ calls our profile back before it answers this call.
   QDBusPendingCall pending =

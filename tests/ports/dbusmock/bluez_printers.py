@@ -7,6 +7,9 @@ mock differs:
 - Pairing asks the agent of the connection that called Pair, else the default agent, for
   the PIN and checks it against the "pin" parameter; paired printers offer the serial
   port service.
+- A device put in range (InRange) is not known until a search on its adapter has run for a
+  while: then BlueZ adds its object (InterfacesAdded) before it has asked the device's name,
+  and the name follows as a property change.
 - ConnectProfile hands the caller's registered profile a socket (NewConnection) that is
   non-blocking, as BlueZ's RFCOMM socket is. Behind it the mock plays the radio: the host's
   bytes reach the printer's end (PrinterSocket) at once, the printer's answers reach the
@@ -29,13 +32,14 @@ SYSTEM_BUS = True
 IS_OBJECT_MANAGER = True
 
 MOCK_IFACE = bluez5.BLUEZ_MOCK_IFACE
+ADAPTER_IFACE = bluez5.ADAPTER_IFACE
+OBJECT_MANAGER_IFACE = bluez5.OBJECT_MANAGER_IFACE
 DEVICE_IFACE = bluez5.DEVICE_IFACE
 AGENT_MANAGER_IFACE = bluez5.AGENT_MANAGER_IFACE
 PROFILE_MANAGER_IFACE = bluez5.PROFILE_MANAGER_IFACE
 SPP = '00001101-0000-1000-8000-00805f9b34fb'
 
 # The stock helpers stay on the mock interface.
-AddAdapter = bluez5.AddAdapter
 RemoveAdapter = bluez5.RemoveAdapter
 RemoveAdapterWithDevices = bluez5.RemoveAdapterWithDevices
 
@@ -264,14 +268,112 @@ def _connect_profile(device, uuid, ok, err):
                           reply_handler=accepted, error_handler=refused, timeout=30)
 
 
-@dbus.service.method(MOCK_IFACE, in_signature='sss', out_signature='s')
-def AddDevice(self, adapter_device_name, device_address, alias):
-    path = bluez5.AddDevice(self, adapter_device_name, device_address, alias)
+@dbus.service.method(ADAPTER_IFACE, in_signature='', out_signature='')
+def _start_discovery(adapter):
+    bluez5.StartDiscovery(adapter)
+    for entry in adapter.air:
+        _search_for(adapter, entry)
+
+
+@dbus.service.method(ADAPTER_IFACE, in_signature='', out_signature='')
+def _stop_discovery(adapter):
+    bluez5.StopDiscovery(adapter)
+    # A device not heard yet is looked for afresh by the next search.
+    for timer in adapter.searches.values():
+        GLib.source_remove(timer)
+    adapter.searches.clear()
+
+
+def _search_for(adapter, entry):
+    path, address, name, found_after_ms, name_after_ms = entry
+    if path in mockobject.objects or path in adapter.searches:
+        return
+
+    def heard():
+        del adapter.searches[path]
+        _found(adapter, address, name, name_after_ms)
+        return False
+
+    adapter.searches[path] = GLib.timeout_add(found_after_ms, heard)
+
+
+def _found(adapter, address, name, name_after_ms):
+    '''Adds what BlueZ adds for a device an inquiry heard: no Name yet, the address as alias.'''
+    path = adapter.path + '/dev_' + address.replace(':', '_').upper()
+    properties = {
+        'Address': dbus.String(address, variant_level=1),
+        'AddressType': dbus.String('public', variant_level=1),
+        'Alias': dbus.String(address.replace(':', '-'), variant_level=1),
+        'UUIDs': dbus.Array([], signature='s', variant_level=1),
+        'Paired': dbus.Boolean(False, variant_level=1),
+        'Bonded': dbus.Boolean(False, variant_level=1),
+        'Connected': dbus.Boolean(False, variant_level=1),
+        'Trusted': dbus.Boolean(False, variant_level=1),
+        'Blocked': dbus.Boolean(False, variant_level=1),
+        'LegacyPairing': dbus.Boolean(False, variant_level=1),
+        'RSSI': dbus.Int16(-62, variant_level=1),
+        'Adapter': dbus.ObjectPath(adapter.path, variant_level=1),
+        'ServicesResolved': dbus.Boolean(False, variant_level=1),
+    }
+    _root().AddObject(path, DEVICE_IFACE, properties, [
+        ('CancelPairing', '', '', ''),
+        ('Connect', '', '', bluez5.Connect),
+        ('Disconnect', '', '', bluez5.Disconnect),
+        ('DisconnectProfile', 's', '', ''),
+    ])
+    device = mockobject.objects[path]
+    device.paired = False
+    device.connected = False
+    _as_printer(path)
+    _root().EmitSignal(OBJECT_MANAGER_IFACE, 'InterfacesAdded', 'oa{sa{sv}}',
+                       [dbus.ObjectPath(path), {DEVICE_IFACE: properties}])
+
+    def named():
+        if path not in mockobject.objects:
+            return False
+        changed = {'Name': dbus.String(name, variant_level=1), 'Alias': dbus.String(name, variant_level=1)}
+        device.props[DEVICE_IFACE].update(changed)
+        device.EmitSignal(dbus.PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as', [DEVICE_IFACE, changed, []])
+        return False
+
+    GLib.timeout_add(name_after_ms, named)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='ss', out_signature='s')
+def AddAdapter(self, device_name, system_name):
+    path = bluez5.AddAdapter(self, device_name, system_name)
+    adapter = mockobject.objects[path]
+    adapter.air = []
+    adapter.searches = {}
+    _install(adapter, ADAPTER_IFACE, 'StartDiscovery', '', '', _start_discovery)
+    _install(adapter, ADAPTER_IFACE, 'StopDiscovery', '', '', _stop_discovery)
+    return path
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sssuu', out_signature='s')
+def InRange(_self, adapter_device_name, device_address, name, found_after_ms, name_after_ms):
+    '''Puts a device in range of the adapter: a search finds it found_after_ms after it
+    started, and learns its name name_after_ms later. Its object path, to be.'''
+    adapter = mockobject.objects['/org/bluez/' + adapter_device_name]
+    path = adapter.path + '/dev_' + device_address.replace(':', '_').upper()
+    entry = (path, str(device_address), str(name), int(found_after_ms), int(name_after_ms))
+    adapter.air.append(entry)
+    if adapter.props[ADAPTER_IFACE]['Discovering']:
+        _search_for(adapter, entry)
+    return path
+
+
+def _as_printer(path):
     device = mockobject.objects[path]
     device.printer_end = None
     _install(device, DEVICE_IFACE, 'Pair', '', '', _pair)
     _install(device, DEVICE_IFACE, 'ConnectProfile', 's', '', _connect_profile)
     return path
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='sss', out_signature='s')
+def AddDevice(self, adapter_device_name, device_address, alias):
+    return _as_printer(bluez5.AddDevice(self, adapter_device_name, device_address, alias))
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='ssi', out_signature='')
