@@ -79,6 +79,8 @@ inline constexpr const char* kPrinterSaidFormat = "%s:   ";
 inline constexpr const char* kWatchingForPrinters = "Watching for printers; Ctrl-C ends.";
 inline constexpr const char* kPrinterArrivedFormat = "%s: arrived";
 inline constexpr const char* kPortNotMatchedFormat = "%s: ignored: not matched";
+inline constexpr const char* kBadUsbMatchFormat =
+    "--match %s: expected usb:VID:PID, each ID one to four hex digits (e.g. usb:0483:5720)";
 inline constexpr const char* kPrinterAnsweredFormat = "%s: a printer answers";
 inline constexpr const char* kSwapPrinterFormat = "%s: %s - swap the printer";
 inline constexpr const char* kPassWord = "PASS";
