@@ -44,8 +44,8 @@ bool ProvisionRecord::OpenLedger([[maybe_unused]] const std::string& where,
 #endif
 }
 
-provision::PrinterTask ProvisionRecord::Task(const std::string& port, std::uint32_t baud,
-                                             [[maybe_unused]] int lowest, int fallback, int pinned) {
+provision::PrinterTask ProvisionRecord::Task(const std::string& port, std::uint32_t baud, [[maybe_unused]] int lowest,
+                                             int fallback, int pinned) {
 #ifdef QUILLON_HAVE_LEDGER
   if (ledger_) {
     const ledger::Drawn drawn = ledger_->batch->Draw(port, lowest, pinned);

@@ -72,8 +72,7 @@ BatchRecorder::~BatchRecorder() {
 }
 
 Drawn BatchRecorder::Draw(const std::string& port, int lowest, int number) {
-  const Drawn drawn =
-      ledger_.Draw(batch_, {station_, port, IdentityOf(port), pinGiven_, lowest, number, refuseKnown_});
+  const Drawn drawn = ledger_.Draw(batch_, {station_, port, IdentityOf(port), pinGiven_, lowest, number, refuseKnown_});
   numbers_.push_back(drawn.number);
   Written written;
   written.refused = drawn.refused;

@@ -71,8 +71,8 @@ bool ParseHexId(std::string_view text, std::uint16_t& id) {
   for (const char c : text) {
     if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
     value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
-                                                    ? c - '0'
-                                                    : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+                                                   ? c - '0'
+                                                   : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
   }
   id = static_cast<std::uint16_t>(value);
   return true;

@@ -183,8 +183,8 @@ TEST(LedgerIdentity, AUsbPortIsKnownByItsDevicesSerialNumber) {
     std::string port;
     std::string identity;
   } cases[] = {
-      {other, "usb:CH-1"}, {serial, "usb:QL-0418"}, {bare, ""}, {"usb:", "usb:QL-0418"},
-      {"usb:/dev/hidraw99", ""}, {"/dev/ttyACM0", ""},
+      {other, "usb:CH-1"},     {serial, "usb:QL-0418"},   {bare, ""},
+      {"usb:", "usb:QL-0418"}, {"usb:/dev/hidraw99", ""}, {"/dev/ttyACM0", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(IdentityOf(c.port), c.identity) << c.port;
   g_appConfig = saved;

@@ -102,12 +102,18 @@ TEST(UsbMatch, APatternNamesVendorAndProductInHex) {
     bool valid;
     UsbIds ids;
   } cases[] = {
-      {"usb:0483:5720", true, {0x0483, 0x5720}}, {"usb:483:5720", true, {0x0483, 0x5720}},
-      {"usb:ABCD:ef01", true, {0xABCD, 0xEF01}}, {"usb:", false, {}},
-      {"usb:0483", false, {}},                   {"usb:0483:", false, {}},
-      {"usb::5720", false, {}},                  {"usb:04830:5720", false, {}},
-      {"usb:0483:57g0", false, {}},              {"usb:0483:5720:1", false, {}},
-      {"usb:0483:-720", false, {}},              {"/dev/usb:0483:5720", false, {}},
+      {"usb:0483:5720", true, {0x0483, 0x5720}},
+      {"usb:483:5720", true, {0x0483, 0x5720}},
+      {"usb:ABCD:ef01", true, {0xABCD, 0xEF01}},
+      {"usb:", false, {}},
+      {"usb:0483", false, {}},
+      {"usb:0483:", false, {}},
+      {"usb::5720", false, {}},
+      {"usb:04830:5720", false, {}},
+      {"usb:0483:57g0", false, {}},
+      {"usb:0483:5720:1", false, {}},
+      {"usb:0483:-720", false, {}},
+      {"/dev/usb:0483:5720", false, {}},
   };
   for (const auto& c : cases) {
     UsbIds ids;

@@ -26,12 +26,18 @@ long VmSizeKb() {
   return 0;
 }
 
-TEST(ProvisionRun, PrintersThatEndedAreJoinedWhileTheRunGoesOn) {
-  test::TempDir dir;
-  std::ofstream(dir.File("plan.ini")) << "[selftest]\n";
+// The plan with this text, from a file in `dir`.
+ProvisionPlan Plan(const test::TempDir& dir, const std::string& text) {
+  std::ofstream(dir.File("plan.ini")) << text;
   ProvisionPlan plan;
   std::string error;
-  ASSERT_TRUE(LoadPlan(dir.File("plan.ini"), plan, error)) << error;
+  EXPECT_TRUE(LoadPlan(dir.File("plan.ini"), plan, error)) << error;
+  return plan;
+}
+
+TEST(ProvisionRun, PrintersThatEndedAreJoinedWhileTheRunGoesOn) {
+  test::TempDir dir;
+  const ProvisionPlan plan = Plan(dir, "[selftest]\n");
   RunningSteps out;
   ProvisionRun run(plan, out, 0);
   // Each printer fails at once: its port does not exist.
@@ -51,10 +57,8 @@ TEST(ProvisionRun, PrintersThatEndedAreJoinedWhileTheRunGoesOn) {
 // A printer the ledger refuses is reported failed with the reason, and its link is never opened.
 TEST(ProvisionPrinter, APrinterProvisionedBeforeIsLeftUntouchedWhenRefused) {
   test::TempDir dir;
-  std::ofstream(dir.File("plan.ini")) << "[set]\nname = SHOP-{n:03}\n[selftest]\n";
-  ProvisionPlan plan;
-  std::string error;
-  ASSERT_TRUE(LoadPlan(dir.File("plan.ini"), plan, error)) << error;
+  const ProvisionPlan plan = Plan(dir, "[set]\nname = SHOP-{n:03}\n[selftest]\n");
+  ASSERT_FALSE(plan.steps.empty());
   test::FakeHidBus bus;
   test::FakeHidDevice& device = bus.Add(0x0483, 0x5720);
   const std::string port = "usb:" + device.Info().path;
