@@ -9,6 +9,7 @@
 
 #include "base/FileNames.h"
 #include "base/PrinterFile.h"
+#include "base/Utf8.h"
 
 namespace quillon {
 namespace {
@@ -74,23 +75,7 @@ std::string Utf16ToUtf8(const std::string& bytes, bool bigEndian) {
     const auto b = static_cast<unsigned char>(bytes[i + 1]);
     return static_cast<std::uint32_t>(bigEndian ? (a << 8 | b) : (b << 8 | a));
   };
-  auto put = [&out](std::uint32_t cp) {
-    if (cp < 0x80) {
-      out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-      out += static_cast<char>(0xC0 | cp >> 6);
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-      out += static_cast<char>(0xE0 | cp >> 12);
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | cp >> 18);
-      out += static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-  };
+  auto put = [&out](std::uint32_t cp) { AppendUtf8(out, cp); };
   constexpr std::uint32_t kReplacement = 0xFFFD;
   std::size_t i = 0;
   for (; i + 1 < bytes.size(); i += 2) {

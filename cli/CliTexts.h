@@ -85,6 +85,8 @@ inline constexpr const char* kBtDeviceIgnoredFormat = "%s: ignored: named \"%s\"
 inline constexpr const char* kBtSearchFailed = "The Bluetooth search failed; trying again.";
 inline constexpr const char* kBtWatchRefusedFormat =
     "--link bt --watch takes every printer found with the configured name; %s cannot be used with it.";
+inline constexpr const char* kBadUsbMatchFormat =
+    "--match %s: expected usb:VID:PID, each ID one to four hex digits (e.g. usb:0483:5720)";
 inline constexpr const char* kPrinterAnsweredFormat = "%s: a printer answers";
 inline constexpr const char* kSwapPrinterFormat = "%s: %s - swap the printer";
 inline constexpr const char* kPassWord = "PASS";

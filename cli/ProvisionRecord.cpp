@@ -44,12 +44,16 @@ bool ProvisionRecord::OpenLedger([[maybe_unused]] const std::string& where,
 #endif
 }
 
-int ProvisionRecord::Number([[maybe_unused]] const std::string& port, [[maybe_unused]] int lowest, int fallback,
-                            int pinned) {
+provision::PrinterTask ProvisionRecord::Task(const std::string& port, std::uint32_t baud, [[maybe_unused]] int lowest,
+                                             int fallback, int pinned) {
 #ifdef QUILLON_HAVE_LEDGER
-  if (ledger_) return ledger_->batch->Draw(port, lowest, pinned);
+  if (ledger_) {
+    const ledger::Drawn drawn = ledger_->batch->Draw(port, lowest, pinned);
+    if (drawn.refused) return {port, drawn.number, baud, drawn.name};
+    return {port, drawn.number, baud};
+  }
 #endif
-  return pinned ? pinned : fallback;
+  return {port, pinned ? pinned : fallback, baud};
 }
 
 bool ProvisionRecord::NotProvisioned([[maybe_unused]] long long batch, [[maybe_unused]] std::vector<int>& numbers) {

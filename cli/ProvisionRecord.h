@@ -2,11 +2,13 @@
 // Where a provisioning run is kept as it goes: the JSON report, written whole each time, and
 // the ledger, which also gives each printer its number.
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "provision/ProvisionPlan.h"
+#include "provision/ProvisionPrinter.h"
 #include "provision/ProvisionReport.h"
 
 namespace quillon::cli {
@@ -21,9 +23,10 @@ class ProvisionRecord {
   // Opens the ledger (a file, or empty for the station's default) and begins the batch.
   // False, with the reason told on stderr, when it cannot be used.
   bool OpenLedger(const std::string& where, const provision::ProvisionPlan& plan);
-  // The next printer's number: `pinned` when not 0, else from the ledger, or `fallback`
-  // without one. Throws a std::runtime_error when the ledger cannot give one.
-  int Number(const std::string& port, int lowest, int fallback, int pinned = 0);
+  // The next printer, with its number: `pinned` when not 0, else from the ledger, or
+  // `fallback` without one; or the printer the ledger refuses, with its earlier number.
+  // Throws a std::runtime_error when the ledger cannot give one.
+  provision::PrinterTask Task(const std::string& port, std::uint32_t baud, int lowest, int fallback, int pinned = 0);
   // The numbers of a batch's printers not provisioned (0: the station's last such batch);
   // false without a ledger.
   bool NotProvisioned(long long batch, std::vector<int>& numbers);

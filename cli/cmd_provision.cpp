@@ -57,17 +57,21 @@ constexpr const char* kFooter =
     "  [logo]      file = picture, slot = 1|2, width, dither, level (as for 'download logo')\n"
     "  [firmware]  file = image (the printer must be in upgrade mode)\n"
     "  [selftest]\n"
+    "  [ledger]    not a step: known = renumber (a printer seen before gets its number again,\n"
+    "              the default) or refuse (it is left untouched and fails)\n"
     "Comments are lines of their own that start with ; or #; everything after = is the value.\n"
     "In values {n} is the printer's number, {n:03} the same with at least three digits (zeros in\n"
     "front), {port} its port. Numbers come from the ledger, one per printer in the order of the\n"
-    "--port options or of arrival, never given twice; a Bluetooth printer seen before gets its\n"
-    "number again; PATH=N gives a port's printer number N; --retry-failed gives the ports the\n"
-    "numbers of the printers that were not provisioned.\n"
+    "--port options or of arrival, never given twice; a printer seen before (by its Bluetooth\n"
+    "address or USB serial number) gets its number again, or is left untouched with [ledger]\n"
+    "known = refuse in the plan; PATH=N gives a port's printer number N; --retry-failed gives\n"
+    "the ports the numbers of the printers that were not provisioned.\n"
     "A port is a serial device, bt:ADDRESS or usb:PATH (usb: alone for the configured IDs).\n"
     "--match GLOB: * ? [a-z] never cross a /; a port matches by its path or by a matching link to it.\n"
     "--watch with --link bt provisions each Bluetooth printer found with the configured name,\n"
     "before the watch began or since, as bt:ADDRESS; one found again is left alone unless it\n"
     "was not provisioned and was out of reach (unlisted by the system) in between.\n"
+    "--match usb:VID:PID takes each new USB printer with those IDs, as usb:PATH.\n"
     "--presence asks each port for the printer's clock reply; a printer put there is provisioned,\n"
     "shown PASS or FAIL until it is taken away, and the next one gets the next number.\n"
     "Ctrl-C lets the running printers finish their current step and says which it waits for.\n"
@@ -249,7 +253,7 @@ void WatchUntilStopped(RunWatch& watch, const std::function<void()>& poll) {
 std::optional<std::size_t> AddArrival(const std::string& port, const ProvisionOptions& o, std::uint32_t baud,
                                       RunOutputs& out, ProvisionRecord& record, ProvisionRun& run) {
   try {
-    return run.Add({port, record.Number(port, o.first, o.first + run.Added()), baud});
+    return run.Add(record.Task(port, baud, o.first, o.first + run.Added()));
   } catch (const std::runtime_error& e) {
     out.terminal.Note(FormatText(quillon::texts::kNoNumberFormat, port.c_str(), e.what()));
     return std::nullopt;
@@ -285,7 +289,7 @@ ProvisionReport WatchPresence(const ProvisionOptions& o, std::uint32_t baud, std
   };
   PresenceWatch presence(hooks, {});
   const PortMatch match(o.match);
-  MatchedArrivals arrivals(PortArrivals(), match);
+  MatchedArrivals arrivals(PortArrivals(match), match);
   if (o.watch) {
     arrivals.Start();
     // Fixed adapters are there before the watch starts: they are what it watches.
@@ -332,13 +336,14 @@ ProvisionReport Provision(const ProvisionOptions& o, const ProvisionPlan& plan, 
   if (!o.watch) {
     // Every number is drawn before the first printer starts: a ledger that cannot give one
     // stops the run before any printer is touched.
-    std::vector<int> numbers;
+    std::vector<PrinterTask> tasks;
     for (std::size_t i = 0; i < o.ports.size(); ++i)
-      numbers.push_back(record.Number(o.ports[i], o.first, o.first + static_cast<int>(i), o.pinned[i]));
-    for (std::size_t i = 0; i < o.ports.size(); ++i) run.Add({o.ports[i], numbers[i], baud});
+      tasks.push_back(record.Task(o.ports[i], baud, o.first, o.first + static_cast<int>(i), o.pinned[i]));
+    for (const PrinterTask& task : tasks) run.Add(task);
     return watch.Finish();
   }
-  MatchedArrivals arrivals(PortArrivals(), PortMatch(o.match));
+  const PortMatch match(o.match);
+  MatchedArrivals arrivals(PortArrivals(match), match);
   arrivals.Start();
   out.terminal.Note(quillon::texts::kWatchingForPrinters);
   WatchUntilStopped(watch, [&] {
@@ -389,6 +394,18 @@ bool TakeFailedNumbers(ProvisionOptions& o, ProvisionRecord& record) {
   return true;
 }
 
+// A usb: pattern that names no IDs would quietly watch for nothing.
+bool UsbPatternsValid(const std::vector<std::string>& patterns) {
+  for (const std::string& pattern : patterns) {
+    UsbIds ids;
+    if (IsUsbPattern(pattern) && !ParseUsbPattern(pattern, ids)) {
+      std::cerr << FormatText(quillon::texts::kBadUsbMatchFormat, pattern.c_str()) << std::endl;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
@@ -406,7 +423,8 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
   ports->excludes(watch);
   cmd->add_option("--match", o->match,
                   "With --watch, take only the new ports whose path matches GLOB, or that a link matching GLOB "
-                  "names (e.g. /dev/serial/by-path/*); repeat for more")
+                  "names (e.g. /dev/serial/by-path/*), or the new USB printers with the IDs usb:VID:PID (hex, "
+                  "e.g. usb:0483:5720); repeat for more")
       ->needs(watch);
   auto* presence = cmd->add_flag("--presence", o->presence,
                                  "With --port or --watch --match: ask each port until a printer answers, provision "
@@ -445,7 +463,7 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       std::cerr << quillon::texts::kPresenceNeedsPorts << std::endl;
       return;
     }
-    if (!SplitPinnedNumbers(*o)) return;
+    if (!UsbPatternsValid(o->match) || !SplitPinnedNumbers(*o)) return;
     if (o->presence && std::any_of(o->pinned.begin(), o->pinned.end(), [](int n) { return n != 0; })) {
       std::cerr << quillon::texts::kNoPinnedWithPresence << std::endl;
       return;

@@ -8,6 +8,7 @@
 
 #include "base/FileNames.h"
 #include "ledger/Sha256.h"
+#include "ports/hid/HidDevice.h"
 
 namespace quillon::ledger {
 namespace {
@@ -47,6 +48,10 @@ bool GivesPin(const provision::ProvisionPlan& plan) {
 }  // namespace
 
 std::string IdentityOf(const std::string& port) {
+  if (port.rfind("usb:", 0) == 0) {
+    const std::string serial = HidSerialNumber(port.substr(4));
+    return serial.empty() ? std::string() : "usb:" + serial;
+  }
   if (port.rfind("bt:", 0) != 0) return {};
   std::string address = port.substr(3);
   std::transform(address.begin(), address.end(), address.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -54,7 +59,7 @@ std::string IdentityOf(const std::string& port) {
 }
 
 BatchRecorder::BatchRecorder(Ledger& ledger, const provision::ProvisionPlan& plan, const std::string& toolVersion)
-    : ledger_(ledger), station_(StationName()), pinGiven_(GivesPin(plan)) {
+    : ledger_(ledger), station_(StationName()), pinGiven_(GivesPin(plan)), refuseKnown_(plan.refuseKnown) {
   batch_ = ledger_.BeginBatch(StartOf(plan, station_, toolVersion));
 }
 
@@ -66,10 +71,12 @@ BatchRecorder::~BatchRecorder() {
   }
 }
 
-int BatchRecorder::Draw(const std::string& port, int lowest, int number) {
-  const int drawn = ledger_.DrawNumber(batch_, {station_, port, IdentityOf(port), pinGiven_, lowest, number});
-  numbers_.push_back(drawn);
-  written_.push_back({});
+Drawn BatchRecorder::Draw(const std::string& port, int lowest, int number) {
+  const Drawn drawn = ledger_.Draw(batch_, {station_, port, IdentityOf(port), pinGiven_, lowest, number, refuseKnown_});
+  numbers_.push_back(drawn.number);
+  Written written;
+  written.refused = drawn.refused;
+  written_.push_back(written);
   return drawn;
 }
 
@@ -82,6 +89,7 @@ bool BatchRecorder::Record(const provision::ProvisionReport& report, bool ending
   for (std::size_t i = 0; i < n; ++i) {
     const provision::PrinterResult& p = report.printers[i];
     const Written& w = written_[i];
+    if (w.refused) continue;
     if (p.steps.size() == w.steps && p.finished == w.finished && (!ending || w.ended)) continue;
     const PrinterState state = p.finished ? (p.ok ? PrinterState::Ok : PrinterState::Failed)
                                : ending   ? PrinterState::Unfinished

@@ -18,8 +18,9 @@ class BatchRecorder {
   BatchRecorder& operator=(const BatchRecorder&) = delete;
 
   // The number of the next printer added to the run: `number` when one is asked for, else
-  // one drawn. Throws LedgerError.
-  int Draw(const std::string& port, int lowest, int number = 0);
+  // one drawn; or, when the plan refuses printers provisioned before, the refusal, and the
+  // printer's row is left as it was. Throws LedgerError.
+  Drawn Draw(const std::string& port, int lowest, int number = 0);
   // The numbers of the printers of a batch not provisioned (0: the station's last such batch).
   std::vector<int> NotProvisioned(long long batch);
   // Brings the rows of the printers whose state changed up to `report` (its printers in the
@@ -34,17 +35,20 @@ class BatchRecorder {
     std::size_t steps = 0;
     bool finished = false;
     bool ended = false;
+    bool refused = false;  // its row is an earlier run's, not this one's
   };
 
   Ledger& ledger_;
   const std::string station_;
   const bool pinGiven_;
+  const bool refuseKnown_;
   long long batch_ = 0;
   std::vector<int> numbers_;
   std::vector<Written> written_;
 };
 
-// The printer's own identity where its link has one: the address of a Bluetooth printer.
+// The printer's own identity where its link has one: the address of a Bluetooth printer, the
+// serial number of a USB one (none when the device reports none).
 std::string IdentityOf(const std::string& port);
 
 }  // namespace quillon::ledger

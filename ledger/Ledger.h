@@ -45,6 +45,16 @@ struct DrawRequest {
   bool pinGiven = false;
   int lowest = 1;  // no number below this one is drawn
   int number = 0;  // this number, not a new one: a retry, or a number pinned to a port
+  // A printer whose identity the ledger has is refused rather than given its number again,
+  // unless that very number is asked for (a retry of it).
+  bool refuseKnown = false;
+};
+
+struct Drawn {
+  int number = 0;
+  // Refused (refuseKnown): the ledger has the printer as `number`, named `name`; nothing was written.
+  bool refused = false;
+  std::string name;
 };
 
 enum class PrinterState { Running, Ok, Failed, Unfinished };
@@ -91,7 +101,8 @@ class Ledger {
   // running in the batch. A number asked for is that printer's again (or taken, when never
   // drawn); a printer whose identity is known gets its number again; any other the next never
   // drawn, across every station that shares the ledger.
-  virtual int DrawNumber(long long batch, const DrawRequest& request) = 0;
+  virtual Drawn Draw(long long batch, const DrawRequest& request) = 0;
+  int DrawNumber(long long batch, const DrawRequest& request) { return Draw(batch, request).number; }
   // The numbers of the batch's printers not provisioned (failed or left unfinished), lowest
   // first. Batch 0: the station's last batch that has any.
   virtual std::vector<int> NotProvisioned(long long batch, const std::string& station) = 0;

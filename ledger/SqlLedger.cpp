@@ -44,9 +44,10 @@ class SqlLedger : public Ledger {
     end->Bind(1, UtcNow()).Bind(2, batch).Run();
   }
 
-  int DrawNumber(long long batch, const DrawRequest& r) override {
+  Drawn Draw(long long batch, const DrawRequest& r) override {
     std::lock_guard<std::mutex> lock(mutex_);
     long long number = 0;
+    Drawn drawn;
     Write([&] {
       // Every draw holds the numbers row first: a draw, a retry or a pinned number on another
       // station waits until this one is committed, so none sees a number half given.
@@ -54,6 +55,8 @@ class SqlLedger : public Ledger {
       if (!next->Step()) throw LedgerError(texts::kNoNumberRow);
       const long long nextNumber = next->Int(0);
       next->Run();
+      drawn = Refused(r);
+      if (drawn.refused) return;
       number = Known(r);
       if (number) {
         auto again = db_->Prepare(
@@ -73,7 +76,8 @@ class SqlLedger : public Ledger {
       row->Bind(6, static_cast<long long>(r.pinGiven)).Bind(7, std::string(StateName(PrinterState::Running)));
       row->Bind(8, UtcNow()).Run();
     });
-    return static_cast<int>(number);
+    if (!drawn.refused) drawn.number = static_cast<int>(number);
+    return drawn;
   }
 
   std::vector<int> NotProvisioned(long long batch, const std::string& station) override {
@@ -164,6 +168,15 @@ class SqlLedger : public Ledger {
     if (r.identity.empty()) return 0;
     auto known = db_->Prepare("SELECT number FROM printers WHERE identity = ? ORDER BY number LIMIT 1");
     return known->Bind(1, r.identity).Step() ? known->Int(0) : 0;
+  }
+
+  // The printer the ledger has under the request's identity, when the plan refuses such a
+  // printer and the request is not for its own number.
+  Drawn Refused(const DrawRequest& r) {
+    if (!r.refuseKnown || r.identity.empty()) return {};
+    auto known = db_->Prepare("SELECT number, name FROM printers WHERE identity = ? ORDER BY number LIMIT 1");
+    if (!known->Bind(1, r.identity).Step() || known->Int(0) == r.number) return {};
+    return {static_cast<int>(known->Int(0)), true, known->Text(1)};
   }
 
   // `work` in one write transaction, committed when it returns and rolled back when it throws;

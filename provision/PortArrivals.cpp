@@ -17,6 +17,13 @@ std::vector<std::string> SerialPortPaths() {
 
 PortArrivals::PortArrivals() : lister_(SerialPortPaths) {}
 
+PortArrivals::PortArrivals(const PortMatch& match)
+    : lister_([match] {
+        std::vector<std::string> ports = SerialPortPaths();
+        for (std::string& usb : match.UsbPorts()) ports.push_back(std::move(usb));
+        return ports;
+      }) {}
+
 PortArrivals::PortArrivals(Lister lister) : lister_(std::move(lister)) {}
 
 void PortArrivals::Start() {

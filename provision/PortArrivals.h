@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "provision/PortMatch.h"
+
 namespace quillon::provision {
 
 class PortArrivals {
@@ -14,6 +16,8 @@ class PortArrivals {
   using Lister = std::function<std::vector<std::string>()>;
   // By default the machine's serial ports and announced virtual printers.
   PortArrivals();
+  // Those, and the USB printers whose IDs the match names (usb:PATH).
+  explicit PortArrivals(const PortMatch& match);
   explicit PortArrivals(Lister lister);
 
   // Takes the ports present now as the ones to leave alone.

@@ -1,8 +1,11 @@
 #include "provision/PortMatch.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <set>
+
+#include "ports/hid/HidDevice.h"
 
 namespace quillon::provision {
 namespace {
@@ -59,7 +62,53 @@ std::vector<std::string> Matching(const std::string& pattern) {
   return found;
 }
 
+constexpr std::string_view kUsbPrefix = "usb:";
+
+// One to four hex digits.
+bool ParseHexId(std::string_view text, std::uint16_t& id) {
+  if (text.empty() || text.size() > 4) return false;
+  unsigned value = 0;
+  for (const char c : text) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    value = value * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(c))
+                                                   ? c - '0'
+                                                   : std::tolower(static_cast<unsigned char>(c)) - 'a' + 10);
+  }
+  id = static_cast<std::uint16_t>(value);
+  return true;
+}
+
 }  // namespace
+
+bool IsUsbPattern(const std::string& pattern) { return pattern.rfind(kUsbPrefix, 0) == 0; }
+
+bool ParseUsbPattern(const std::string& pattern, UsbIds& ids) {
+  if (!IsUsbPattern(pattern)) return false;
+  const std::string_view idsText = std::string_view(pattern).substr(kUsbPrefix.size());
+  const auto colon = idsText.find(':');
+  return colon != std::string_view::npos && ParseHexId(idsText.substr(0, colon), ids.vendorId) &&
+         ParseHexId(idsText.substr(colon + 1), ids.productId);
+}
+
+PortMatch::PortMatch(std::vector<std::string> patterns) {
+  for (std::string& pattern : patterns) {
+    UsbIds ids;
+    if (!IsUsbPattern(pattern)) patterns_.push_back(std::move(pattern));
+    else if (ParseUsbPattern(pattern, ids)) usb_.push_back(ids);
+  }
+}
+
+std::vector<std::string> PortMatch::UsbPorts() const {
+  std::vector<std::string> ports;
+  if (usb_.empty()) return ports;
+  for (const HidDeviceInfo& device : HidBackend().Enumerate()) {
+    const bool named = std::any_of(usb_.begin(), usb_.end(), [&](const UsbIds& ids) {
+      return ids.vendorId == device.vendorId && ids.productId == device.productId;
+    });
+    if (named) ports.push_back(std::string(kUsbPrefix) + device.path);
+  }
+  return ports;
+}
 
 bool GlobMatch(std::string_view pattern, std::string_view text) {
   // Iterative with one backtrack point: the last '*' and where its match ended so far.
@@ -103,6 +152,10 @@ bool GlobMatch(std::string_view pattern, std::string_view text) {
 }
 
 std::string PortMatch::Name(const std::string& port) const {
+  if (port.rfind(kUsbPrefix, 0) == 0) {
+    const std::vector<std::string> usb = UsbPorts();
+    return std::find(usb.begin(), usb.end(), port) != usb.end() ? port : std::string();
+  }
   for (const std::string& pattern : patterns_)
     if (GlobMatch(pattern, port)) return port;
   // Resolved paths, not equivalent(): libstdc++ refuses to compare two device nodes.

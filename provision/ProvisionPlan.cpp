@@ -66,7 +66,7 @@ class Loader {
       : path_(std::move(path)), folder_(PathFromUtf8(path_).parent_path()), plan_(plan), error_(error) {}
 
   bool Load() {
-    plan_ = ProvisionPlan{path_, {}, false};
+    plan_ = ProvisionPlan{path_, {}, false, false};
     std::vector<std::uint8_t> bytes;
     const PrinterFileResult loaded = LoadPrinterFile(path_, PrinterFileKind::Plan, bytes);
     if (const std::string why = Refusal(loaded, path_); !why.empty()) {
@@ -78,12 +78,18 @@ class Loader {
     std::vector<PlanTextError> textErrors;
     ParsePlanText(text, sections, textErrors);
     for (const auto& e : textErrors) Fail(e.line, e.reason);
-    if (sections.empty() && textErrors.empty())
-      Fail(0, "holds no step: give at least one of [set], [font], [logo], [firmware], [selftest]");
+    bool stepless = textErrors.empty();
     for (const auto& section : sections) {
       // A header the text already refused has no name to check.
-      if (!section.name.empty()) AddStep(section);
+      if (section.name.empty()) continue;
+      if (section.name == "ledger") {
+        ReadLedger(section);
+        continue;
+      }
+      stepless = false;
+      AddStep(section);
     }
+    if (stepless) Fail(0, "holds no step: give at least one of [set], [font], [logo], [firmware], [selftest]");
     return Told();
   }
 
@@ -128,6 +134,19 @@ class Loader {
     if (spec->kind == StepKind::Set) ok = ReadSet(section, step) && ok;
     else if (spec->kind != StepKind::SelfTest) ok = ok && ReadFileStep(section, step);
     if (ok) plan_.steps.push_back(std::move(step));
+  }
+
+  // Not a step: how the run uses the ledger.
+  void ReadLedger(const PlanSection& section) {
+    for (const auto& e : section.entries) {
+      if (e.key != "known") {
+        Fail(e.line, "[ledger] has no key '" + e.key + "' (keys: known)");
+      } else if (e.value == "renumber" || e.value == "refuse") {
+        plan_.refuseKnown = e.value == "refuse";
+      } else {
+        Fail(e.line, "known = \"" + e.value + "\": expected renumber or refuse");
+      }
+    }
   }
 
   static const PlanEntry* Find(const PlanSection& section, const std::string& key) {

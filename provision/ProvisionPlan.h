@@ -39,6 +39,9 @@ struct ProvisionPlan {
   std::string path;
   std::vector<PlanStep> steps;
   bool sameNameAllowed = false;  // [set] same_name = on: printers may share one name
+  // [ledger] known = refuse: a printer the ledger knows by its identity is left untouched
+  // rather than given its number again (known = renumber).
+  bool refuseKnown = false;
 };
 
 // False with error = "PATH:LINE: reason" (or "PATH: reason") when the plan cannot be used:

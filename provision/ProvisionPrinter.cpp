@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "base/TextFormat.h"
 #include "download/DownloadJob.h"
 #include "download/SendResultText.h"
 #include "ports/LinkOpenFailure.h"
@@ -114,6 +115,7 @@ class PrinterRun {
     result.port = task_.port;
     result.ok = true;
     out_.PrinterStarted(label_);
+    if (task_.provisionedAs) return Refused(plan, result, start);
     std::string error;
     link_ = MakePortLink(task_.port, task_.baud, ui_, &trace_, error);
     if (link_) control_.Attach(*link_);
@@ -168,13 +170,29 @@ class PrinterRun {
     if (link_ && link_->Kind() == PORT_BT && link_->Port() && link_->Port()->IsOpen()) link_->Close();
     if (link_) control_.Detach(*link_);
     link_.reset();
+    return Ended(result, start);
+  }
+
+ private:
+  PrinterResult Ended(PrinterResult& result, Clock::time_point start) {
     result.seconds = SecondsSince(start);
     result.finished = true;
     out_.PrinterEnded(label_, result);
     return result;
   }
 
- private:
+  // Before the link is opened: the printer is told apart by its identity alone.
+  PrinterResult Refused(const ProvisionPlan& plan, PrinterResult& result, Clock::time_point start) {
+    StepResult refused{StepName(plan.steps.front().kind), false, 0,
+                       FormatText(texts::kProvisionedBeforeFormat, task_.number)};
+    if (!task_.provisionedAs->empty()) refused.message += " " + *task_.provisionedAs;
+    out_.StepStarted(label_, refused.step);
+    out_.StepEnded(label_, refused);
+    result.ok = false;
+    result.steps.push_back(std::move(refused));
+    return Ended(result, start);
+  }
+
   // Why a step that did not go through failed: the last thing the printer's link or the step
   // said, or else the plain reason.
   std::string Because(const char* fallback) {

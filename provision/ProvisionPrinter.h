@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "provision/PrinterControl.h"
@@ -39,6 +40,9 @@ struct PrinterTask {
   std::string port;    // a serial device, "bt:ADDRESS" or "usb:PATH"
   int number = 1;      // {n} in the plan's values
   std::uint32_t baud;  // the serial rate the printer listens at before the plan runs
+  // Set when the printer is not to be touched: the ledger has it as `number` already, under
+  // this name, and the plan refuses printers provisioned before.
+  std::optional<std::string> provisionedAs = std::nullopt;
 };
 
 // What the printer has done so far, after each of its steps (finished still false).

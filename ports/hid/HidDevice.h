@@ -15,6 +15,7 @@ struct HidDeviceInfo {
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
   std::uint16_t releaseNumber = 0;
+  std::string serialNumber;  // UTF-8; empty when the device reports none
 };
 
 // Report lengths in bytes, the report-ID byte included (65 for 64 data bytes).
@@ -50,5 +51,9 @@ class IHidBackend {
 IHidBackend& HidBackend();
 // Installs a backend (null restores hidapi). The caller keeps ownership.
 void SetHidBackend(IHidBackend* backend);
+
+// The serial number of the device at `path` (empty: the first with the configured IDs, as a
+// link to "usb:" opens); empty when it is not there or reports none.
+std::string HidSerialNumber(const std::string& path);
 
 }  // namespace quillon

@@ -24,6 +24,13 @@ HANDLE OpenInterface(const std::string& path, DWORD access) {
                        FILE_FLAG_OVERLAPPED, nullptr);
 }
 
+// USB allows at most 126 characters in a string descriptor; the rest of the buffer stays zero.
+std::string SerialNumber(HANDLE device) {
+  WCHAR serial[128] = {};
+  if (!::HidD_GetSerialNumberString(device, serial, sizeof serial - sizeof(WCHAR))) return {};
+  return Utf8FromUtf16(serial);
+}
+
 class Win32HidBackend : public IHidBackend {
  public:
   std::vector<HidDeviceInfo> Enumerate() override {
@@ -43,7 +50,8 @@ class Win32HidBackend : public IHidBackend {
       HIDD_ATTRIBUTES attributes{};
       attributes.Size = sizeof attributes;
       if (::HidD_GetAttributes(query, &attributes))
-        devices.push_back({path, attributes.VendorID, attributes.ProductID, attributes.VersionNumber});
+        devices.push_back(
+            {path, attributes.VendorID, attributes.ProductID, attributes.VersionNumber, SerialNumber(query)});
       ::CloseHandle(query);
     }
     ::SetupDiDestroyDeviceInfoList(set);

@@ -1,16 +1,25 @@
 // The HID backend over hidapi's hidraw flavour.
 #include <hidapi/hidapi.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
 
+#include "base/Utf8.h"
 #include "ports/hid/HidDevice.h"
 #include "ports/hid/HidReportDescriptor.h"
 
 namespace quillon {
 namespace {
+
+// hidapi's strings are wchar_t, UTF-32 on Linux.
+std::string Utf8FromWide(const wchar_t* wide) {
+  std::string text;
+  for (; wide && *wide; ++wide) AppendUtf8(text, static_cast<std::uint32_t>(*wide));
+  return text;
+}
 
 // hidraw keeps the descriptor in sysfs beside the node; hidapi 0.13 has no call for it.
 std::optional<HidCaps> CapsFromSysfs(const std::string& devicePath) {
@@ -56,7 +65,8 @@ class HidapiBackend : public IHidBackend {
     std::vector<HidDeviceInfo> devices;
     hid_device_info* list = hid_enumerate(0, 0);
     for (hid_device_info* d = list; d; d = d->next)
-      devices.push_back({d->path ? d->path : "", d->vendor_id, d->product_id, d->release_number});
+      devices.push_back(
+          {d->path ? d->path : "", d->vendor_id, d->product_id, d->release_number, Utf8FromWide(d->serial_number)});
     hid_free_enumeration(list);
     return devices;
   }

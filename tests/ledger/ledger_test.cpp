@@ -15,11 +15,13 @@
 #include <thread>
 
 #include "../logo/LogoTestFiles.h"
+#include "base/AppConfig.h"
 #include "ledger/BatchRecorder.h"
 #include "ledger/Ledger.h"
 #include "ledger/LedgerExport.h"
 #include "ledger/Sha256.h"
 #include "tests/ledger/LedgerRecords.h"
+#include "tests/support/FakeHid.h"
 #include "tests/support/PostgresServer.h"
 
 namespace quillon::ledger {
@@ -103,6 +105,89 @@ TEST_P(LedgerBackends, APrinterKnownByItsIdentityGetsItsNumberAgain) {
   EXPECT_TRUE(again[0].steps.empty());
   EXPECT_EQ(IdentityOf("bt:00:1b:35:0a:bc:de"), "bt:00:1B:35:0A:BC:DE");
   EXPECT_EQ(IdentityOf("/dev/ttyUSB0"), "");
+}
+
+// A USB printer is known by its serial number, wherever it is plugged in; one that reports
+// none is known by nothing. A plan that refuses printers seen before leaves their rows alone.
+TEST_P(LedgerBackends, AUsbPrinterIsKnownByItsSerialNumberAndRefusedWhenThePlanSaysSo) {
+  test::FakeHidBus bus;
+  const test::FakeHidDevice& first = bus.Add(0x0483, 0x5720, {65, 65, false}, "QL-0417");
+  const std::string bare = "usb:" + bus.Add(0x0483, 0x5720).Info().path;
+  auto ledger = OpenLedger(Path());
+  provision::ProvisionPlan plan{dir_.File("plan.ini"), {}, false};
+  std::ofstream(plan.path) << "[selftest]\n";
+  const auto provisioned = [](const std::string& port, int n) {
+    return PrinterResult{port, "SHOP-" + std::to_string(n), true, true, 1.0, {{"selftest", true, 1.0, "ok"}}};
+  };
+  std::string error;
+  {
+    BatchRecorder recorder(*ledger, plan, "1.0");
+    const std::string port = "usb:" + first.Info().path;
+    EXPECT_EQ(recorder.Draw(port, 1).number, 1);
+    EXPECT_EQ(recorder.Draw(bare, 1).number, 2);
+    ASSERT_TRUE(recorder.Record({{provisioned(port, 1), provisioned(bare, 2)}}, true, error)) << error;
+  }
+  auto rows = ledger->Printers({});
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].identity, "usb:QL-0417");
+  EXPECT_EQ(rows[1].identity, "");
+
+  // Plugged in again, at another node: the same printer, the same number; the bare one is new.
+  bus.Remove(first);
+  const std::string again = "usb:" + bus.Add(0x0483, 0x5720, {65, 65, false}, "QL-0417").Info().path;
+  long long secondBatch = 0;
+  {
+    BatchRecorder recorder(*ledger, plan, "1.0");
+    secondBatch = recorder.Batch();
+    EXPECT_EQ(recorder.Draw(again, 1).number, 1);
+    EXPECT_EQ(recorder.Draw(bare, 1).number, 3);
+    ASSERT_TRUE(recorder.Record({{provisioned(again, 1), provisioned(bare, 3)}}, true, error)) << error;
+  }
+
+  plan.refuseKnown = true;
+  {
+    BatchRecorder recorder(*ledger, plan, "1.0");
+    const Drawn refused = recorder.Draw(again, 1);
+    EXPECT_TRUE(refused.refused);
+    EXPECT_EQ(refused.number, 1);
+    EXPECT_EQ(refused.name, "SHOP-1");
+    EXPECT_EQ(recorder.Draw(bare, 1).number, 4);
+    const PrinterResult notTouched{again, "", false, true, 0, {{"selftest", false, 0, "provisioned before as 1"}}};
+    ASSERT_TRUE(recorder.Record({{notTouched, provisioned(bare, 4)}}, true, error)) << error;
+  }
+  rows = ledger->Printers({});
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_EQ(rows[0].batch, secondBatch);
+  EXPECT_EQ(rows[0].state, "ok");
+  ASSERT_EQ(rows[0].steps.size(), 1u);
+  EXPECT_TRUE(rows[0].steps[0].ok);
+
+  // A retry of the printer's own number is what the plan asks for, not a printer met again.
+  BatchRecorder retry(*ledger, plan, "1.0");
+  const Drawn retried = retry.Draw(again, 1, 1);
+  EXPECT_FALSE(retried.refused);
+  EXPECT_EQ(retried.number, 1);
+}
+
+// The identity a port gives: a USB printer's is its serial number, found by its node or, for
+// usb: alone, by the configured IDs.
+TEST(LedgerIdentity, AUsbPortIsKnownByItsDevicesSerialNumber) {
+  test::FakeHidBus bus;
+  const std::string other = "usb:" + bus.Add(0x1a86, 0x7523, {65, 65, false}, "CH-1").Info().path;
+  const std::string serial = "usb:" + bus.Add(0x0483, 0x5720, {65, 65, false}, "QL-0418").Info().path;
+  const std::string bare = "usb:" + bus.Add(0x0483, 0x5721).Info().path;
+  const AppConfig saved = g_appConfig;
+  g_appConfig.nVid = 0x0483;
+  g_appConfig.nPid = 0x5720;
+  const struct {
+    std::string port;
+    std::string identity;
+  } cases[] = {
+      {other, "usb:CH-1"},     {serial, "usb:QL-0418"},   {bare, ""},
+      {"usb:", "usb:QL-0418"}, {"usb:/dev/hidraw99", ""}, {"/dev/ttyACM0", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IdentityOf(c.port), c.identity) << c.port;
+  g_appConfig = saved;
 }
 
 // Connections of their own, as separate processes have, opening a new ledger together and
@@ -221,8 +306,8 @@ TEST_P(LedgerBackends, TheRecorderKeepsRowsUpWithTheRun) {
   plan.steps.push_back(set);
 
   BatchRecorder recorder(*ledger, plan, "1.0");
-  EXPECT_EQ(recorder.Draw("/dev/pts/1", 1), 1);
-  EXPECT_EQ(recorder.Draw("/dev/pts/2", 1), 2);
+  EXPECT_EQ(recorder.Draw("/dev/pts/1", 1).number, 1);
+  EXPECT_EQ(recorder.Draw("/dev/pts/2", 1).number, 2);
   provision::ProvisionReport report;
   report.printers.push_back({"/dev/pts/1", "", true, true, 1.0, {{"font", true, 1.0, "ok"}}});
   report.printers.push_back({"/dev/pts/2", "", true, false, 0.5, {{"font", true, 0.5, "ok"}}});

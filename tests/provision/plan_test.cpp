@@ -195,7 +195,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlan{"[font]\nfile = lang-{n}.bin\n", 2, "name and pin only"},
         BadPlan{"[logo]\nfile = lang.bin\n", 2, "lang.bin"},
         BadPlan{"[logo]\nfile = shop.bmp\nslot = 3\n", 3, "1 or 2"},
-        BadPlan{"[selftest]\nfile = x\n", 2, "has no key 'file'"}));
+        BadPlan{"[selftest]\nfile = x\n", 2, "has no key 'file'"},
+        BadPlan{"[ledger]\nknown = refuse\n", 0, "holds no step"},
+        BadPlan{"[selftest]\n[ledger]\nknown = skip\n", 3, "expected renumber or refuse"},
+        BadPlan{"[selftest]\n[ledger]\nnumbers = new\n", 3, "[ledger] has no key 'numbers'"}));
+
+// [ledger] is no step: it says what becomes of a printer the ledger has seen, wherever it stands.
+TEST_F(PlanFiles, APrinterSeenBeforeIsRenumberedUnlessTheLedgerSectionRefusesIt) {
+  const struct {
+    const char* text;
+    bool refuse;
+  } cases[] = {
+      {"[ledger]\nknown = refuse\n[selftest]\n", true},
+      {"[selftest]\n", false},
+      {"[selftest]\n[ledger]\nknown = refuse\n", true},
+      {"[selftest]\n[ledger]\nknown = renumber\n", false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Load(c.text)) << c.text << error_;
+    EXPECT_EQ(plan_.refuseKnown, c.refuse) << c.text;
+    ASSERT_EQ(plan_.steps.size(), 1u) << c.text;
+    EXPECT_EQ(plan_.steps[0].kind, StepKind::SelfTest);
+  }
+}
 
 // A list of names as a spreadsheet saves it: a header, a byte order mark, CR LF, quotes.
 TEST_F(PlanFiles, NamesComeFromAListByNumber) {

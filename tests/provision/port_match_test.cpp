@@ -3,11 +3,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "../logo/LogoTestFiles.h"
 #include "provision/MatchedArrivals.h"
 #include "provision/PortMatch.h"
+#include "tests/support/FakeHid.h"
 
 namespace quillon::provision {
 namespace {
@@ -92,6 +94,64 @@ TEST(MatchedArrivals, WithoutPatternsEveryArrivalIsTakenAtOnce) {
   arrivals.Start();
   listed = {"/dev/ttyUSB0"};
   EXPECT_EQ(arrivals.Poll().taken, std::vector<std::string>{"/dev/ttyUSB0"});
+}
+
+TEST(UsbMatch, APatternNamesVendorAndProductInHex) {
+  const struct {
+    const char* pattern;
+    bool valid;
+    UsbIds ids;
+  } cases[] = {
+      {"usb:0483:5720", true, {0x0483, 0x5720}},
+      {"usb:483:5720", true, {0x0483, 0x5720}},
+      {"usb:ABCD:ef01", true, {0xABCD, 0xEF01}},
+      {"usb:", false, {}},
+      {"usb:0483", false, {}},
+      {"usb:0483:", false, {}},
+      {"usb::5720", false, {}},
+      {"usb:04830:5720", false, {}},
+      {"usb:0483:57g0", false, {}},
+      {"usb:0483:5720:1", false, {}},
+      {"usb:0483:-720", false, {}},
+      {"/dev/usb:0483:5720", false, {}},
+  };
+  for (const auto& c : cases) {
+    UsbIds ids;
+    EXPECT_EQ(ParseUsbPattern(c.pattern, ids), c.valid) << c.pattern;
+    if (!c.valid) continue;
+    EXPECT_EQ(ids.vendorId, c.ids.vendorId) << c.pattern;
+    EXPECT_EQ(ids.productId, c.ids.productId) << c.pattern;
+  }
+  EXPECT_TRUE(IsUsbPattern("usb:zz"));
+  EXPECT_FALSE(IsUsbPattern("/dev/ttyUSB*"));
+}
+
+// The machine's own serial ports are listed too: only what this test plugs in is looked for.
+TEST(UsbMatch, ANewUsbPrinterWithTheIdsIsTakenAndOthersAreNotEvenListed) {
+  test::FakeHidBus bus;
+  bus.Add(0x0483, 0x5720);  // there before the watch: left alone
+  const PortMatch match({"/dev/serial/by-path/*", "usb:0483:5720"});
+  MatchedArrivals arrivals(PortArrivals(match), match);
+  arrivals.Start();
+  const std::string other = "usb:" + bus.Add(0x1a86, 0x7523).Info().path;
+  const test::FakeHidDevice& printer = bus.Add(0x0483, 0x5720);
+  const std::string wanted = "usb:" + printer.Info().path;
+  std::vector<std::string> taken;
+  std::vector<std::string> ignored;
+  for (int i = 0; i < MatchedArrivals::kPollsForLinks + 1; ++i) {
+    const auto seen = arrivals.Poll();
+    taken.insert(taken.end(), seen.taken.begin(), seen.taken.end());
+    ignored.insert(ignored.end(), seen.ignored.begin(), seen.ignored.end());
+  }
+  EXPECT_EQ(taken, std::vector<std::string>{wanted});
+  EXPECT_EQ(std::count(ignored.begin(), ignored.end(), other), 0);
+  EXPECT_EQ(match.Name(wanted), wanted);
+  EXPECT_EQ(match.Name(other), "");
+  // Unplugged and plugged again: another printer, at the node the kernel gives it now.
+  bus.Remove(printer);
+  EXPECT_TRUE(arrivals.Poll().taken.empty());
+  const std::string again = "usb:" + bus.Add(0x0483, 0x5720).Info().path;
+  EXPECT_EQ(arrivals.Poll().taken, std::vector<std::string>{again});
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // A run's printer threads: a long watch must not keep every ended printer's thread (and its
-// stack) until the run ends.
+// stack) until the run ends. A printer refused before it starts.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,6 +9,7 @@
 #include "provision/ProvisionPlan.h"
 #include "provision/ProvisionRun.h"
 #include "provision/RunningSteps.h"
+#include "tests/support/FakeHid.h"
 
 namespace quillon::provision {
 namespace {
@@ -25,12 +26,18 @@ long VmSizeKb() {
   return 0;
 }
 
-TEST(ProvisionRun, PrintersThatEndedAreJoinedWhileTheRunGoesOn) {
-  test::TempDir dir;
-  std::ofstream(dir.File("plan.ini")) << "[selftest]\n";
+// The plan with this text, from a file in `dir`.
+ProvisionPlan Plan(const test::TempDir& dir, const std::string& text) {
+  std::ofstream(dir.File("plan.ini")) << text;
   ProvisionPlan plan;
   std::string error;
-  ASSERT_TRUE(LoadPlan(dir.File("plan.ini"), plan, error)) << error;
+  EXPECT_TRUE(LoadPlan(dir.File("plan.ini"), plan, error)) << error;
+  return plan;
+}
+
+TEST(ProvisionRun, PrintersThatEndedAreJoinedWhileTheRunGoesOn) {
+  test::TempDir dir;
+  const ProvisionPlan plan = Plan(dir, "[selftest]\n");
   RunningSteps out;
   ProvisionRun run(plan, out, 0);
   // Each printer fails at once: its port does not exist.
@@ -45,6 +52,37 @@ TEST(ProvisionRun, PrintersThatEndedAreJoinedWhileTheRunGoesOn) {
   // (and a thread may bring a malloc arena of 64 MB).
   EXPECT_LT(VmSizeKb() - before, 256 * 1024);
   EXPECT_EQ(run.Finish().printers.size(), 84u);
+}
+
+// A printer the ledger refuses is reported failed with the reason, and its link is never opened.
+TEST(ProvisionPrinter, APrinterProvisionedBeforeIsLeftUntouchedWhenRefused) {
+  test::TempDir dir;
+  const ProvisionPlan plan = Plan(dir, "[set]\nname = SHOP-{n:03}\n[selftest]\n");
+  ASSERT_FALSE(plan.steps.empty());
+  test::FakeHidBus bus;
+  test::FakeHidDevice& device = bus.Add(0x0483, 0x5720);
+  const std::string port = "usb:" + device.Info().path;
+  RunningSteps out;
+  PrinterControl control;
+  const struct {
+    std::string provisionedAs;
+    const char* message;
+  } cases[] = {{"SHOP-007", "provisioned before as 7 SHOP-007"}, {"", "provisioned before as 7"}};
+  for (const auto& c : cases) {
+    const PrinterResult result = ProvisionPrinter(plan, {port, 7, 9600, c.provisionedAs}, out, control);
+    EXPECT_TRUE(result.finished);
+    EXPECT_FALSE(result.ok);
+    ASSERT_EQ(result.steps.size(), 1u);
+    EXPECT_EQ(result.steps[0].step, "set");
+    EXPECT_EQ(result.steps[0].message, c.message);
+    EXPECT_TRUE(out.Now().empty());
+  }
+  EXPECT_EQ(device.OpensTotal(), 0);
+  // The same task without the refusal reaches for the printer (which takes no report, so the
+  // step ends at once).
+  device.failWrites = true;
+  ProvisionPrinter(plan, {port, 7, 9600}, out, control);
+  EXPECT_GT(device.OpensTotal(), 0);
 }
 
 }  // namespace

@@ -77,8 +77,8 @@ FakeHidBus::FakeHidBus() { SetHidBackend(this); }
 
 FakeHidBus::~FakeHidBus() { SetHidBackend(nullptr); }
 
-FakeHidDevice& FakeHidBus::Add(std::uint16_t vid, std::uint16_t pid, HidCaps caps) {
-  HidDeviceInfo info{"/dev/hidraw" + std::to_string(next_++), vid, pid, 0x0100};
+FakeHidDevice& FakeHidBus::Add(std::uint16_t vid, std::uint16_t pid, HidCaps caps, std::string serial) {
+  HidDeviceInfo info{"/dev/hidraw" + std::to_string(next_++), vid, pid, 0x0100, std::move(serial)};
   devices_.push_back(std::make_shared<FakeHidDevice>(info, caps));
   return *devices_.back();
 }

@@ -52,7 +52,7 @@ class FakeHidBus : public IHidBackend {
   ~FakeHidBus() override;
 
   // A printer at /dev/hidrawN (N counts up), with 65-byte reports unless told otherwise.
-  FakeHidDevice& Add(std::uint16_t vid, std::uint16_t pid, HidCaps caps = {65, 65, false});
+  FakeHidDevice& Add(std::uint16_t vid, std::uint16_t pid, HidCaps caps = {65, 65, false}, std::string serial = {});
   void Remove(const FakeHidDevice& device);
 
   std::vector<HidDeviceInfo> Enumerate() override;
