@@ -57,6 +57,11 @@ run: build
 demo: build
 	./$(BUILD)/quillon --demo
 
+# The suites compare the system's own reasons (strerror, libpq) in English; the tests of a
+# user's locale set theirs.
+test asan tsan: export LC_MESSAGES = C.UTF-8
+test asan tsan: export LANGUAGE =
+
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 

@@ -816,7 +816,8 @@ TEST_F(UpgradePage, TheRunningJobShowsBlocksRateAndTimeLeft) {
   Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), Pattern(length)));
   P().firmwareStart->click();
 
-  const QRegularExpression running(QStringLiteral("^Block (\\d+) of 13, (\\d+\\.\\d) KiB/s, (\\d+):(\\d\\d) left$"));
+  // The rate in the user's own decimal mark.
+  const QRegularExpression running(QStringLiteral("^Block (\\d+) of 13, (\\d+[.,]\\d) KiB/s, (\\d+):(\\d\\d) left$"));
   QRegularExpressionMatch seen;
   ASSERT_TRUE(PumpUntil(
       [&] {
@@ -826,7 +827,7 @@ TEST_F(UpgradePage, TheRunningJobShowsBlocksRateAndTimeLeft) {
       kJobTimeoutMs))
       << P().firmwareStatus->text().toStdString();
   const int blocks = seen.captured(1).toInt();
-  const double kibPerSecond = seen.captured(2).toDouble();
+  const double kibPerSecond = seen.captured(2).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
   const int secondsLeft = seen.captured(3).toInt() * 60 + seen.captured(4).toInt();
   // No block is answered in less than 100 ms.
   EXPECT_GT(kibPerSecond, 0);
