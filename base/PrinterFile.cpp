@@ -30,7 +30,7 @@ KindSpec Spec(PrinterFileKind kind) {
   switch (kind) {
     case PrinterFileKind::LangPack: return {texts::kLangPackKind, 16 * kMiB, true};
     case PrinterFileKind::Firmware: return {texts::kFirmwareKind, 8 * kMiB, false};
-    case PrinterFileKind::LogoPicture: return {texts::kLogoPictureKind, 256 * kMiB, true};
+    case PrinterFileKind::LogoPicture: return {texts::kLogoPictureKind, kMaxLogoPictureFileBytes, true};
     case PrinterFileKind::Config: return {texts::kConfigKind, 64 * kKiB, true};
     case PrinterFileKind::Plan: return {texts::kPlanKind, 64 * kKiB, true};
     case PrinterFileKind::NameList: return {texts::kNameListKind, 16 * kMiB, false};

@@ -11,6 +11,9 @@ namespace quillon {
 
 enum class PrinterFileKind { LangPack, Firmware, LogoPicture, Config, Plan, NameList };
 
+// A logo picture is read whole before it is scaled: the picture readers take this bound too.
+inline constexpr std::uint64_t kMaxLogoPictureFileBytes = 256ull * 1024 * 1024;
+
 // The most bytes a file of the kind may hold.
 std::uint64_t MaxPrinterFileBytes(PrinterFileKind kind);
 

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "logo/BmpPixels.h"
 #include "logo/LogoConversion.h"
-#include "logo/LogoRaster.h"
+#include "logo/LogoTones.h"
+#include "logo/Picture.h"
 
 namespace {
 
@@ -46,21 +46,23 @@ const std::vector<std::uint8_t>& Picture() {
 void BM_DecodeThresholdPack(benchmark::State& state) {
   const auto& bmp = Picture();
   for (auto _ : state) {
-    auto read = quillon::DecodeBmpPixels(bmp);
-    quillon::ThresholdPixels(read.image);
-    auto raster = quillon::PackLogoRaster(read.image);
-    benchmark::DoNotOptimize(raster.data());
+    auto read = quillon::DecodeBmpPicture(bmp);
+    auto logo = quillon::ConvertLogoPicture(read.picture, {});
+    benchmark::DoNotOptimize(logo.raster.data());
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(bmp.size()));
 }
 BENCHMARK(BM_DecodeThresholdPack)->Unit(benchmark::kMillisecond);
 
-void BM_PackOnly(benchmark::State& state) {
-  auto read = quillon::DecodeBmpPixels(Picture());
-  quillon::ThresholdPixels(read.image);
-  for (auto _ : state) benchmark::DoNotOptimize(quillon::PackLogoRaster(read.image).data());
+// The preview's half: the picture already grey at its print size, threshold and pack.
+void BM_ThresholdPack(benchmark::State& state) {
+  const auto grey = quillon::PrepareLogoGrey(quillon::DecodeBmpPicture(Picture()).picture, 0);
+  for (auto _ : state) {
+    auto dots = quillon::ToneDots(grey.image, quillon::LogoDither::kThreshold);
+    benchmark::DoNotOptimize(quillon::PackLogoRaster(dots).data());
+  }
 }
-BENCHMARK(BM_PackOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThresholdPack)->Unit(benchmark::kMillisecond);
 
 // From a file in the page cache, as the CLI and the preview do it.
 void BM_ConvertLogoFile(benchmark::State& state) {

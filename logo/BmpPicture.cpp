@@ -267,7 +267,7 @@ std::string DecodeBmpRows(std::span<const std::uint8_t> file, PictureRows& rows)
   const std::uint64_t stride = (static_cast<std::uint64_t>(h.bits) * h.width + 31) / 32 * 4;
   const std::uint64_t byteCount = stride * static_cast<std::uint64_t>(h.height);
   if (file.size() - h.offset < byteCount)
-    return FormatText(texts::kBmpPixelsShortFormat, static_cast<unsigned long long>(byteCount),
+    return FormatText(texts::kBmpPixelArrayShortFormat, static_cast<unsigned long long>(byteCount),
                       static_cast<unsigned long long>(h.offset), static_cast<unsigned long long>(file.size()));
   const auto storedRow = [&](std::int64_t y) {
     const std::int64_t r = h.topDown ? y : h.height - 1 - y;

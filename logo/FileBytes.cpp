@@ -2,13 +2,12 @@
 
 #include "base/TextFormat.h"
 #include "logo/LogoTexts.h"
-#include "logo/Picture.h"
 
 namespace quillon {
 
 std::string FileBytes::TooLarge(const std::string& path) {
   return FormatText(texts::kPictureFileTooLargeFormat, path.c_str(),
-                    static_cast<unsigned long long>(kMaxPictureFileBytes >> 20));
+                    static_cast<unsigned long long>(kMaxLogoPictureFileBytes >> 20));
 }
 
 std::string FileBytes::CannotOpen(const std::string& path, const std::string& reason) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/PrinterFile.h"
+
 namespace quillon {
 
 class FileBytes {

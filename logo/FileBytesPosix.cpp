@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "logo/FileBytes.h"
-#include "logo/Picture.h"
 
 namespace quillon {
 
@@ -24,7 +23,7 @@ std::string FileBytes::Open(const std::string& path) {
   } closer{fd};
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-    if (static_cast<std::uint64_t>(st.st_size) > kMaxPictureFileBytes) return TooLarge(path);
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxLogoPictureFileBytes) return TooLarge(path);
     size_ = static_cast<std::size_t>(st.st_size);
     if (size_ == 0) return {};
     void* map = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
@@ -39,7 +38,7 @@ std::string FileBytes::Open(const std::string& path) {
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return CannotRead(path, std::strerror(errno));
     if (got == 0) return {};
-    if (copy_.size() + static_cast<std::size_t>(got) > kMaxPictureFileBytes) return TooLarge(path);
+    if (copy_.size() + static_cast<std::size_t>(got) > kMaxLogoPictureFileBytes) return TooLarge(path);
     copy_.insert(copy_.end(), chunk, chunk + got);
   }
 }

@@ -4,7 +4,6 @@
 
 #include "base/SystemError.h"
 #include "base/Utf16Win32.h"
-#include "logo/Picture.h"
 
 namespace quillon {
 
@@ -22,7 +21,7 @@ std::string FileBytes::Open(const std::string& path) {
   } closer{file};
   LARGE_INTEGER size{};
   if (::GetFileType(file) == FILE_TYPE_DISK && ::GetFileSizeEx(file, &size)) {
-    if (static_cast<std::uint64_t>(size.QuadPart) > kMaxPictureFileBytes) return TooLarge(path);
+    if (static_cast<std::uint64_t>(size.QuadPart) > kMaxLogoPictureFileBytes) return TooLarge(path);
     size_ = static_cast<std::size_t>(size.QuadPart);
     if (size_ == 0) return {};
     // The view keeps the mapping alive; neither handle is needed once it exists.
@@ -40,7 +39,7 @@ std::string FileBytes::Open(const std::string& path) {
       return CannotRead(path, SystemErrorText(::GetLastError()));
     }
     if (got == 0) return {};
-    if (copy_.size() + got > kMaxPictureFileBytes) return TooLarge(path);
+    if (copy_.size() + got > kMaxLogoPictureFileBytes) return TooLarge(path);
     copy_.insert(copy_.end(), chunk, chunk + got);
   }
 }

@@ -4,7 +4,6 @@
 #include <new>
 
 #include "base/TextFormat.h"
-#include "logo/BmpPixels.h"
 #include "logo/LogoTexts.h"
 
 namespace quillon {

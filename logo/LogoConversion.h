@@ -1,6 +1,7 @@
 #pragma once
 // A picture file all the way to the raster the printer stores: read, grey, scale to the print
 // width, threshold or dither, pack.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@
 #include "logo/Picture.h"
 
 namespace quillon {
+
+// The largest logo raster we convert. The printer does not report the size of its logo store;
+// 256 KiB is far above any logo a receipt carries (a 640-dot logo of 3276 rows is 41 cm long at
+// 8 dots/mm), and it bounds what a hostile height in a file can make us allocate.
+inline constexpr std::size_t kMaxLogoRasterBytes = 256 * 1024;
 
 // The print widths of the printers' heads.
 inline constexpr int kLogoWidths[] = {384, 640};

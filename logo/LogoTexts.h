@@ -21,9 +21,6 @@ inline constexpr const char* kBmpTooShort = "The file is too short to be a BMP p
 inline constexpr const char* kPictureOpenFailedFormat = "Can not open the picture %s: %s";
 inline constexpr const char* kPictureReadFailedFormat = "Can not read the picture %s: %s";
 inline constexpr const char* kPictureFileTooLargeFormat = "The picture %s is larger than %llu MiB.";
-inline constexpr const char* kBmpOpenFailedFormat = "Can not open the BMP file %s: %s";
-inline constexpr const char* kBmpReadFailedFormat = "Can not read the BMP file %s.";
-inline constexpr const char* kBmpShrankFormat = "The BMP file %s is shorter than its pixel array.";
 inline constexpr const char* kNoMemoryToRead = "Not enough memory to read the picture.";
 
 // The picture's size.
@@ -44,7 +41,7 @@ inline constexpr const char* kBmpOffsetInHeadersFormat =
     "The BMP file's pixel data offset (%llu) points into its headers.";
 inline constexpr const char* kBmpOffsetBeyondEndFormat =
     "The BMP file is shorter than its pixel array: it begins at offset %llu, the file has %zu bytes.";
-inline constexpr const char* kBmpPixelsShortFormat =
+inline constexpr const char* kBmpPixelArrayShortFormat =
     "The BMP file is shorter than its pixel array: %llu bytes expected from offset %llu, the file has %llu bytes.";
 inline constexpr const char* kBmpRleEndsEarly = "The BMP file's compressed pixel data ends before its end mark.";
 inline constexpr const char* kBmpRleRunPastEdgeFormat =
@@ -58,19 +55,6 @@ inline constexpr const char* kBmpIndexPastPaletteFormat =
 inline constexpr const char* kBmpHoldsPictureFormat =
     "The BMP file holds a %s picture in place of its pixels (compression method %u), which cannot be read; save it "
     "as a plain BMP or a %s file.";
-
-// The BMP reader of the logo conversion, which takes uncompressed 24-bit pictures only.
-inline constexpr const char* kBmpOldHeaderFormat =
-    "The BMP file has an old-style %llu-byte header that cannot be converted.";
-inline constexpr const char* kOnly24BitFormat =
-    "The picture has %d bits per pixel; only 24-bit pictures can be converted.";
-inline constexpr const char* kBmpCompressedFormat =
-    "The BMP pixel array is compressed (method %u); only uncompressed pictures can be converted.";
-inline constexpr const char* kWidthNotMultipleOf8Format =
-    "The picture's width (%lld) must be a positive multiple of 8.";
-inline constexpr const char* kHeightZero = "The picture has a height of 0.";
-inline constexpr const char* kBmpTooBigForLogoFormat =
-    "The picture (%lld x %lld) needs %llu bytes as a logo; the printer can store at most %zu.";
 
 // The other picture kinds, with their decoder's reason.
 inline constexpr const char* kPngUnreadableFormat = "The PNG picture cannot be read: %s.";

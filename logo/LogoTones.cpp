@@ -28,9 +28,7 @@ constexpr float kMid = 127.5f;
 
 void Threshold(const GreyImage& in, int level, std::uint8_t* d, const DotRows& emit) {
   for (int y = 0; y < in.height; ++y) {
-    const std::uint8_t* g = in.grey.data() + static_cast<std::size_t>(y) * in.width;
-    // Exactly the test a 24-bit logo has always had: integers, no curve.
-    for (int x = 0; x < in.width; ++x) d[x] = g[x] <= level;
+    ThresholdPixels(in.grey.data() + static_cast<std::size_t>(y) * in.width, in.width, level, d);
     emit(y, d);
   }
 }
@@ -129,6 +127,10 @@ void PackRow(const std::uint8_t* d, int width, std::uint8_t* out) {
 
 }  // namespace
 
+void ThresholdPixels(const std::uint8_t* grey, int width, int level, std::uint8_t* dots) {
+  for (int x = 0; x < width; ++x) dots[x] = grey[x] <= level;
+}
+
 std::string_view LogoDitherName(LogoDither dither) {
   switch (dither) {
     case LogoDither::kThreshold: return "threshold";
@@ -157,7 +159,7 @@ DotImage ToneDots(const GreyImage& grey, LogoDither dither, int level) {
   return out;
 }
 
-std::vector<std::uint8_t> PackDots(const DotImage& image) {
+std::vector<std::uint8_t> PackLogoRaster(const DotImage& image) {
   if (image.width <= 0 || image.height <= 0 || image.width % 8 != 0 ||
       image.dots.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
     return {};

@@ -34,9 +34,13 @@ struct DotImage {
 // white stays paper and black stays solid.
 DotImage ToneDots(const GreyImage& grey, LogoDither dither, int level = kDefaultLogoLevel);
 
+// The threshold's step over one row of width greys: 1 where grey <= level, integers, no curve,
+// exactly the test a 24-bit logo has always had.
+void ThresholdPixels(const std::uint8_t* grey, int width, int level, std::uint8_t* dots);
+
 // The printer's raster from the dots (width a multiple of 8): rows from the top, MSB leftmost.
-std::vector<std::uint8_t> PackDots(const DotImage& image);
-// The same raster as PackDots(ToneDots(...)), packed row by row without the dot image.
+std::vector<std::uint8_t> PackLogoRaster(const DotImage& image);
+// The same raster as PackLogoRaster(ToneDots(...)), packed row by row without the dot image.
 std::vector<std::uint8_t> ToneRaster(const GreyImage& grey, LogoDither dither, int level = kDefaultLogoLevel);
 
 }  // namespace quillon

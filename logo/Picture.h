@@ -24,8 +24,6 @@ struct PictureRead {
 // The largest picture we decode: 40 million pixels (8000 x 5000) is past any phone photo a shop
 // sends, and it bounds what a hostile header can make us allocate (160 MB of pixels).
 constexpr std::uint64_t kMaxPicturePixels = 40'000'000;
-// Files are read whole; nothing we accept comes near this.
-constexpr std::uint64_t kMaxPictureFileBytes = 256ull * 1024 * 1024;
 
 // Empty when a picture of this size may be decoded, otherwise why not.
 std::string CheckPictureSize(std::int64_t width, std::int64_t height);

@@ -305,7 +305,7 @@ void CDlgLogoPreView::Launch(std::shared_ptr<const Picture> known) {
       if (stop->load()) return;
 
       step(kPackStep);
-      std::vector<std::uint8_t> raster = PackDots(dots);
+      std::vector<std::uint8_t> raster = PackLogoRaster(dots);
       relay->Post([this, generation, image = RasterToImage(raster, width, height)] {
         if (generation == generation_) panePrint_->SetImage(image);
       });

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "logo/LogoConversion.h"
+#include "logo/LogoRaster.h"
+#include "logo/LogoTones.h"
 #include "logo/Picture.h"
 
 namespace quillon::fuzz {
@@ -63,6 +65,19 @@ void FuzzReader(Decode decode, std::span<const std::uint8_t> bytes) {
   const LogoConversion logo = ConvertLogoPicture(p, {0, dither, 100});
   Check(logo.ok() && logo.width == printWidth && logo.height == height);
   Check(logo.raster.size() == static_cast<std::size_t>(printWidth / 8) * static_cast<std::size_t>(height));
+  Check(logo.raster.size() <= kMaxLogoRasterBytes);
+
+  // The preview packs its dots on its own and draws the raster back: both must be the bytes sent.
+  const ScaledGrey grey = PrepareLogoGrey(p, 0);
+  Check(grey.ok());
+  const DotImage dots = ToneDots(grey.image, dither, 100);
+  Check(PackLogoRaster(dots) == logo.raster);
+  std::size_t drawn = 0;
+  DrawLogoRaster(logo.raster, logo.width, logo.height, [&](int x, int y, std::uint32_t colour) {
+    Check(colour == (dots.dots[static_cast<std::size_t>(y) * dots.width + x] ? 0x000000u : 0xFFFFFFu));
+    ++drawn;
+  });
+  Check(drawn == static_cast<std::size_t>(logo.width) * static_cast<std::size_t>(logo.height));
 }
 
 }  // namespace quillon::fuzz

@@ -3,9 +3,7 @@
 
 #include <map>
 
-#include "logo/BmpPixels.h"
 #include "logo/LogoConversion.h"
-#include "logo/LogoRaster.h"
 #include "logo/Picture.h"
 #include "tests/logo/LogoTestFiles.h"
 
@@ -85,16 +83,22 @@ INSTANTIATE_TEST_SUITE_P(HeadersWidthsRowOrders, ImageMagickFiles,
                                   (std::get<2>(info.param) ? "_TopDown" : "_BottomUp");
                          });
 
-TEST(BmpReader, PixelsAreKeptBottomUpWhateverTheFileOrder) {
-  const auto bottomUp = DecodeBmpPixels(MakeBmp24(384, 5, NoisyPixel, false));
-  const auto topDown = DecodeBmpPixels(MakeBmp24(384, 5, NoisyPixel, true));
+// Reader and conversion over bytes in memory; the error of the first that refuses.
+std::string ConvertBytes(const std::vector<std::uint8_t>& bytes) {
+  const PictureRead read = DecodePicture(bytes);
+  return read.ok() ? ConvertLogoPicture(read.picture, {}).error : read.error;
+}
+
+TEST(BmpReader, RowsComeFromTheTopWhateverTheFileOrder) {
+  const auto bottomUp = DecodeBmpPicture(MakeBmp24(384, 5, NoisyPixel, false));
+  const auto topDown = DecodeBmpPicture(MakeBmp24(384, 5, NoisyPixel, true));
   ASSERT_TRUE(bottomUp.ok() && topDown.ok());
-  EXPECT_EQ(topDown.image.height, 5);
-  EXPECT_EQ(topDown.image.pixels, bottomUp.image.pixels);
-  // First stored row = bottom of the picture.
-  const Bgr c = NoisyPixel(0, 4);
-  EXPECT_EQ(bottomUp.image.pixels[0], c.b);
-  EXPECT_EQ(bottomUp.image.pixels[2], c.r);
+  EXPECT_EQ(topDown.picture.height, 5);
+  EXPECT_EQ(topDown.picture.rgba, bottomUp.picture.rgba);
+  // The first row handed over is the top of the picture.
+  const Bgr c = NoisyPixel(0, 0);
+  EXPECT_EQ(bottomUp.picture.rgba[0], c.r);
+  EXPECT_EQ(bottomUp.picture.rgba[2], c.b);
 }
 
 struct BrokenCase {
@@ -111,19 +115,15 @@ std::vector<BrokenCase> BrokenCases() {
       {"OffsetPastTheEnd", [](auto& b) { Put32(b, 10, 0xFFFFFFF0u); }, "shorter than its pixel array"},
       {"OffsetIntoHeaders", [](auto& b) { Put32(b, 10, 20); }, "points into its headers"},
       {"HeaderBiggerThanFile", [](auto& b) { Put32(b, 14, 0xFFFFFFFFu); }, "points into its headers"},
-      {"RleCompressed", [](auto& b) { Put32(b, 30, 1); }, "compressed"},
-      {"BitfieldsCompressed", [](auto& b) { Put32(b, 30, 3); }, "compressed"},
-      {"ZeroHeight", [](auto& b) { Put32(b, 22, 0); }, "height of 0"},
-      {"EightBit", [](auto& b) { Put16(b, 28, 8); }, "only 24-bit"},
-      {"ThirtyTwoBit", [](auto& b) { Put16(b, 28, 32); }, "only 24-bit"},
-      {"WidthNotAMultipleOf8", [](auto& b) { Put32(b, 18, 383); }, "multiple of 8"},
-      {"NegativeWidth", [](auto& b) { Put32(b, 18, static_cast<std::uint32_t>(-384)); }, "multiple of 8"},
-      {"TallerThanTheStore", [](auto& b) { Put32(b, 22, 5462); }, "can store at most"},
-      {"MostNegativeHeight", [](auto& b) { Put32(b, 22, 0x80000000u); }, "can store at most"},
-      {"OldCoreHeader", [](auto& b) { Put32(b, 14, 12); }, "old-style"},
-      {"NotBm", [](auto& b) { b[0] = 'P'; }, "not a BMP"},
+      {"RleOn24Bits", [](auto& b) { Put32(b, 30, 1); }, "does not fit its 24 bits"},
+      {"BitfieldsOn24Bits", [](auto& b) { Put32(b, 30, 3); }, "does not fit its 24 bits"},
+      {"ZeroHeight", [](auto& b) { Put32(b, 22, 0); }, "no pixels"},
+      {"ThirtyTwoBitOverTwentyFourBitRows", [](auto& b) { Put16(b, 28, 32); }, "shorter than its pixel array"},
+      {"NegativeWidth", [](auto& b) { Put32(b, 18, static_cast<std::uint32_t>(-384)); }, "no pixels"},
+      {"MostNegativeHeight", [](auto& b) { Put32(b, 22, 0x80000000u); }, "million pixels"},
+      {"NotBm", [](auto& b) { b[0] = 'P'; }, "is not a BMP"},
       {"OnlyAFileHeader", [](auto& b) { b.resize(14); }, "too short"},
-      {"Empty", [](auto& b) { b.clear(); }, "too short"},
+      {"Empty", [](auto& b) { b.clear(); }, "is not a BMP"},
   };
 }
 
@@ -132,14 +132,14 @@ class BrokenBmp : public ::testing::TestWithParam<BrokenCase> {};
 TEST_P(BrokenBmp, IsRefusedWithItsReason) {
   auto bytes = MakeBmp24(384, 8, NoisyPixel);
   GetParam().breakIt(bytes);
-  const auto inMemory = DecodeBmpPixels(bytes);
-  EXPECT_FALSE(inMemory.ok());
-  EXPECT_NE(inMemory.error.find(GetParam().why), std::string::npos) << inMemory.error;
+  const std::string inMemory = ConvertBytes(bytes);
+  EXPECT_NE(inMemory.find(GetParam().why), std::string::npos) << inMemory;
 
   TempDir dir;
   WriteBytes(dir.File("broken.bmp"), bytes);
-  const auto fromFile = ReadBmpPixels(dir.File("broken.bmp"));
+  const auto fromFile = ConvertLogoFile(dir.File("broken.bmp"));
   EXPECT_FALSE(fromFile.ok());
+  EXPECT_TRUE(fromFile.raster.empty());
   EXPECT_NE(fromFile.error.find(GetParam().why), std::string::npos) << fromFile.error;
 }
 
@@ -158,27 +158,20 @@ TEST(BmpReader, RefusalsNameTheFilesNumbers) {
       {"TruncatedPixels", [](auto& b) { b.pop_back(); },
        "The BMP file is shorter than its pixel array: 9216 bytes expected from offset 54, the file has 9269 bytes."},
       {"OffsetPastTheEnd", [](auto& b) { Put32(b, 10, 0xFFFFFFF0u); },
-       "The BMP file is shorter than its pixel array: 9216 bytes expected from offset 4294967280, the file has 9270 "
-       "bytes."},
+       "The BMP file is shorter than its pixel array: it begins at offset 4294967280, the file has 9270 bytes."},
       {"OffsetIntoHeaders", [](auto& b) { Put32(b, 10, 20); },
        "The BMP file's pixel data offset (20) points into its headers."},
-      {"TallerThanTheStore", [](auto& b) { Put32(b, 22, 5462); },
-       "The picture (384 x 5462) needs 262176 bytes as a logo; the printer can store at most 262144."},
       {"MostNegativeHeight", [](auto& b) { Put32(b, 22, 0x80000000u); },
-       "The picture (384 x 2147483648) needs 103079215104 bytes as a logo; the printer can store at most 262144."},
-      {"RleCompressed", [](auto& b) { Put32(b, 30, 1); },
-       "The BMP pixel array is compressed (method 1); only uncompressed pictures can be converted."},
-      {"EightBit", [](auto& b) { Put16(b, 28, 8); },
-       "The picture has 8 bits per pixel; only 24-bit pictures can be converted."},
+       "The picture (384 x 2147483648) is larger than 40 million pixels; make it smaller first."},
+      {"RleOn24Bits", [](auto& b) { Put32(b, 30, 1); },
+       "The BMP pixel array is compressed (method 1), which does not fit its 24 bits per pixel."},
       {"NegativeWidth", [](auto& b) { Put32(b, 18, static_cast<std::uint32_t>(-384)); },
-       "The picture's width (-384) must be a positive multiple of 8."},
-      {"OldCoreHeader", [](auto& b) { Put32(b, 14, 12); },
-       "The BMP file has an old-style 12-byte header that cannot be converted."},
+       "The picture has no pixels (-384 x 8)."},
   };
   for (const Case& c : cases) {
     auto bytes = MakeBmp24(384, 8, NoisyPixel);
     c.breakIt(bytes);
-    EXPECT_EQ(DecodeBmpPixels(bytes).error, c.message) << c.name;
+    EXPECT_EQ(ConvertBytes(bytes), c.message) << c.name;
   }
 }
 
@@ -194,21 +187,23 @@ TEST(BmpReader, APictureTooLongAtItsPrintWidthNamesThePrintSize) {
 TEST(BmpReader, TheStoreLimitIsInclusive) {
   // 640 x 3276 is 262080 bytes of raster, the tallest 640-dot logo under the cap; one row more is over it.
   const int w = 640, tallest = static_cast<int>(kMaxLogoRasterBytes * 8 / w);
-  const auto fits = DecodeBmpPixels(MakeBmp24(w, tallest, NoisyPixel));
+  TempDir dir;
+  WriteBytes(dir.File("fits.bmp"), MakeBmp24(w, tallest, NoisyPixel));
+  WriteBytes(dir.File("over.bmp"), MakeBmp24(w, tallest + 1, NoisyPixel));
+  const auto fits = ConvertLogoFile(dir.File("fits.bmp"));
   ASSERT_TRUE(fits.ok()) << fits.error;
-  auto over = MakeBmp24(w, tallest, NoisyPixel);
-  Put32(over, 22, tallest + 1);
-  EXPECT_NE(DecodeBmpPixels(over).error.find("can store at most"), std::string::npos);
+  EXPECT_EQ(fits.raster.size(), static_cast<std::size_t>(w / 8) * tallest);
+  const auto over = ConvertLogoFile(dir.File("over.bmp"));
+  EXPECT_NE(over.error.find("can store at most"), std::string::npos) << over.error;
+  EXPECT_TRUE(over.raster.empty());
 }
 
 TEST(BmpReader, AFileThatIsGoneIsRefusedWithItsPath) {
   TempDir dir;
   const auto path = dir.File("gone.bmp");
-  const auto read = ReadBmpPixels(path);
-  EXPECT_FALSE(read.ok());
-  EXPECT_NE(read.error.find(path), std::string::npos) << read.error;
   const auto logo = ConvertLogoFile(path);
   EXPECT_FALSE(logo.ok());
+  EXPECT_NE(logo.error.find(path), std::string::npos) << logo.error;
   EXPECT_TRUE(logo.raster.empty());
 }
 

@@ -1,13 +1,19 @@
-// Threshold and packing, from BMP bytes to the raster, and the preview drawn back from it.
+// Threshold and packing, from BMP bytes to the raster as the conversion and the preview make it,
+// and the preview drawn back from it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <utility>
 
-#include "logo/BmpPixels.h"
+#include "logo/GreyImage.h"
+#include "logo/LogoConversion.h"
 #include "logo/LogoRaster.h"
+#include "logo/LogoTones.h"
+#include "logo/Picture.h"
 #include "logo/RasterPng.h"
 #include "tests/logo/LogoTestFiles.h"
 
@@ -76,15 +82,17 @@ class LogoRasterTest : public ::testing::TestWithParam<std::tuple<RasterCase, bo
 
 TEST_P(LogoRasterTest, GivesThePrintersRaster) {
   const auto& [c, topDown] = GetParam();
-  const auto bmp = MakeBmp24(c.width, c.height, c.picture, topDown);
-  auto read = DecodeBmpPixels(bmp);
+  const PictureRead read = DecodeBmpPicture(MakeBmp24(c.width, c.height, c.picture, topDown));
   ASSERT_TRUE(read.ok()) << read.error;
-  ThresholdPixels(read.image);
-  const auto raster = PackLogoRaster(read.image);
+  const LogoConversion logo = ConvertLogoPicture(read.picture, {});
+  ASSERT_TRUE(logo.ok()) << logo.error;
+  const auto& raster = logo.raster;
 
   ASSERT_EQ(raster.size(), static_cast<std::size_t>(c.width) * c.height / 8);
   EXPECT_EQ(raster, RasterOf(c.width, c.height, c.dot));
   for (const auto& [offset, value] : c.knownBytes) EXPECT_EQ(raster.at(offset), value) << "byte " << offset;
+  // The preview thresholds into a dot picture and packs that on its own: it must show what is sent.
+  EXPECT_EQ(PackLogoRaster(ToneDots(PictureToGrey(read.picture), LogoDither::kThreshold)), raster);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LogoRasterTest, ::testing::Combine(::testing::ValuesIn(Cases()), ::testing::Bool()),
@@ -93,18 +101,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogoRasterTest, ::testing::Combine(::testing::Va
                                   (std::get<1>(info.param) ? "_TopDown" : "_BottomUp");
                          });
 
-TEST(LogoRaster, ThresholdLeavesOnlyBlackAndWhiteByTheRule) {
-  const int w = 384, h = 5;
-  auto read = DecodeBmpPixels(MakeBmp24(w, h, NoisyPixel));
-  ASSERT_TRUE(read.ok()) << read.error;
-  ThresholdPixels(read.image);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      // Stored bottom-up.
-      const std::uint8_t* p = &read.image.pixels[(h - 1 - y) * read.image.stride + x * 3];
-      const std::uint8_t want = PrintsDot(NoisyPixel(x, y)) ? 0 : 255;
-      ASSERT_TRUE(p[0] == want && p[1] == want && p[2] == want) << "pixel " << x << "," << y;
-    }
+TEST(LogoRaster, ThresholdLeavesOnlyDotsByTheRule) {
+  std::uint8_t ramp[256];
+  for (int g = 0; g < 256; ++g) ramp[g] = static_cast<std::uint8_t>(g);
+  for (int level : {0, 100, kDefaultLogoLevel, 254, 255}) {
+    std::uint8_t dots[256];
+    std::fill(std::begin(dots), std::end(dots), 7);
+    ThresholdPixels(ramp, 256, level, dots);
+    for (int g = 0; g < 256; ++g) ASSERT_EQ(dots[g], g <= level ? 1 : 0) << "grey " << g << " level " << level;
+  }
 }
 
 TEST(LogoRaster, PreviewMatchesTheThresholdedPictureDotForDot) {

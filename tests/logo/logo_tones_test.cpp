@@ -167,12 +167,12 @@ TEST(LogoDitherNames, RoundTrip) {
   EXPECT_FALSE(LogoDitherFromName(""));
 }
 
-TEST(LogoPackDots, LeftmostDotIsTheHighBitAndRowsFollowEachOther) {
+TEST(LogoPackLogoRaster, LeftmostDotIsTheHighBitAndRowsFollowEachOther) {
   DotImage d{16, 2, std::vector<std::uint8_t>(32, 0)};
   d.dots[0] = d.dots[15] = d.dots[16 + 7] = 1;
-  EXPECT_EQ(PackDots(d), (std::vector<std::uint8_t>{0x80, 0x01, 0x01, 0x00}));
+  EXPECT_EQ(PackLogoRaster(d), (std::vector<std::uint8_t>{0x80, 0x01, 0x01, 0x00}));
   d.width = 12;  // not a whole number of bytes a row
-  EXPECT_TRUE(PackDots(d).empty());
+  EXPECT_TRUE(PackLogoRaster(d).empty());
 }
 
 // ImageMagick's threshold at the same cut: the mean of R, G, B in 16 bits, 42620 being
