@@ -7,6 +7,7 @@
 #include "base/TextFormat.h"
 #include "cli/CliTexts.h"
 #include "cli/TerminalUi.h"
+#include "ports/LinkEnd.h"
 #include "ports/bluetooth/BluetoothStack.h"
 #include "ports/bluetooth/BtAddress.h"
 #include "ports/bluetooth/BtLink.h"
@@ -57,9 +58,7 @@ bool CliContext::LoadBluetooth() {
 }
 
 void CliContext::CloseLink() {
-  // A Bluetooth link ends with the program, as it does when the desktop's window closes: the
-  // printer sees it go and the radio is put back as the link found it.
-  if (link_ && link_->Kind() == PORT_BT && link_->Port() && link_->Port()->IsOpen()) link_->Close();
+  if (link_) EndLink(*link_);
   link_.reset();
 }
 

@@ -12,7 +12,6 @@ inline constexpr const char* kGiveTextOrHex = "Give --text or --hex.";
 inline constexpr const char* kGivePortsOrWatch = "Give the printers with --port, or --watch.";
 inline constexpr const char* kUnknownLanguageFormat = "Unknown print language \"%s\"; one of: %s";
 inline constexpr const char* kPinFileUnreadableFormat = "Could not read the PIN from %s";
-inline constexpr const char* kPinTooLongFormat = "The PIN has more than %zu characters.";
 inline constexpr const char* kPinFileBlankFormat = "The first line of %s holds no PIN.";
 inline constexpr const char* kPinOnlySpaces = "The PIN is only spaces.";
 inline constexpr const char* kPinNotAscii = "The PIN may hold ASCII characters only.";

@@ -144,8 +144,7 @@ int RunDownload(CliContext& ctx, DownloadKind kind, const std::string& file) {
   }
   Link* link = ctx.PrepareLink();
   if (!link) return 1;
-  // The upgrade page sends firmware at 115200 whatever the link was set to.
-  if (kind == DownloadKind::Firmware) link->SetBaud(115200);
+  if (kind == DownloadKind::Firmware) link->SetBaud(kUpgradeBaudRate);
 
   DownloadJob job;
   job.link = link;

@@ -24,7 +24,6 @@
 namespace quillon::cli {
 namespace {
 
-constexpr std::size_t kLongestPin = 16;  // what the page's PIN box takes
 constexpr const char* kFooter =
     "Always sent, in this order: the new baud rate (--new-baud, default 115200; the link\n"
     "follows it), the PC's clock, the binding (--autobind, default off), then the print\n"
@@ -117,8 +116,8 @@ void SetUpSetCommand(CLI::App& app, CliContext& ctx) {
       std::cerr << FormatText(texts::kPinFileBlankFormat, o->pinFile.c_str()) << std::endl;
       return;
     }
-    if (values.pin.size() > kLongestPin) {
-      std::cerr << FormatText(texts::kPinTooLongFormat, kLongestPin) << std::endl;
+    if (const std::string problem = PinLengthProblem(values.pin); !problem.empty()) {
+      std::cerr << problem << std::endl;
       return;
     }
     // Refused before the link is even opened: nothing reaches the printer.

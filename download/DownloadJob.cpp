@@ -19,9 +19,6 @@ namespace {
 
 using texts::kDownloadError;
 
-// Printers in upgrade mode listen at this rate, whatever they were set to before.
-constexpr std::uint32_t kUpgradeBaudRate = 115200;
-
 // Whatever a link needs before the transfer, once it is open; false when it cannot be had.
 using LinkCheck = bool (*)(Link&);
 

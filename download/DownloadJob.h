@@ -63,6 +63,10 @@ int DownloadLogoThread(const DownloadJob& job);
 
 enum class DownloadKind { LangPack, Firmware, Logo };
 
+// Printers in upgrade mode listen at this rate only, whatever they were set to before: every
+// sender of firmware sets its link to it.
+inline constexpr std::uint32_t kUpgradeBaudRate = 115200;
+
 // Names one started job; 0 is no job.
 using DownloadId = std::uint64_t;
 

@@ -23,6 +23,9 @@ bool FitsCommandBuffer(std::string_view line);
 inline constexpr std::array<std::string_view, 8> kBaudTexts = {"9600",  "14400",  "19200", "38400",
                                                                "57600", "115200", "4800",  "1200"};
 inline constexpr std::array<std::uint32_t, 8> kBaudRates = {9600, 14400, 19200, 38400, 57600, 115200, 4800, 1200};
+// The printer's rate from the factory (and after a reset), and where the lists start.
+inline constexpr int kFactoryBaudIndex = 5;
+static_assert(kBaudRates[kFactoryBaudIndex] == 115200 && kBaudTexts[kFactoryBaudIndex] == "115200");
 // -1 when the text is none of the eight.
 int BaudIndexFromText(std::string_view text);
 int BaudIndexFromRate(std::uint32_t rate);
@@ -38,6 +41,8 @@ std::string TimeLine(const std::tm& localTime);
 // The clock line for this moment, in local time.
 std::string TimeLineNow();
 std::string RenameBluetoothLine(std::string_view deviceName);
+// The printer keeps no more of a pairing PIN than this.
+inline constexpr std::size_t kLongestPin = 16;
 std::string ChangePinLine(std::string_view pin);
 // The PIN line as it may be shown: every character of the PIN replaced by '*'.
 std::string MaskedPinLine(std::string_view pin);

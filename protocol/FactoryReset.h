@@ -4,11 +4,12 @@
 #include <cstdint>
 
 #include "ports/Link.h"
+#include "protocol/Commands.h"
 #include "protocol/ParamSource.h"
 
 namespace quillon {
 
-inline constexpr std::uint32_t kFactoryBaudRate = 115200;
+inline constexpr std::uint32_t kFactoryBaudRate = cmd::kBaudRates[cmd::kFactoryBaudIndex];
 
 enum class ResetResult {
   Done,          // the printer took the reset (serial: its reply held "OK"; other links: it replied)

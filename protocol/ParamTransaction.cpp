@@ -231,6 +231,10 @@ std::string ParamTextProblem(const std::string& deviceName, const std::string& p
   return problem;
 }
 
+std::string PinLengthProblem(const std::string& pin) {
+  return pin.size() > cmd::kLongestPin ? FormatText(texts::kPinTooLongFormat, cmd::kLongestPin) : std::string();
+}
+
 bool ApplySerialSettings(Link& link, ParamSource& source) { return Transaction(link, source, kSerial).Run(); }
 
 bool ApplyDeviceSettings(Link& link, ParamSource& source) { return Transaction(link, source, kDevice).Run(); }

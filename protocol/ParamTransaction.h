@@ -13,6 +13,9 @@ namespace quillon {
 // that refuses them (a control character, or too long for the line). The transaction asks
 // first and then sends nothing at all; callers with their own values may ask earlier.
 std::string ParamTextProblem(const std::string& deviceName, const std::string& pin);
+// Empty when the printer keeps the whole PIN; the page's box cannot take more, so only the
+// values typed elsewhere (options, plans) need asking.
+std::string PinLengthProblem(const std::string& pin);
 
 // Runs the variant of the link's kind. True when every step went through; false when
 // the transaction stopped early (the reason is already in the page log or a message box).

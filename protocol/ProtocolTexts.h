@@ -4,6 +4,9 @@
 // (texts::kLinkBusy).
 namespace quillon::texts {
 
+// A value the printer would cut short.
+inline constexpr const char* kPinTooLongFormat = "The PIN has more than %zu characters.";
+
 // The parameter transaction: why it stopped.
 inline constexpr const char* kDeviceLinkBusy = "Port is busy!";
 inline constexpr const char* kWriteComFailed = "Write COM failed!";

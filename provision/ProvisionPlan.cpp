@@ -24,8 +24,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kLongestPin = 16;
-
 struct StepSpec {
   const char* section;
   StepKind kind;
@@ -46,6 +44,13 @@ std::string Joined(const std::set<std::string>& keys) {
   std::string text;
   for (const auto& k : keys) text += (text.empty() ? "" : ", ") + k;
   return text.empty() ? "none" : text;
+}
+
+// "9600, 14400, ...": the printer's rates in its own order.
+std::string BaudChoices() {
+  std::string list;
+  for (const std::string_view text : cmd::kBaudTexts) list.append(list.empty() ? "" : ", ").append(text);
+  return list;
 }
 
 // Why a file of the plan cannot be used, without its name (the line says it); empty when loaded.
@@ -166,7 +171,7 @@ class Loader {
       if (e.key == "new_baud") {
         ok = cmd::BaudIndexFromText(e.value) >= 0;
         v.baudText = e.value;
-        why = "one of 9600, 14400, 19200, 38400, 57600, 115200, 4800, 1200";
+        why = "one of " + BaudChoices();
       } else if (e.key == "name") {
         v.deviceName = e.value;
       } else if (e.key == "names") {
@@ -349,8 +354,8 @@ bool ValuesForPrinter(const PlanStep& step, int number, const std::string& port,
     error = std::move(problem);
     return false;
   }
-  if (values.pin.size() > kLongestPin) {
-    error = "The PIN has more than 16 characters.";
+  if (std::string problem = PinLengthProblem(values.pin); !problem.empty()) {
+    error = std::move(problem);
     return false;
   }
   return true;

@@ -8,6 +8,7 @@
 #include "base/TextFormat.h"
 #include "download/DownloadJob.h"
 #include "download/SendResultText.h"
+#include "ports/LinkEnd.h"
 #include "ports/LinkOpenFailure.h"
 #include "ports/VirtualPort.h"
 #include "ports/serial/SerialException.h"
@@ -167,8 +168,10 @@ class PrinterRun {
         progress(soFar);
       }
     }
-    if (link_ && link_->Kind() == PORT_BT && link_->Port() && link_->Port()->IsOpen()) link_->Close();
-    if (link_) control_.Detach(*link_);
+    if (link_) {
+      EndLink(*link_);
+      control_.Detach(*link_);
+    }
     link_.reset();
     return Ended(result, start);
   }
@@ -252,8 +255,7 @@ class PrinterRun {
     job.logoIndex = step.slot - 1;
     DownloadOutcome outcome;
     job.onDone = [&outcome](const DownloadOutcome& o) { outcome = o; };
-    // Printers in upgrade mode listen at 115200 whatever they were set to before.
-    if (step.kind == StepKind::Firmware) link_->SetBaud(115200);
+    if (step.kind == StepKind::Firmware) link_->SetBaud(kUpgradeBaudRate);
     control_.ArmForTransfer(*link_);
     // This thread is the printer's only user: the job runs right here.
     switch (step.kind) {

@@ -1,4 +1,5 @@
 #include "sim/CommandLine.h"
+#include "protocol/Commands.h"
 
 #include <charconv>
 
@@ -24,12 +25,6 @@ bool ParseIntIn(const std::string& text, long long low, long long high, int& out
 
 }  // namespace
 
-int BaudIndexOf(std::uint32_t baud) {
-  for (int i = 0; i < 8; ++i)
-    if (kBaudTable[i] == baud) return i;
-  return -1;
-}
-
 CommandOutcome ApplyCommandLine(const std::string& line, PrinterState& state, bool refuse) {
   state.commands.push_back(line);
   CommandOutcome out;
@@ -51,7 +46,7 @@ CommandOutcome ApplyCommandLine(const std::string& line, PrinterState& state, bo
     acknowledge([&] { state.time = param; });
   } else if (keyword == "+RNAME BLUETOOTH" && hasParam) {
     acknowledge([&] { state.device_name = param; });
-  } else if (keyword == "+CHANGE BLUETOOTH PIN" && hasParam && !param.empty() && param.size() <= 16) {
+  } else if (keyword == "+CHANGE BLUETOOTH PIN" && hasParam && !param.empty() && param.size() <= cmd::kLongestPin) {
     acknowledge([&] { state.pin = param; });
   } else if (keyword == "+AUTOBIND" && hasParam && ParseIntIn(param, 0, 1, n)) {
     acknowledge([&] { state.autobind = n; });
@@ -60,7 +55,7 @@ CommandOutcome ApplyCommandLine(const std::string& line, PrinterState& state, bo
       state.device_name = "KELVANE";
       state.pin = "0000";
       state.autobind = 0;
-      out.newBaudIndex = kDefaultBaudIndex;
+      out.newBaudIndex = cmd::kFactoryBaudIndex;
     });
   } else if (line == "+SELFTEST") {
     if (!refuse) ++state.selftest_count;

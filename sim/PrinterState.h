@@ -59,10 +59,4 @@ struct PrinterState {
   int host_cancels = 0;             // transfers the host ended with its CANs
 };
 
-// The printer's baud table, indexed as "+CHANGE BAUD:n" carries it (not ascending).
-inline constexpr std::uint32_t kBaudTable[8] = {9600, 14400, 19200, 38400, 57600, 115200, 4800, 1200};
-inline constexpr int kDefaultBaudIndex = 5;
-// The index of a rate in the table, or -1.
-int BaudIndexOf(std::uint32_t baud);
-
 }  // namespace quillon::sim

@@ -1,4 +1,5 @@
 #include "sim/ProgramArgs.h"
+#include "protocol/Commands.h"
 
 #include <charconv>
 
@@ -88,7 +89,7 @@ bool ParseProgramArgs(const std::vector<std::string>& args, Options& options, st
     } else if (arg == "--baud") {
       if (!value(v)) return false;
       int baud = 0;
-      if (!ParsePositive(v, baud) || BaudIndexOf(static_cast<std::uint32_t>(baud)) < 0) {
+      if (!ParsePositive(v, baud) || cmd::BaudIndexFromRate(static_cast<std::uint32_t>(baud)) < 0) {
         error = "the printer has no baud rate " + v;
         return false;
       }

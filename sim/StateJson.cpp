@@ -1,4 +1,5 @@
 #include "sim/StateJson.h"
+#include "protocol/Commands.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -30,7 +31,8 @@ QJsonObject StateToJsonObject(const PrinterState& s) {
   auto str = [](const std::string& text) { return QString::fromStdString(text); };
   QJsonObject o;
   o["baud_index"] = s.baud_index;
-  o["baud"] = static_cast<qint64>(s.baud_index >= 0 && s.baud_index < 8 ? kBaudTable[s.baud_index] : 0);
+  o["baud"] = static_cast<qint64>(
+      s.baud_index >= 0 && s.baud_index < static_cast<int>(cmd::kBaudRates.size()) ? cmd::kBaudRates[s.baud_index] : 0);
   o["time"] = str(s.time);
   o["device_name"] = str(s.device_name);
   o["pin"] = str(s.pin);

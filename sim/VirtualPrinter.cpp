@@ -19,6 +19,7 @@
 #include "base/Clock.h"
 #include "ports/serial/SerialLine.h"
 #include "ports/serial/WireTime.h"
+#include "protocol/Commands.h"
 #include "sim/BlockReceiver.h"
 #include "sim/CommandLine.h"
 #include "sim/InputSplitter.h"
@@ -41,7 +42,7 @@ constexpr int kWriteStallMs = 1000;
 class VirtualPrinter::Impl : public InputSink {
  public:
   explicit Impl(Options o) : options(std::move(o)), splitter(*this) {
-    const int index = BaudIndexOf(options.initialBaud);
+    const int index = cmd::BaudIndexFromRate(options.initialBaud);
     if (index < 0) throw std::invalid_argument("the printer has no baud rate " + std::to_string(options.initialBaud));
     state.baud_index = index;
     wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -59,7 +60,7 @@ class VirtualPrinter::Impl : public InputSink {
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     {
       std::lock_guard<std::mutex> lock(mutex);
-      printerBaud = kBaudTable[state.baud_index];
+      printerBaud = cmd::kBaudRates[state.baud_index];
       dirty = true;
     }
     stopping = false;
@@ -293,7 +294,7 @@ class VirtualPrinter::Impl : public InputSink {
       pendingReply.clear();
     }
     if (pendingBaud) {
-      printerBaud = kBaudTable[*pendingBaud];
+      printerBaud = cmd::kBaudRates[*pendingBaud];
       pendingBaud.reset();
     }
     if (pendingDownload) {

@@ -25,8 +25,6 @@
 namespace quillon {
 namespace {
 
-constexpr int kDefaultBaudEntry = 5;  // "115200"
-
 QString ToQ(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
 }  // namespace
@@ -48,9 +46,9 @@ CDlgPageParamSet::~CDlgPageParamSet() = default;
 
 bool CDlgPageParamSet::OnInitPage() {
   BuildControls();
-  ctl_.pinBox->setMaxLength(kPinMaxLength);
+  ctl_.pinBox->setMaxLength(static_cast<int>(cmd::kLongestPin));
   for (const auto text : cmd::kBaudTexts) ctl_.baudList->addItem(ToQ(text));
-  ctl_.baudList->setCurrentIndex(kDefaultBaudEntry);
+  ctl_.baudList->setCurrentIndex(cmd::kFactoryBaudIndex);
   ctl_.deviceBox->setText(QStringLiteral("KELVANE"));
   ctl_.font12x24->setChecked(true);
   ctl_.notAutoBind->setChecked(true);

@@ -21,9 +21,6 @@ class CDlgPageParamSet : public CToolPage, public ParamSource {
   Q_OBJECT
 
  public:
-  // The PIN box takes no more than the printer keeps.
-  static constexpr int kPinMaxLength = 16;
-
   explicit CDlgPageParamSet(QWidget* parent = nullptr);
   ~CDlgPageParamSet() override;
 

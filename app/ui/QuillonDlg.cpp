@@ -50,6 +50,7 @@
 #include "ports/hid/UsbPort.h"
 #include "ports/serial/ComPortList.h"
 #include "ports/serial/SerialPort.h"
+#include "protocol/Commands.h"
 
 namespace quillon {
 
@@ -71,8 +72,6 @@ QWidget* Scrolling(QWidget* page) {
 }
 
 constexpr const char* kWindowTitle = "Mini-Printer Tool (V2015.03.12)";
-constexpr const char* kBaudRates[] = {"9600", "14400", "19200", "38400", "57600", "115200", "4800", "1200"};
-constexpr int kDefaultBaudIndex = 5;  // "115200"
 
 // Link work stays on the UI thread, where the Bluetooth backend's D-Bus objects live; its
 // waits run nested event loops and message boxes are modal, so the window keeps painting.
@@ -120,9 +119,10 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
   ctl_.logo->LoadPicture(QString::fromStdString(g_appConfig.logoBitmapPath.string()));
   SetUpHomePage();
 
-  for (const char* rate : kBaudRates) ctl_.baudList->addItem(QString::fromLatin1(rate));
-  ctl_.baudList->setCurrentIndex(kDefaultBaudIndex);
-  g_nBaudRate = 115200;
+  for (const std::string_view rate : cmd::kBaudTexts)
+    ctl_.baudList->addItem(QString::fromLatin1(rate.data(), static_cast<qsizetype>(rate.size())));
+  ctl_.baudList->setCurrentIndex(cmd::kFactoryBaudIndex);
+  g_nBaudRate = cmd::kBaudRates[cmd::kFactoryBaudIndex];
 
   SelectLink(PORT_COMM);
   ctl_.logo->show();

@@ -33,8 +33,6 @@
 namespace quillon {
 namespace {
 
-constexpr std::uint32_t kUpgradeRate = 115200;
-
 bool DefaultConfirmer(QWidget* parent, const QString& question) {
   QMessageBox box(QMessageBox::Question, QStringLiteral("Quillon"), question, QMessageBox::NoButton, parent);
   QPushButton* stop = box.addButton(QString::fromLatin1(kStopDownloadCaption), QMessageBox::DestructiveRole);
@@ -353,7 +351,7 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
   const std::uint32_t rateBefore = ActiveLink().Baud();
   if (kind == DownloadKind::Firmware) {
     job.restoreBaud = rateBefore;
-    ActiveLink().SetBaud(kUpgradeRate);
+    ActiveLink().SetBaud(kUpgradeBaudRate);
   }
   job.onDone = [relay = relay_, this](const DownloadOutcome& outcome) {
     relay->Post([this, outcome] { OnDownloadDone(&outcome); });

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "protocol/Commands.h"
 
 namespace quillon {
@@ -65,6 +68,17 @@ TEST(CommandLines, BaudTablesAgreeBothWays) {
     EXPECT_EQ(std::to_string(cmd::kBaudRates[i]), cmd::kBaudTexts[i]);
   }
   EXPECT_EQ(cmd::BaudIndexFromRate(2400), -1);
+}
+
+// The printer's own numbering, spelled out: the desktop, the CLI and the virtual printer all
+// read this one table, so only a literal catches a slip in it.
+TEST(CommandLines, EachRateHasThePrintersIndex) {
+  const std::pair<std::uint32_t, const char*> rates[] = {{9600, "+CHANGE BAUD:0\r\n"},  {14400, "+CHANGE BAUD:1\r\n"},
+                                                         {19200, "+CHANGE BAUD:2\r\n"}, {38400, "+CHANGE BAUD:3\r\n"},
+                                                         {57600, "+CHANGE BAUD:4\r\n"}, {115200, "+CHANGE BAUD:5\r\n"},
+                                                         {4800, "+CHANGE BAUD:6\r\n"},  {1200, "+CHANGE BAUD:7\r\n"}};
+  for (const auto& [rate, line] : rates) EXPECT_EQ(cmd::ChangeBaudLine(std::to_string(rate)), line) << rate;
+  EXPECT_EQ(cmd::kBaudRates[cmd::kFactoryBaudIndex], 115200u);
 }
 
 TEST(CommandLines, BufferLeavesRoomForTheTerminatingZero) {
