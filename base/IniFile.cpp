@@ -1,33 +1,17 @@
 #include "base/IniFile.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
-#include <sstream>
+#include <utility>
 #include <vector>
 
 #include "base/FileNames.h"
+#include "base/IniLines.h"
 #include "base/PrinterFile.h"
 #include "base/Utf8.h"
 
 namespace quillon {
-namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
-
-std::string Trim(const std::string& s) {
-  const char* blanks = " \t\r\n\v\f";
-  const auto first = s.find_first_not_of(blanks);
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(blanks);
-  return s.substr(first, last - first + 1);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 bool IsValidUtf8(const std::string& bytes) {
   std::size_t i = 0;
@@ -107,35 +91,26 @@ IniFile IniFile::Parse(const std::string& raw) {
   } else if (nul != std::string::npos) {
     bytes = Utf16ToUtf8(bytes, nul % 2 == 0);
   } else {
-    if (bytes.rfind("\xEF\xBB\xBF", 0) == 0) bytes.erase(0, 3);  // byte-order mark
-    if (!IsValidUtf8(bytes)) bytes = GbkToUtf8(bytes);
+    bytes = NarrowTextAsUtf8(std::move(bytes));
   }
   IniFile ini;
   std::string section;
-  std::istringstream lines(bytes);
-  std::string line;
-  while (std::getline(lines, line)) {
-    const std::string t = Trim(line);
-    if (t.empty() || t[0] == ';' || t[0] == '#') continue;
-    if (t.front() == '[') {
-      const auto close = t.find(']');
-      if (close != std::string::npos) section = Lower(Trim(t.substr(1, close - 1)));
-      continue;
-    }
-    const auto eq = t.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = Lower(Trim(t.substr(0, eq)));
+  // Lenient, as the platform's profile reader is: a header without its ']' and a line that is
+  // no entry are passed over.
+  ReadIniLines(bytes, [&](const IniLine& line) {
+    if (line.kind == IniLine::Kind::Section && line.closed) section = line.name;
+    if (line.kind != IniLine::Kind::Entry) return;
     auto& entries = ini.sections_[section];
     // The first entry of a key wins, as the platform's profile reader does.
-    if (!key.empty() && !entries.count(key)) entries[key] = Trim(t.substr(eq + 1));
-  }
+    if (!line.key.empty() && !entries.count(line.key)) entries[line.key] = line.value;
+  });
   return ini;
 }
 
 std::optional<std::string> IniFile::Get(const std::string& section, const std::string& key) const {
-  const auto s = sections_.find(Lower(section));
+  const auto s = sections_.find(IniName(section));
   if (s == sections_.end()) return std::nullopt;
-  const auto k = s->second.find(Lower(key));
+  const auto k = s->second.find(IniName(key));
   if (k == s->second.end()) return std::nullopt;
   return k->second;
 }
