@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Fails when a folder includes a header from a folder above it.
 
-The folders, lowest first: each may include its own headers and those of the folders below it.
+The folders, lowest first, are those of cmake/layers.txt (the list CMake builds from): each may
+include its own headers and those of the folders below it.
 The ui/ subfolders (Qt Widgets) sit above every plain folder: they include any plain header, and
 among themselves follow the same order; plain code never includes a ui/ header. The link transports under ports/
 (serial, hid, bluetooth) do not include one another.
@@ -12,27 +13,39 @@ import pathlib
 import re
 import sys
 
-LAYERS = ["base", "ports", "protocol", "logo", "download", "printtest", "provision", "ledger", "sim", "app", "cli"]
-TRANSPORTS = {"serial", "hid", "bluetooth"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
-def place(path):
+def read_layers(root):
+    """(top-level folders lowest first, transport names under ports/) from cmake/layers.txt."""
+    layers, transports = [], set()
+    for line in (root / "cmake" / "layers.txt").read_text().splitlines():
+        folder = line.strip()
+        if not folder or folder.startswith("#"):
+            continue
+        if folder.startswith("ports/"):
+            transports.add(folder.split("/", 1)[1])
+        elif "/" not in folder:
+            layers.append(folder)
+    return layers, transports
+
+
+def place(path, layers, transports):
     """(layer rank, is ui, transport) of a path relative to the root, or None outside the layers."""
     parts = pathlib.PurePosixPath(path).parts
-    if not parts or parts[0] not in LAYERS:
+    if not parts or parts[0] not in layers:
         return None
-    transport = parts[1] if parts[0] == "ports" and len(parts) > 2 and parts[1] in TRANSPORTS else None
-    return LAYERS.index(parts[0]), "ui" in parts[1:-1], transport
+    transport = parts[1] if parts[0] == "ports" and len(parts) > 2 and parts[1] in transports else None
+    return layers.index(parts[0]), "ui" in parts[1:-1], transport
 
 
-def problems(root):
+def problems(root, layers, transports):
     found = []
     for source in sorted(root.rglob("*")):
         if source.suffix not in (".h", ".cpp") or not source.is_file():
             continue
         relative = source.relative_to(root).as_posix()
-        here = place(relative)
+        here = place(relative, layers, transports)
         if here is None:
             continue
         rank, ui, transport = here
@@ -40,7 +53,7 @@ def problems(root):
             match = INCLUDE.match(line)
             if not match:
                 continue
-            there = place(match.group(1))
+            there = place(match.group(1), layers, transports)
             if there is None:
                 continue
             their_rank, their_ui, their_transport = there
@@ -48,7 +61,7 @@ def problems(root):
             if their_ui and not ui:
                 why = "plain code includes desktop code"
             elif their_rank > rank and (their_ui or not ui):
-                why = f"{LAYERS[rank]} is below {LAYERS[their_rank]}"
+                why = f"{layers[rank]} is below {layers[their_rank]}"
             elif transport and their_transport and transport != their_transport:
                 why = "one link transport includes another"
             if why:
@@ -58,10 +71,11 @@ def problems(root):
 
 def main():
     root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else ".").resolve()
-    found = problems(root)
+    layers, transports = read_layers(root)
+    found = problems(root, layers, transports)
     for line in found:
         print(line)
-    print(f"{len(found)} include(s) against the layer order " + " < ".join(LAYERS))
+    print(f"{len(found)} include(s) against the layer order " + " < ".join(layers))
     return 1 if found else 0
 
 
