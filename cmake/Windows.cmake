@@ -17,17 +17,15 @@ find_package(Threads REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsLibraries.cmake)
 
 # The same folders as the Linux core.
-set(WIN_CORE_DIRS base ports ports/serial ports/hid ports/bluetooth protocol download logo printtest provision ledger app)
+include(${CMAKE_CURRENT_LIST_DIR}/Layers.cmake)
 set(WIN_CORE_SOURCES)
-foreach(dir IN LISTS WIN_CORE_DIRS)
+foreach(dir IN LISTS QUILLON_CORE_DIRS)
   file(GLOB _core CONFIGURE_DEPENDS ${dir}/*.cpp)
   list(APPEND WIN_CORE_SOURCES ${_core})
 endforeach()
-# Linux-only: the POSIX halves of platform pairs, the termios serial port, udev, hidapi, the
-# BlueZ loader and the PostgreSQL ledger (libpq). Each has a Win32 counterpart beside it.
+# The POSIX halves of platform pairs (the termios serial port, udev, hidapi, the BlueZ loader,
+# the PostgreSQL ledger over libpq) end in Posix; each has a Win32 counterpart beside it.
 list(FILTER WIN_CORE_SOURCES EXCLUDE REGEX ".*Posix\\.cpp$")
-list(FILTER WIN_CORE_SOURCES EXCLUDE REGEX
-  ".*/(ports/(serial/(SerialPort|SerialLine|ComPortList)|hid/(HidapiDevice|HidHotplugMonitor))|ledger/(PostgresLedger|LibPq))\\.cpp$")
 
 add_library(quillon_core STATIC ${WIN_CORE_SOURCES})
 target_include_directories(quillon_core PUBLIC ${CMAKE_SOURCE_DIR})
@@ -36,7 +34,6 @@ target_link_libraries(quillon_core PRIVATE quillon_spng quillon_deflate quillon_
 
 file(GLOB WIN_CLI_SOURCES CONFIGURE_DEPENDS cli/*.cpp)
 list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*(Posix|Qt)\\.cpp$")
-list(FILTER WIN_CLI_SOURCES EXCLUDE REGEX ".*/cli/(ExitSignals|SecretInput)\\.cpp$")
 # Its icon, version information and manifest, from packaging/windows.
 enable_language(RC)
 set(QUILLON_WIN_VERSION "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
