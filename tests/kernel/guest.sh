@@ -6,7 +6,9 @@ build=$1 tree=$2 results=$3
 log=$results/log summary=$results/summary
 : >"$log"
 : >"$summary"
-exec 2>>"$log"
+exec 2>>"$log" 9>>"$results/trace"
+BASH_XTRACEFD=9
+set -x
 cli=$build/quillon-cli
 vp=$build/quillon-vprinter
 vid=1A2B pid=0203
@@ -24,7 +26,7 @@ printf '[USBSET]\nVID=%s\nPID=%s\n' "$vid" "$pid" >"$work/Tarnwell.ini"
 chmod 0644 "$work/Tarnwell.ini"
 q() { user timeout 60 "$cli" --config "$work/Tarnwell.ini" "$@"; }
 
-modprobe -d "$tree" uhid hid_generic || say "modprobe uhid hid_generic failed"
+modprobe -a -d "$tree" uhid hid_generic || say "modprobe uhid hid_generic failed"
 mkdir -p /run/udev/rules.d
 /lib/systemd/systemd-udevd --daemon || say "systemd-udevd did not start"
 
@@ -33,9 +35,10 @@ printer=""
 plug() {  # plug [ARGS...]
   "$vp" --hid --vid "$vid" --pid "$pid" --state "$work/state.json" "$@" >"$work/vp.out" 2>>"$log" &
   printer=$!
-  for _ in $(seq 50); do
-    ls /sys/class/hidraw/*/device 2>/dev/null | grep -q . && break
-    sleep 0.1
+  # Slow under emulation: the program itself comes over 9p.
+  for _ in $(seq 150); do
+    [ -n "$(node)" ] && break
+    sleep 0.2
   done
   udevadm settle -t 10
 }
@@ -49,16 +52,16 @@ unplug() {
 node() { ls /dev/hidraw* 2>/dev/null | head -1; }
 
 run_case() {  # run_case NAME FUNCTION
-  local out
   say "--- $1"
-  if out=$("$2" 2>&1); then
+  # Not in a subshell: the case's printer is unplugged here afterwards.
+  if "$2" >"$work/case.out" 2>&1; then
     echo "PASS $1" >>"$summary"
     say "PASS $1"
   else
     echo "FAIL $1" >>"$summary"
     say "FAIL $1"
-    say "$out"
   fi
+  sed 's/^/    /' "$work/case.out" | tee -a "$log" >/dev/console
   unplug
 }
 

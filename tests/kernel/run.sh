@@ -62,7 +62,7 @@ mkdir -p "$results"
 chmod 0777 "$results"
 
 echo "Booting $version under qemu (TCG); the cases run as a normal account in the guest"
-args="quillon.script=$here/guest.sh quillon.build=$build quillon.modules=$tree quillon.results=$results"
+args="quillon.script=${QUILLON_GUEST_SCRIPT:-$here/guest.sh} quillon.build=$build quillon.modules=$tree quillon.results=$results"
 status=0
 timeout --kill-after=10 "$timeout_s" qemu-system-x86_64 -machine q35 -cpu max -m 1024 -smp 1 \
   -kernel "$tree/boot/vmlinuz-$version" -initrd "$initrd" \
