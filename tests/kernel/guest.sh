@@ -12,6 +12,8 @@ set -x
 cli=$build/quillon-cli
 vp=$build/quillon-vprinter
 vid=1A2B pid=0203
+# udevadm ignores requests in a chroot unless told the chroot is the system.
+export SYSTEMD_IGNORE_CHROOT=1
 work=/tmp/quillon
 mkdir -p "$work/home" && chmod 0777 "$work" "$work/home"
 say() { echo "$*" | tee -a "$log" >/dev/console; }

@@ -82,7 +82,9 @@ Options Usb(const char* fault = nullptr) {
   o.hid = true;
   o.vendorId = 0x1A2B;
   o.productId = 0x0203;
-  if (fault) EXPECT_TRUE(ParseFault(fault, o.faults)) << fault;
+  if (fault) {
+    EXPECT_TRUE(ParseFault(fault, o.faults)) << fault;
+  }
   return o;
 }
 
