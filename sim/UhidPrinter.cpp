@@ -162,26 +162,24 @@ void UhidPrinter::OnHostEvent() {
       return;
     }
     // The link asks for no feature reports; answer any so that the asker does not wait.
-    case UHID_GET_REPORT: {
-      const std::uint32_t id = ev->u.get_report.id;
-      std::memset(ev.get(), 0, sizeof *ev);
-      ev->type = UHID_GET_REPORT_REPLY;
-      ev->u.get_report_reply.id = id;
-      ev->u.get_report_reply.err = EIO;
-      Send(ev.get(), sizeof *ev);
-      return;
-    }
-    case UHID_SET_REPORT: {
-      const std::uint32_t id = ev->u.set_report.id;
-      std::memset(ev.get(), 0, sizeof *ev);
-      ev->type = UHID_SET_REPORT_REPLY;
-      ev->u.set_report_reply.id = id;
-      ev->u.set_report_reply.err = EIO;
-      Send(ev.get(), sizeof *ev);
-      return;
-    }
+    case UHID_GET_REPORT: Refuse(UHID_GET_REPORT_REPLY, ev->u.get_report.id); return;
+    case UHID_SET_REPORT: Refuse(UHID_SET_REPORT_REPLY, ev->u.set_report.id); return;
     default: return;  // start, stop, open, close: nothing to do
   }
+}
+
+void UhidPrinter::Refuse(std::uint32_t replyType, std::uint32_t id) {
+  auto ev = std::make_unique<uhid_event>();
+  std::memset(ev.get(), 0, sizeof *ev);
+  ev->type = replyType;
+  if (replyType == UHID_GET_REPORT_REPLY) {
+    ev->u.get_report_reply.id = id;
+    ev->u.get_report_reply.err = EIO;
+  } else {
+    ev->u.set_report_reply.id = id;
+    ev->u.set_report_reply.err = EIO;
+  }
+  Send(ev.get(), sizeof *ev);
 }
 
 void UhidPrinter::OnPrinterBytes() {

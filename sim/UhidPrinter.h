@@ -35,6 +35,7 @@ class UhidPrinter {
   void Run();
   void OnHostEvent();
   void OnPrinterBytes();
+  void Refuse(std::uint32_t replyType, std::uint32_t id);
   void Destroy();
   bool Send(const void* event, std::size_t size);
 

@@ -121,7 +121,7 @@ case_unplugged_mid_download() {
   rc=$?
   echo "$out" | tail -5
   echo "exit $rc after $((SECONDS - start)) s"
-  [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] && grep -q "Link lost" <<<"$out"
+  [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] && grep -q "link lost" <<<"$out"
 }
 
 case_plugged_in_again() {

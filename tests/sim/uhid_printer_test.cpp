@@ -43,6 +43,8 @@ class Kernel {
     return ev;
   }
 
+  void Send(const uhid_event& ev) { ASSERT_GT(::send(kernel_, &ev, sizeof ev, 0), 0); }
+
   // What a host's write of one 65-byte report to the hidraw node turns into.
   void Output(const std::string& data) {
     auto ev = std::make_unique<uhid_event>();
@@ -51,7 +53,7 @@ class Kernel {
     ev->u.output.size = 65;
     ev->u.output.rtype = UHID_OUTPUT_REPORT;
     std::memcpy(ev->u.output.data + 1, data.data(), std::min<std::size_t>(data.size(), 64));
-    ASSERT_GT(::send(kernel_, ev.get(), sizeof *ev, 0), 0);
+    Send(*ev);
   }
 
   // The text of the next input report (up to its first zero), after any other events.
@@ -118,6 +120,30 @@ TEST(UhidPrinter, AnswersOutputReportsWithInputReports) {
   EXPECT_EQ(s.pin, "4321");
   // Each report's data bytes, padding included, and not the report-ID byte before them.
   EXPECT_EQ(s.console.size(), 2 * 64 - std::strlen("+RNAME BLUETOOTH:Till 2\r\n+CHANGE BLUETOOTH PIN:4321\r\n"));
+}
+
+TEST(UhidPrinter, RefusesReportRequestsAtOnceSoTheKernelDoesNotWait) {
+  struct Case {
+    std::uint32_t request, reply;
+  };
+  for (const Case c : {Case{UHID_GET_REPORT, UHID_GET_REPORT_REPLY}, Case{UHID_SET_REPORT, UHID_SET_REPORT_REPLY}}) {
+    SCOPED_TRACE(c.request);
+    Kernel kernel;
+    UhidPrinter printer(kernel.DeviceFd(), Usb());
+    auto ev = std::make_unique<uhid_event>();
+    std::memset(ev.get(), 0, sizeof *ev);
+    ev->type = c.request;
+    ev->u.get_report.id = 77;  // the same place in both requests
+    kernel.Send(*ev);
+    std::unique_ptr<uhid_event> reply;
+    while ((reply = kernel.Next()) && reply->type == UHID_CREATE2) {
+    }
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->type, c.reply);
+    // The id and the error sit at the same place in both replies.
+    EXPECT_EQ(reply->u.set_report_reply.id, 77u);
+    EXPECT_NE(reply->u.set_report_reply.err, 0);
+  }
 }
 
 TEST(UhidPrinter, GoesAwayWhenClosed) {
