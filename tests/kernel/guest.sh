@@ -135,6 +135,17 @@ case_plugged_in_again() {
   [ "$(state "s['selftest_count']")" = 1 ]
 }
 
+case_provision() {
+  plug
+  head -c 5000 /dev/urandom >"$work/font.bin"
+  printf '[set]\nname = SHOP{n}\n[font]\nfile = font.bin\n[selftest]\n' >"$work/plan.ini"
+  chmod 0644 "$work/font.bin" "$work/plan.ini"
+  q provision "$work/plan.ini" --port usb: || return 1
+  local want
+  want=$(sha256sum "$work/font.bin" | cut -d' ' -f1)
+  [ "$(state "s['device_name'], s['selftest_count'], s['images'][-1]['sha256']")" = "SHOP1 1 $want" ]
+}
+
 say "Guest kernel $(uname -r); cases as $(user id)"
 run_case "usb: refused with the rule named when it is missing" case_refused_without_rule
 run_case "usb: found by VID/PID through hidraw thanks to the rule" case_found_through_the_rule
@@ -142,5 +153,6 @@ run_case "usb: set" case_set
 run_case "usb: download font byte-exact" case_download_font
 run_case "usb: unplugged mid-download ends as link lost" case_unplugged_mid_download
 run_case "usb: plugged in again is found" case_plugged_in_again
+run_case "usb: provision --port usb:" case_provision
 say "guest done"
 sync

@@ -115,11 +115,15 @@ TEST(UhidPrinter, AnswersOutputReportsWithInputReports) {
   EXPECT_EQ(kernel.Input(), "OK\r\n");
   kernel.Output("+CHANGE BLUETOOTH PIN:4321\r\n");
   EXPECT_EQ(kernel.Input(), "OK\r\n");
+  // A setting in the last bytes of a full report: each of its 64 data bytes counts, and the
+  // report-ID byte before them does not.
+  kernel.Output(std::string(61, '\0') + "\x1f\x4c\x05");
+  ASSERT_TRUE(printer.Printer().WaitFor([](const PrinterState& s) { return s.language == 5; }, kWaitMs));
   const PrinterState s = printer.Printer().State();
   EXPECT_EQ(s.device_name, "Till 2");
   EXPECT_EQ(s.pin, "4321");
-  // Each report's data bytes, padding included, and not the report-ID byte before them.
-  EXPECT_EQ(s.console.size(), 2 * 64 - std::strlen("+RNAME BLUETOOTH:Till 2\r\n+CHANGE BLUETOOTH PIN:4321\r\n"));
+  EXPECT_EQ(s.console.size(),
+            3 * 64 - std::strlen("+RNAME BLUETOOTH:Till 2\r\n+CHANGE BLUETOOTH PIN:4321\r\n\x1f\x4c\x05"));
 }
 
 TEST(UhidPrinter, RefusesReportRequestsAtOnceSoTheKernelDoesNotWait) {
