@@ -9,6 +9,15 @@ cache=$(realpath "$2")
 mkdir -p "$3"
 work=$(realpath "$3")
 export PATH="$PATH:/usr/sbin:/sbin"
+# The guest mounts tmpfs on these: what lies below them is out of its sight.
+for dir in "$build" "$work"; do
+  case "$dir/" in
+    /tmp/* | /run/* | /var/lib/* | /var/tmp/* | /root/* | /dev/* | /proc/* | /sys/*)
+      echo "$dir is hidden in the guest (tmpfs there): use a folder elsewhere" >&2
+      exit 1
+      ;;
+  esac
+done
 timeout_s=${QUILLON_GUEST_SECONDS:-240}
 
 deb=$(ls "$cache"/linux-image-*.deb 2>/dev/null | head -1 || true)
