@@ -155,4 +155,5 @@ run_case "usb: unplugged mid-download ends as link lost" case_unplugged_mid_down
 run_case "usb: plugged in again is found" case_plugged_in_again
 run_case "usb: provision --port usb:" case_provision
 say "guest done"
+touch "$results/finished"
 sync

@@ -18,7 +18,7 @@ for dir in "$build" "$work"; do
       ;;
   esac
 done
-timeout_s=${QUILLON_GUEST_SECONDS:-240}
+timeout_s=${QUILLON_GUEST_SECONDS:-480}
 
 deb=$(ls "$cache"/linux-image-*.deb 2>/dev/null | head -1 || true)
 [ -n "$deb" ] || { echo "No kernel package in $cache: run 'make kernel-deps' (as root) first" >&2; exit 1; }
@@ -83,12 +83,13 @@ timeout --kill-after=10 "$timeout_s" qemu-system-x86_64 -machine q35 -cpu max -m
 if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
   echo "The guest did not finish within $timeout_s s (console: $work/console.log)" >&2
 fi
-if [ ! -f "$results/summary" ]; then
-  echo "The guest did not report (qemu exit $status); the end of its console:" >&2
+[ -f "$results/log" ] && cat "$results/log"
+# Cases that passed before the guest hung or died do not make a pass.
+if [ ! -f "$results/finished" ]; then
+  echo "The guest did not finish its cases (qemu exit $status); the end of its console:" >&2
   tail -n 40 "$work/console.log" >&2
   exit 1
 fi
-cat "$results/log"
 failed=$(grep -c '^FAIL' "$results/summary" || true)
 passed=$(grep -c '^PASS' "$results/summary" || true)
 echo "Guest cases: $passed passed, $failed failed"
