@@ -206,3 +206,31 @@ deb: deps deb-deps
 	cd $(DEB_BUILD) && cpack -G DEB
 	lintian --fail-on error,warning $(DEB_BUILD)/*.deb
 	tests/packaging/check_debs.sh $(DEB_BUILD)
+
+# A Linux guest for the USB link against the real kernel's HID stack (this machine's kernel has
+# no uhid). Root's job, like deb-deps: the emulator and busybox, and Debian's kernel fetched (not
+# installed) into $(KERNEL_CACHE), unpacked there by test-kernel.
+KERNEL_PACKAGES := qemu-system-x86 busybox-static udev cpio kmod
+KERNEL_CACHE    ?= build-kernel-cache
+KERNEL_BUILD    ?= build-kernel
+.PHONY: kernel-deps test-kernel
+kernel-deps:
+	@$(MAKE) --no-print-directory deps PACKAGES="$(KERNEL_PACKAGES)"
+	@mkdir -p $(KERNEL_CACHE)
+	@# The metapackage names the versioned image; that one holds the kernel and its modules.
+	@image=$$(apt-cache depends linux-image-amd64 2>/dev/null | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)/\1/p' | head -1); \
+	if [ -z "$$image" ] || ! apt-cache show "$$image" >/dev/null 2>&1; then \
+	  SUDO=$$([ "$$(id -u)" = 0 ] || echo sudo); $$SUDO apt-get update -qq; \
+	  image=$$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)/\1/p' | head -1); \
+	fi; \
+	[ -n "$$image" ] || { echo "No linux-image-amd64 in the package lists"; exit 1; }; \
+	if ! ls $(KERNEL_CACHE)/$${image}_*.deb >/dev/null 2>&1; then \
+	  (cd $(KERNEL_CACHE) && rm -f linux-image-*.deb && apt-get download -qq "$$image") || exit 1; \
+	fi; \
+	chmod -R a+rX $(KERNEL_CACHE)
+
+# USB cases with the built programs in the guest, as a normal account; fails if one fails or the
+# guest does not report.
+test-kernel: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target quillon-cli quillon-vprinter
+	tests/kernel/run.sh $(BUILD) $(KERNEL_CACHE) $(KERNEL_BUILD)

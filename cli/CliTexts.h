@@ -127,6 +127,8 @@ inline constexpr const char* kNoUsableUsbIdsFormat =
     "name the file with --config.";
 inline constexpr const char* kUdevRuleHeaderFormat =
     "# Quillon: the printer with USB VID %s and PID %s (%s).\n"
-    "# Then: sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw\n";
+    "# Then: sudo udevadm control --reload && sudo udevadm trigger --subsystem-match=hidraw\n"
+    "# Accounts in group plugdev get the printer (sudo usermod -aG plugdev $USER), and so does the one at the "
+    "machine.\n";
 
 }  // namespace quillon::texts

@@ -124,7 +124,8 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
   }
   if (result.linkOpened) {
     std::cerr << result.message;
-    if (const char* why = SendResultText(result.sendResult)) std::cerr << FormatText(texts::kFailureReasonFormat, why);
+    if (const char* why = SendResultText(result.sendResult, result.linkLost))
+      std::cerr << FormatText(texts::kFailureReasonFormat, why);
     std::cerr << std::endl;
   } else if (!result.refused) {
     // The job has shown its own message; the link's says why.

@@ -25,5 +25,6 @@ inline constexpr const char* kSendNoStartReason = "the printer never asked for t
 inline constexpr const char* kSendBlockRefusedReason = "the printer refused a block 25 times";
 inline constexpr const char* kSendNoEotAckReason = "the printer did not acknowledge the end of the transfer";
 inline constexpr const char* kSendCancelledReason = "cancelled";
+inline constexpr const char* kSendLinkLostReason = "link lost: the connection to the printer broke off";
 
 }  // namespace quillon::texts

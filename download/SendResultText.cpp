@@ -5,9 +5,11 @@
 
 namespace quillon {
 
-const char* SendResultText(int sendResult) {
+const char* SendResultText(int sendResult, bool linkLost) {
   switch (sendResult) {
-    case kSendAborted: return texts::kSendAbortedReason;
+    // Other results with a closed port are the printer's silence: USB and Bluetooth links
+    // close when a read times out.
+    case kSendAborted: return linkLost ? texts::kSendLinkLostReason : texts::kSendAbortedReason;
     case kSendNoStart: return texts::kSendNoStartReason;
     case kSendBlockRefused: return texts::kSendBlockRefusedReason;
     case kSendNoEotAck: return texts::kSendNoEotAckReason;

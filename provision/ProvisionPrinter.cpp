@@ -269,7 +269,8 @@ class PrinterRun {
     }
     if (!outcome.linkOpened && !outcome.refused) return OpenFailed(message);
     message = outcome.message;
-    if (const char* why = SendResultText(outcome.sendResult)) message += std::string(" (") + why + ")";
+    if (const char* why = SendResultText(outcome.sendResult, outcome.linkLost))
+      message += std::string(" (") + why + ")";
     return false;
   }
 

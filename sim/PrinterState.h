@@ -18,6 +18,7 @@ struct Faults {
   bool checksumMode = false;        // start requests are NAK (checksum mode), not 'C'
   bool startOnly = false;           // keeps asking to start for ever and answers every block with another request
   bool hangUpAfterCommand = false;  // closes its end after the next command line (a dropped link)
+  int unplugAfterBytes = 0;         // USB: the device goes away once N bytes have come in (a pulled cable)
 };
 
 struct Options {
@@ -28,6 +29,11 @@ struct Options {
   bool followLineRate = true;  // on a tty: bytes sent at another rate than the printer's are not understood
   std::string statePath{};     // rewrite this JSON file after every change
   std::string logoPngDir{};    // write each stored logo as a PNG here
+  // A USB HID device through /dev/uhid instead of a pty; IDs 0 take the configured ones.
+  bool hid = false;
+  std::string uhidPath = "/dev/uhid";
+  std::uint16_t vendorId = 0;
+  std::uint16_t productId = 0;
 };
 
 struct ReceivedImage {

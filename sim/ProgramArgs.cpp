@@ -26,9 +26,11 @@ std::vector<std::string> Parts(const std::string& text) {
 
 const char* const kProgramUsage =
     "usage: quillon-vprinter [--state FILE] [--fault F]... [--upgrade-mode] [--pace] [--baud N]\n"
-    "                        [--any-baud] [--logo-png DIR]\n"
+    "                        [--any-baud] [--logo-png DIR] [--hid [--vid HEX] [--pid HEX]]\n"
     "  --fault F   silent | no-ok | nak:N:K | cancel:N | lose-ack:N | no-eot-ack | stop:N |\n"
-    "              checksum | c-only | hangup (repeatable)\n"
+    "              checksum | c-only | hangup | unplug:N (with --hid) (repeatable)\n"
+    "  --hid       a USB HID device through /dev/uhid instead of a pty, with the configured\n"
+    "              vendor and product IDs unless --vid/--pid give them\n"
     "  --baud N    the printer's rate at power-on (one of 9600 14400 19200 38400 57600 115200\n"
     "              4800 1200; default 115200)\n"
     "  --any-baud  understand bytes whatever line rate the host has set\n"
@@ -54,6 +56,7 @@ bool ParseFault(const std::string& text, Faults& f) {
     if (name == "cancel") f.cancelAtBlock = n;
     else if (name == "lose-ack") f.loseAckAtBlock = n;
     else if (name == "stop") f.stopAtBlock = n;
+    else if (name == "unplug") f.unplugAfterBytes = n;
     else return false;
     return true;
   }
@@ -98,12 +101,27 @@ bool ParseProgramArgs(const std::vector<std::string>& args, Options& options, st
       options.upgradeMode = true;
     } else if (arg == "--pace") {
       options.pace = true;
+    } else if (arg == "--hid") {
+      options.hid = true;
+    } else if (arg == "--vid" || arg == "--pid") {
+      if (!value(v)) return false;
+      std::uint32_t id = 0;
+      const auto [ptr, ec] = std::from_chars(v.data(), v.data() + v.size(), id, 16);
+      if (v.empty() || ec != std::errc() || ptr != v.data() + v.size() || id == 0 || id > 0xFFFF) {
+        error = arg + " takes a hexadecimal ID from 1 to FFFF, not " + v;
+        return false;
+      }
+      (arg == "--vid" ? options.vendorId : options.productId) = static_cast<std::uint16_t>(id);
     } else if (arg == "--any-baud") {
       options.followLineRate = false;
     } else {
       error = "unknown argument: " + arg;
       return false;
     }
+  }
+  if (options.faults.unplugAfterBytes > 0 && !options.hid) {
+    error = "--fault unplug:N needs --hid";
+    return false;
   }
   return true;
 }

@@ -7,9 +7,44 @@
 #include <cstdio>
 #include <iostream>
 
+#include "base/AppConfig.h"
 #include "ports/serial/VirtualPrinterAnnouncements.h"
 #include "sim/ProgramArgs.h"
+#include "sim/UhidPrinter.h"
 #include "sim/VirtualPrinter.h"
+
+namespace {
+
+// IDs not given on the command line come from the configuration, as the USB link takes them.
+bool FillUsbIds(quillon::sim::Options& options) {
+  using quillon::g_appConfig;
+  if (options.vendorId == 0 || options.productId == 0) quillon::LoadAppConfig();
+  if (options.vendorId == 0 && g_appConfig.nVid > 0 && g_appConfig.nVid <= 0xFFFF)
+    options.vendorId = static_cast<std::uint16_t>(g_appConfig.nVid);
+  if (options.productId == 0 && g_appConfig.nPid > 0 && g_appConfig.nPid <= 0xFFFF)
+    options.productId = static_cast<std::uint16_t>(g_appConfig.nPid);
+  return options.vendorId != 0 && options.productId != 0;
+}
+
+// Until a stop signal, or until the device is gone (a pulled cable ends the printer too).
+int ServeUsb(const quillon::sim::Options& options, const sigset_t& stopSignals) {
+  quillon::sim::UhidPrinter printer(options);
+  char ids[32];
+  std::snprintf(ids, sizeof ids, "usb:%04X:%04X", options.vendorId, options.productId);
+  std::cout << ids << std::endl;
+  std::cerr << "quillon-vprinter: a USB device " << ids << " (Ctrl-C ends)" << std::endl;
+  const timespec tick{0, 100 * 1000 * 1000};
+  for (;;) {
+    if (sigtimedwait(&stopSignals, nullptr, &tick) > 0) break;
+    if (printer.IsGone()) {
+      std::cerr << "quillon-vprinter: unplugged" << std::endl;
+      break;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace quillon::sim;
@@ -35,7 +70,13 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+  if (options.hid && !FillUsbIds(options)) {
+    std::cerr << "quillon-vprinter: no USB vendor and product IDs configured: give --vid and --pid" << std::endl;
+    return 2;
+  }
+
   try {
+    if (options.hid) return ServeUsb(options, stopSignals);
     PtyPrinter printer(options);
     // Lets `quillon-cli ports` and the desktop list this printer while it runs.
     quillon::AnnouncementFile announcement;

@@ -27,16 +27,17 @@ TEST(CliUsbRule, PrintsARuleForTheConfiguredIds) {
     const char* ini;
     const char* ids;
   } cases[] = {
-      {"upper.ini", "[USBSET]\nVID=1A2B\nPID=0203\n", "ATTRS{idVendor}==\"1a2b\", ATTRS{idProduct}==\"0203\""},
-      {"prefixed.ini", "[usbset]\nvid=0x4b43\npid = 3538\n", "ATTRS{idVendor}==\"4b43\", ATTRS{idProduct}==\"3538\""},
-      {"short.ini", "[USBSET]\nVID=483\nPID=5740\n", "ATTRS{idVendor}==\"0483\", ATTRS{idProduct}==\"5740\""},
+      // The kernel names the HID device with upper-case hex: a match is case-sensitive.
+      {"upper.ini", "[USBSET]\nVID=1A2B\nPID=0203\n", "KERNELS==\"0003:1A2B:0203.*\""},
+      {"prefixed.ini", "[usbset]\nvid=0x4b43\npid = 3538\n", "KERNELS==\"0003:4B43:3538.*\""},
+      {"short.ini", "[USBSET]\nVID=483\nPID=5740\n", "KERNELS==\"0003:0483:5740.*\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto run = RunCli({"--config", ConfigFile(c.name, c.ini), "usb", "rule"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const std::string rule =
-        std::string("KERNEL==\"hidraw*\", SUBSYSTEM==\"hidraw\", ") + c.ids + ", MODE=\"0660\", TAG+=\"uaccess\"\n";
+    const std::string rule = std::string("KERNEL==\"hidraw*\", SUBSYSTEM==\"hidraw\", ") + c.ids +
+                             ", MODE=\"0660\", GROUP=\"plugdev\", TAG+=\"uaccess\"\n";
     EXPECT_NE(run.out.find(rule), std::string::npos) << run.out;
     // Every other line is a comment, so the output can go into the rules folder as it is.
     std::istringstream lines(run.out);

@@ -23,6 +23,7 @@ TEST(ProgramArgs, EachFaultSetsItsOwnField) {
       {"checksum", [](const Faults& f) { return f.checksumMode; }},
       {"hangup", [](const Faults& f) { return f.hangUpAfterCommand; }},
       {"c-only", [](const Faults& f) { return f.startOnly; }},
+      {"unplug:300", [](const Faults& f) { return f.unplugAfterBytes == 300; }},
   };
   for (const Case& c : cases) {
     Faults f;
@@ -32,8 +33,8 @@ TEST(ProgramArgs, EachFaultSetsItsOwnField) {
 }
 
 TEST(ProgramArgs, RefusesMalformedFaults) {
-  for (const char* text :
-       {"", "loud", "nak:3", "nak:0:1", "nak:1:x", "cancel", "cancel:-1", "stop:1:2", "silent:1", "lose-ack:2x"}) {
+  for (const char* text : {"", "loud", "nak:3", "nak:0:1", "nak:1:x", "cancel", "cancel:-1", "stop:1:2", "silent:1",
+                           "lose-ack:2x", "unplug", "unplug:0"}) {
     Faults f;
     EXPECT_FALSE(ParseFault(text, f)) << text;
   }
@@ -54,11 +55,30 @@ TEST(ProgramArgs, ReadsTheWholeCommandLine) {
   EXPECT_EQ(o.initialBaud, 9600u);
   EXPECT_FALSE(o.followLineRate);
   EXPECT_EQ(o.logoPngDir, "out");
+  EXPECT_FALSE(o.hid);
+}
+
+TEST(ProgramArgs, ReadsTheUsbDevice) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseProgramArgs({"--hid", "--vid", "1a2b", "--pid", "0203", "--fault", "unplug:640"}, o, error))
+      << error;
+  EXPECT_TRUE(o.hid);
+  EXPECT_EQ(o.vendorId, 0x1A2B);
+  EXPECT_EQ(o.productId, 0x0203);
+  EXPECT_EQ(o.faults.unplugAfterBytes, 640);
 }
 
 TEST(ProgramArgs, RefusesBadArguments) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--baud", "12345"}, {"--baud"}, {"--state"}, {"--fault", "loud"}, {"--verbose"}}) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--baud", "12345"},
+                                                                                    {"--baud"},
+                                                                                    {"--state"},
+                                                                                    {"--fault", "loud"},
+                                                                                    {"--verbose"},
+                                                                                    {"--fault", "unplug:5"},
+                                                                                    {"--hid", "--vid", "0"},
+                                                                                    {"--hid", "--pid", "10000"},
+                                                                                    {"--hid", "--vid", "xyz"}}) {
     Options o;
     std::string error;
     EXPECT_FALSE(ParseProgramArgs(args, o, error)) << args[0];
