@@ -3,6 +3,7 @@
 // its print settings. The page holds no copy of them: the transaction and the factory reset
 // read the controls while they run.
 #include "base/ui/ToolPage.h"
+#include "ports/Link.h"
 #include "protocol/ParamSource.h"
 
 class QCheckBox;
@@ -24,7 +25,8 @@ class CDlgPageParamSet : public CToolPage, public ParamSource {
   // The PIN box takes no more than the printer keeps.
   static constexpr int kPinMaxLength = 16;
 
-  explicit CDlgPageParamSet(QWidget* parent = nullptr);
+  // Works on `link` (the desktop's), which outlives the page.
+  explicit CDlgPageParamSet(Link& link, QWidget* parent = nullptr);
   ~CDlgPageParamSet() override;
 
   void RefreshLanguage() override;
@@ -78,6 +80,7 @@ class CDlgPageParamSet : public CToolPage, public ParamSource {
   void BuildControls();
   void FillLanguageList();
 
+  Link& link_;
   Controls ctl_{};
 };
 
