@@ -65,7 +65,7 @@ bool DesktopLink::Close() {
   if (Kind() == PORT_COMM) return serialLink_.Close();
   if (CVirtualPort* port = Port()) port->Close();
   Ui().SendMainMessage(WM_PORT_CLOSED);
-  return false;
+  return true;
 }
 
 bool DesktopLink::Select(int kind) {

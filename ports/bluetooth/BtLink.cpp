@@ -29,7 +29,7 @@ bool BtLink::Close() {
   // The port tells the link's seam it closed; so does the link, as the desktop's close does.
   port_.Close();
   Ui().SendMainMessage(WM_PORT_CLOSED);
-  return false;
+  return true;
 }
 
 }  // namespace quillon

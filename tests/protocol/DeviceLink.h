@@ -67,7 +67,7 @@ class SocketLink : public RatelessLink {
     if (!Usable()) return false;
     port_.Close();
     Ui().SendMainMessage(WM_PORT_CLOSED);
-    return false;
+    return true;
   }
   CVirtualPort* Port() const override { return &port_; }
   SocketDevicePort& Device() { return port_; }
