@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "ports/PortRegistry.h"
+#include "app/DesktopLink.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "sim/VirtualPrinter.h"
@@ -37,10 +37,9 @@ int main(int argc, char** argv) {
     options.initialBaud = 9600;
     options.pace = pace;
     sim::PtyPrinter printer(options);
-    ResetPortRegistryForTests();
-    g_nPortKind = PORT_COMM;
-    g_nComPort = printer.SlavePath();
-    g_nBaudRate = 9600;
+    DesktopLink desk;
+    desk.SetSerialPath(printer.SlavePath());
+    desk.SetBaud(9600);
 
     ParamValues values;
     values.deviceName = "BENCH";
@@ -50,7 +49,7 @@ int main(int argc, char** argv) {
     FixedParamSource source(values, &log);
 
     const auto start = std::chrono::steady_clock::now();
-    const bool done = ApplySerialSettings(ActiveLink(), source);
+    const bool done = ApplySerialSettings(desk, source);
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     if (!done || printer.Printer().State().garbled_bytes != 0) {
       std::fprintf(stderr, "run %d did not complete cleanly\n", i + 1);
@@ -60,7 +59,6 @@ int main(int argc, char** argv) {
     std::printf("run %d: %.1f ms total, %.1f ms beyond the fixed pauses (%.1f%%)\n", i + 1, ms, ms - kFixedPausesMs,
                 100.0 * (ms - kFixedPausesMs) / ms);
   }
-  ResetPortRegistryForTests();
   std::sort(totals.begin(), totals.end());
   const double median = totals[totals.size() / 2];
   std::printf("median of %d%s: %.1f ms total, fixed pauses %d ms, the rest %.1f ms = %.1f%% of the total\n", runs,

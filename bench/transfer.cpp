@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/DesktopLink.h"
 #include "download/DownloadJob.h"
-#include "ports/PortRegistry.h"
 
 extern char** environ;
 
@@ -120,11 +120,11 @@ int main(int argc, char** argv) {
       StopPrinter(printer);
       return 1;
     }
-    g_nPortKind = PORT_COMM;
-    g_nComPort = printer.path;
-    g_nBaudRate = kBaud;
+    DesktopLink desk;
+    desk.SetSerialPath(printer.path);
+    desk.SetBaud(kBaud);
     // Opened before timing starts: the bound is about the transfer, not about opening a port.
-    if (!OpenActivePort()) {
+    if (!desk.Open()) {
       std::fprintf(stderr, "cannot open %s\n", printer.path.c_str());
       StopPrinter(printer);
       return 1;
@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
 
     std::promise<DownloadOutcome> ended;
     DownloadJob job;
-    job.link = &ActiveLink();
+    job.link = &desk;
     job.image = pack;
     job.expectedBlocks = blocks;
     job.langFileName = kPackName;
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double cpu = CpuSeconds() - cpu0;
     WaitForDownloadsToEnd(5000);
-    ClosePort();
+    desk.Close();
     StopPrinter(printer);
 
     if (!result.success) ++failures;

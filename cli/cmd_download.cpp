@@ -23,7 +23,6 @@
 #include "download/PackFile.h"
 #include "download/SendResultText.h"
 #include "download/TransferPace.h"
-#include "ports/PortRegistry.h"
 
 namespace quillon::cli {
 namespace {

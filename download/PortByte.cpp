@@ -1,11 +1,8 @@
 #include "download/PortByte.h"
 
-#include "ports/PortRegistry.h"
 #include "ports/VirtualPort.h"
 
 namespace quillon {
-
-std::atomic<bool>& g_bReadTimeout = ActiveLink().ReadTimeout();
 
 std::uint8_t ReadPortByte(Link& link, int timeoutMs) {
   std::atomic<bool>& timedOut = link.ReadTimeout();

@@ -7,12 +7,9 @@
 
 namespace quillon {
 
-// The desktop link's read time-out flag (ActiveLink().ReadTimeout()). Every link has its own,
-// so transfers on several links never see each other's time-outs.
-extern std::atomic<bool>& g_bReadTimeout;
-
 // Reads one byte from the link's port, waiting about `timeoutMs` (the serial port up to twice
-// that). Sets the link's ReadTimeout() when the read did not deliver exactly one byte; the
+// that). Sets the link's ReadTimeout() (each link has its own, so transfers on several links
+// never see each other's time-outs) when the read did not deliver exactly one byte; the
 // value then means nothing.
 std::uint8_t ReadPortByte(Link& link, int timeoutMs);
 

@@ -2,8 +2,8 @@
 // One printer link as every operation is handed it: the port it talks through, how it opens
 // and closes, the rate of a serial line, the lock that keeps command exchanges apart, who
 // owns it while a job runs, where its messages and log lines go, and its cancel flag. The
-// desktop's one link is the port registry's (ActiveLink() in ports/PortRegistry.h); the
-// command line and provisioning make links of their own, any number at once.
+// desktop has one, which its application owns; the command line and provisioning make links
+// of their own, any number at once.
 #include <atomic>
 #include <cstdint>
 #include <mutex>

@@ -2,8 +2,7 @@
 // Who may use a link. A job claims the link it works on; while the claim is held, only the
 // thread it is bound to may open, close, lock or switch that link, and every other user is
 // refused at once, so a transfer never has command lines written between its blocks or its
-// port closed under it. Each link carries one LinkOwnership; the window's link is the port
-// registry's (g_linkOwnership in ports/PortRegistry.h).
+// port closed under it. Each link carries one LinkOwnership.
 #include <cstdint>
 #include <functional>
 #include <mutex>

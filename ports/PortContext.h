@@ -1,6 +1,6 @@
 #pragma once
-// Where a port's own messages and log lines go. The link that owns a port decides; a port of
-// the desktop's registry speaks to the window (the process's seam and diagnostic log).
+// Where a port's own messages and log lines go. The link that owns a port decides; until it
+// does, the port speaks to the process's seam and diagnostic log.
 #include <string>
 
 #include "base/LogLine.h"

@@ -2,7 +2,7 @@
 // Every text the links show the user, in one place, exactly as the user sees it.
 namespace quillon::texts {
 
-// The registry and every link of its own.
+// Every link's.
 inline constexpr const char* kNoComPort = "Please set COM port first！";
 inline constexpr const char* kLinkBusy = "Serial port is busy!";
 inline constexpr const char* kLinkInUse = "A download is running on this link. Wait until it has ended, or cancel it.";

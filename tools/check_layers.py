@@ -5,7 +5,8 @@ The folders, lowest first, are those of cmake/layers.txt (the list CMake builds 
 include its own headers and those of the folders below it.
 The ui/ subfolders (Qt Widgets) sit above every plain folder: they include any plain header, and
 among themselves follow the same order; plain code never includes a ui/ header. The link transports under ports/
-(serial, hid, bluetooth) do not include one another.
+(serial, hid, bluetooth) do not include one another. The desktop's link is the application's: below
+it, and beside it, code is handed a Link and never includes the desktop's.
 
 Usage: check_layers.py [SOURCE_ROOT]
 """
@@ -13,6 +14,7 @@ import pathlib
 import re
 import sys
 
+APPLICATION_ONLY = {"app/DesktopLink.h"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 
 
@@ -58,7 +60,9 @@ def problems(root, layers, transports):
                 continue
             their_rank, their_ui, their_transport = there
             why = None
-            if their_ui and not ui:
+            if match.group(1) in APPLICATION_ONLY and not relative.startswith("app/"):
+                why = "only the application holds the desktop's link"
+            elif their_ui and not ui:
                 why = "plain code includes desktop code"
             elif their_rank > rank and (their_ui or not ui):
                 why = f"{layers[rank]} is below {layers[their_rank]}"

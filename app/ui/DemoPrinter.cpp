@@ -7,14 +7,13 @@
 #include "app/ui/QuillonDlg.h"
 #include "base/LogLine.h"
 #include "base/UserInterface.h"
-#include "ports/PortRegistry.h"
 #include "ports/serial/ComPortList.h"
 #include "ports/serial/SerialPort.h"
 #include "sim/VirtualPrinter.h"
 
 namespace quillon {
 
-CDemoPrinter::CDemoPrinter(QObject* parent) : QObject(parent) {}
+CDemoPrinter::CDemoPrinter(DesktopLink& link, QObject* parent) : QObject(parent), link_(link) {}
 
 CDemoPrinter::~CDemoPrinter() { Stop(); }
 
@@ -23,15 +22,7 @@ void CDemoPrinter::Stop() {
   // The port must let go of the pty before the printer behind it goes away. A job that
   // still owns the link (one that outlived the window's wait) keeps it: the printer going
   // away ends its transfer.
-  const bool ours = g_pSerialPort && g_pSerialPort->IsOpen() && g_pSerialPort->DevicePath() == path_;
-  if (ours && g_linkOwnership.UsableHere()) {
-    if (g_nPortKind == PORT_COMM) {
-      ClosePort();  // the window's controls follow
-    } else {
-      std::lock_guard<std::recursive_timed_mutex> lock(g_portMutex);
-      g_pSerialPort->Close();
-    }
-  }
+  link_.LetGoOfSerialDevice(path_);
   UnregisterVirtualPrinterPort(path_);
   printer_.reset();
   path_.clear();
@@ -63,13 +54,13 @@ void CDemoPrinter::AddMenuEntries(CQuillonDlg& window) {
   connect(upgrade, &QAction::triggered, this, [this, &window] { Restart(window, true); });
   // A restart closes the link and replaces the printer: not while a job uses them.
   for (QAction* action : {normal, upgrade}) {
-    action->setEnabled(!g_linkOwnership.Claimed());
+    action->setEnabled(!link_.Ownership().Claimed());
     connect(&window, &CQuillonDlg::linkBusyChanged, action, [action](bool busy) { action->setEnabled(!busy); });
   }
 }
 
 void CDemoPrinter::Restart(CQuillonDlg& window, bool upgradeMode) {
-  if (!g_linkOwnership.CheckUsable()) return;
+  if (!link_.Ownership().CheckUsable()) return;
   std::string error;
   if (!Start(window, upgradeMode, &error)) {
     Ui().ShowMessage("The demo printer could not be started: " + error);

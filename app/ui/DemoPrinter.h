@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "app/DesktopLink.h"
+
 namespace quillon {
 
 namespace sim {
@@ -24,7 +26,8 @@ class CDemoPrinter : public QObject {
       "always sent at 115200 baud, whatever rate the link was opened at.";
   static constexpr const char* kRestartedText = "The demo printer was restarted. Press Open to connect to it.";
 
-  explicit CDemoPrinter(QObject* parent = nullptr);
+  // The printer is offered on `link`, which outlives it.
+  explicit CDemoPrinter(DesktopLink& link, QObject* parent = nullptr);
   ~CDemoPrinter() override;
 
   // Starts (or restarts) the printer, lists its port and makes the window select it. A
@@ -41,6 +44,7 @@ class CDemoPrinter : public QObject {
   void Stop();
 
   std::unique_ptr<sim::PtyPrinter> printer_;
+  DesktopLink& link_;
   std::string path_;
 };
 

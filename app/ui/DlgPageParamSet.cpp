@@ -16,7 +16,6 @@
 #include "app/ui/CommandValueValidator.h"
 #include "base/AppConfig.h"
 #include "base/ui/QtLogBox.h"
-#include "ports/PortRegistry.h"
 #include "ports/serial/SerialException.h"
 #include "protocol/Commands.h"
 #include "protocol/FactoryReset.h"
@@ -40,7 +39,7 @@ void ExplainRefusal(QLineEdit* box) {
 
 }  // namespace
 
-CDlgPageParamSet::CDlgPageParamSet(QWidget* parent) : CToolPage(parent) {}
+CDlgPageParamSet::CDlgPageParamSet(Link& link, QWidget* parent) : CToolPage(parent), link_(link) {}
 
 CDlgPageParamSet::~CDlgPageParamSet() = default;
 
@@ -172,7 +171,7 @@ void CDlgPageParamSet::UpdateLinkActions() {
 void CDlgPageParamSet::OnSet() {
   if (!m_bInitDone) return;
   try {
-    OnSetClicked(ActiveLink(), *this);
+    OnSetClicked(link_, *this);
   } catch (const CSerialException& e) {
     // The transaction has released the port lock on its way out; the user gets the system's word.
     Ui().ShowMessage(e.ErrorMessage());
@@ -181,7 +180,7 @@ void CDlgPageParamSet::OnSet() {
 
 void CDlgPageParamSet::OnSetDefault() {
   if (!m_bInitDone) return;
-  FactoryReset(ActiveLink(), *this);
+  FactoryReset(link_, *this);
 }
 
 std::string CDlgPageParamSet::BaudText() const { return ctl_.baudList->currentText().toStdString(); }

@@ -3,6 +3,7 @@
 // its print settings. The page holds no copy of them: the transaction and the factory reset
 // read the controls while they run.
 #include "base/ui/ToolPage.h"
+#include "ports/Link.h"
 #include "protocol/ParamSource.h"
 
 class QCheckBox;
@@ -21,7 +22,8 @@ class CDlgPageParamSet : public CToolPage, public ParamSource {
   Q_OBJECT
 
  public:
-  explicit CDlgPageParamSet(QWidget* parent = nullptr);
+  // Works on `link` (the desktop's), which outlives the page.
+  explicit CDlgPageParamSet(Link& link, QWidget* parent = nullptr);
   ~CDlgPageParamSet() override;
 
   void RefreshLanguage() override;
@@ -75,6 +77,7 @@ class CDlgPageParamSet : public CToolPage, public ParamSource {
   void BuildControls();
   void FillLanguageList();
 
+  Link& link_;
   Controls ctl_{};
 };
 

@@ -66,11 +66,13 @@ int CQuillonApp::Run() {
   QtUserInterface ui;
   ui.Install();
 
+  // The desktop's one link outlives the window and the demo printer.
+  DesktopLink link;
   // Outlives the window: the link on its pty is closed after the window has gone.
-  CDemoPrinter demo;
+  CDemoPrinter demo(link);
   MainWindowOptions windowOptions;
   windowOptions.configFile = options.configFile.toStdString();
-  CQuillonDlg dlg(ui, windowOptions);
+  CQuillonDlg dlg(ui, link, windowOptions);
   dlg.show();
   if (options.demo) {
     std::string error;

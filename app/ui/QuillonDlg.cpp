@@ -42,7 +42,6 @@
 #include "download/DownloadJob.h"
 #include "download/ui/DlgPageUpdate.h"
 #include "ports/LinkOpenFailure.h"
-#include "ports/PortRegistry.h"
 #include "ports/PortTexts.h"
 #include "ports/bluetooth/BthPort.h"
 #include "ports/hid/DeviceChange.h"
@@ -96,8 +95,8 @@ class LinkBusyScope {
 
 }  // namespace
 
-CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget* parent)
-    : QMainWindow(parent), ui_(ui) {
+CQuillonDlg::CQuillonDlg(QtUserInterface& ui, DesktopLink& link, MainWindowOptions options, QWidget* parent)
+    : QMainWindow(parent), ui_(ui), link_(link) {
   BuildControls();
   BuildMenus();
   setWindowIcon(AppIcon());
@@ -110,7 +109,7 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
   LoadConfiguration(options.configFile);
   setWindowTitle(QString::fromLatin1(kWindowTitle));
 
-  pages_ = options.makePages ? options.makePages(ctl_.sheet) : CreateToolPages(ctl_.sheet);
+  pages_ = options.makePages ? options.makePages(ctl_.sheet, link_) : CreateToolPages(ctl_.sheet, link_);
   for (CToolPage* page : pages_.InTabOrder()) ctl_.sheet->addTab(Scrolling(page), QString());
   ctl_.sheet->setCurrentIndex(0);
   SetTabTitles(false);
@@ -122,7 +121,7 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
   for (const std::string_view rate : cmd::kBaudTexts)
     ctl_.baudList->addItem(QString::fromLatin1(rate.data(), static_cast<qsizetype>(rate.size())));
   ctl_.baudList->setCurrentIndex(cmd::kFactoryBaudIndex);
-  g_nBaudRate = cmd::kBaudRates[cmd::kFactoryBaudIndex];
+  link_.SetBaud(cmd::kBaudRates[cmd::kFactoryBaudIndex]);
 
   SelectLink(PORT_COMM);
   ctl_.logo->show();
@@ -130,7 +129,7 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
   ctl_.vidBox->setText(QString::fromStdString(g_appConfig.szVidText));
 
   // A worker gives the link back on its own thread; the window follows on its own.
-  g_linkOwnership.SetObserver([this] {
+  link_.Ownership().SetObserver([this] {
     if (QThread::currentThread() == thread()) ApplyLinkClaim();
     else
       QMetaObject::invokeMethod(
@@ -141,7 +140,7 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, MainWindowOptions options, QWidget
 }
 
 CQuillonDlg::~CQuillonDlg() {
-  g_linkOwnership.SetObserver(nullptr);
+  link_.Ownership().SetObserver(nullptr);
   // The pages, their bars and the log boxes go with this window; a job still running may be
   // using them and the link, so it is stopped first (closing normally has done so already).
   const bool jobEnded = StopRunningDownload();
@@ -152,7 +151,7 @@ CQuillonDlg::~CQuillonDlg() {
   if (g_pLogBox == ctl_.logBox) g_pLogBox = nullptr;
   if (g_pMainDlg == this) g_pMainDlg = nullptr;
   // A worker that outlived the wait still owns its socket; the process's end closes it.
-  if (g_pBthPort && jobEnded) g_pBthPort->Close();
+  if (CBTHPort* bt = link_.BluetoothPort(); bt && jobEnded) bt->Close();
 }
 
 void CQuillonDlg::closeEvent(QCloseEvent* event) {
@@ -170,7 +169,7 @@ void CQuillonDlg::closeEvent(QCloseEvent* event) {
 
 bool CQuillonDlg::StopRunningDownload() {
   if (WaitForDownloadsToEnd(0)) return true;
-  RequestCancel(ActiveLink());
+  RequestCancel(link_);
   QApplication::setOverrideCursor(Qt::WaitCursor);
   QElapsedTimer waited;
   waited.start();
@@ -391,7 +390,7 @@ void CQuillonDlg::OnEnglish() {
 void CQuillonDlg::SelectLink(int kind) {
   Controls& c = ctl_;
   // Refused while a job owns the link: the buttons show the link still in use.
-  if (!SelectPortKind(kind)) kind = g_nPortKind;
+  if (!link_.Select(kind)) kind = link_.Kind();
   c.bt->setChecked(kind == PORT_BT);
   c.comm->setChecked(kind == PORT_COMM);
   c.usb->setChecked(kind == PORT_USB);
@@ -411,7 +410,7 @@ void CQuillonDlg::SelectLink(int kind) {
 void CQuillonDlg::OnConnect() {
   if (linkBusy_) return;
   Controls& c = ctl_;
-  switch (g_nPortKind) {
+  switch (link_.Kind()) {
     case PORT_COMM: {
       const int index = c.comList->currentIndex();
       if (index < 0) {
@@ -419,17 +418,17 @@ void CQuillonDlg::OnConnect() {
         return;
       }
       // Each item carries the path it shows, so a selection always names a port.
-      g_nComPort = c.comList->itemData(index).toString().toStdString();
+      link_.SetSerialPath(c.comList->itemData(index).toString().toStdString());
       const int baudIndex = c.baudList->currentIndex();
       if (baudIndex < 0) {
         ui_.ShowMessage("Please Select Baudrate!");
         return;
       }
-      g_nBaudRate = c.baudList->itemText(baudIndex).toUInt();
+      link_.SetBaud(c.baudList->itemText(baudIndex).toUInt());
       bool open;
       {
         LinkBusyScope busy(centralWidget(), linkBusy_);
-        open = OpenActivePort();
+        open = link_.Open();
       }
       if (open) {
         c.connect->setEnabled(false);
@@ -446,11 +445,11 @@ void CQuillonDlg::OnConnect() {
     }
     case PORT_USB:
     case PORT_BT: {
-      const bool usb = g_nPortKind == PORT_USB;
+      const bool usb = link_.Kind() == PORT_USB;
       bool open;
       {
         LinkBusyScope busy(centralWidget(), linkBusy_);
-        open = OpenActivePort();
+        open = link_.Open();
       }
       c.connect->setEnabled(!open);
       c.disconnect->setEnabled(open);
@@ -464,7 +463,7 @@ void CQuillonDlg::OnConnect() {
 
 void CQuillonDlg::ReportOpenFailure(const char* summary) {
   // The same reason and next step as the command line gives, and a trace of it.
-  std::string text = LinkOpenFailure(ActiveLink());
+  std::string text = LinkOpenFailure(link_);
   if (text.empty()) text = summary;
   AppendLogLine(text);
   ui_.ShowMessage(text);
@@ -475,7 +474,7 @@ void CQuillonDlg::OnDisconnect() {
   bool closed;
   {
     LinkBusyScope busy(centralWidget(), linkBusy_);
-    closed = ClosePort();
+    closed = link_.Close();
   }
   if (closed) {
     ctl_.connect->setEnabled(true);
@@ -486,13 +485,14 @@ void CQuillonDlg::OnDisconnect() {
 }
 
 void CQuillonDlg::OnRefresh() {
-  if (linkBusy_ || !g_pBthPort) return;
+  CBTHPort* bt = link_.BluetoothPort();
+  if (linkBusy_ || !bt) return;
   // The search replaces the printer a job may be talking to.
-  if (!g_linkOwnership.CheckUsable()) return;
+  if (!link_.Ownership().CheckUsable()) return;
   ctl_.connect->setEnabled(false);
   {
     LinkBusyScope busy(centralWidget(), linkBusy_);
-    g_pBthPort->RefreshDevices();
+    bt->RefreshDevices();
   }
   ctl_.connect->setEnabled(true);
 }
@@ -500,6 +500,7 @@ void CQuillonDlg::OnRefresh() {
 void CQuillonDlg::OnComDropDown() { RefillSerialList(true); }
 
 void CQuillonDlg::RefillSerialList(bool sayWhenNone) {
+  const std::string chosen = link_.SerialPath();
   std::vector<ComPortInfo> ports;
   if (!EnumerateComPorts(ports)) {
     if (sayWhenNone) {
@@ -517,18 +518,18 @@ void CQuillonDlg::RefillSerialList(bool sayWhenNone) {
     QString text = path;
     if (!port.description.empty()) text += QStringLiteral("  -  ") + QString::fromStdString(port.description);
     list->addItem(text, path);
-    if (selected < 0 && port.path == g_nComPort) selected = list->count() - 1;
+    if (selected < 0 && port.path == chosen) selected = list->count() - 1;
   }
   list->setCurrentIndex(selected);
 }
 
 void CQuillonDlg::OnComSelected(int index) {
   const std::string path = ctl_.comList->itemData(index).toString().toStdString();
-  if (!path.empty()) g_nComPort = path;
+  if (!path.empty()) link_.SetSerialPath(path);
 }
 
 void CQuillonDlg::SelectSerialPort(const std::string& path) {
-  g_nComPort = path;
+  link_.SetSerialPath(path);
   OnComDropDown();
 }
 
@@ -548,14 +549,15 @@ void CQuillonDlg::WatchDeviceChanges() {
   // The USB link starts the hot-plug monitor when it first finds the printer, possibly on a
   // download worker; the notifier has to live on the UI thread.
   QPointer<CQuillonDlg> self(this);
-  HidHotplugMonitor::Instance().SetStartedHandler([self](int fd) {
+  DesktopLink* link = &link_;
+  HidHotplugMonitor::Instance().SetStartedHandler([self, link](int fd) {
     QMetaObject::invokeMethod(
         qApp,
-        [self, fd] {
+        [self, fd, link] {
           if (!self || self->deviceNotifier_) return;
           self->deviceNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, self);
           QObject::connect(self->deviceNotifier_, &QSocketNotifier::activated, self,
-                           [] { HandlePendingDeviceEvents(); });
+                           [link] { HandlePendingDeviceEvents(link->WatchedUsbPort()); });
         },
         Qt::QueuedConnection);
   });
@@ -580,11 +582,11 @@ void CQuillonDlg::ApplyPortState(int message) {
   ctl_.comList->setEnabled(!open);
   ctl_.baudList->setEnabled(!open);
   ctl_.disconnect->setEnabled(open);
-  if (g_nPortKind == PORT_BT && message != WM_PORT_ERROR) ctl_.refresh->setEnabled(!open);
+  if (link_.Kind() == PORT_BT && message != WM_PORT_ERROR) ctl_.refresh->setEnabled(!open);
 }
 
 void CQuillonDlg::ApplyLinkClaim() {
-  const bool busy = g_linkOwnership.Claimed();
+  const bool busy = link_.Ownership().Claimed();
   // The controls inside keep their own state (the port state table) and show it again
   // once the area is enabled.
   connectionArea_->setEnabled(!busy);
@@ -599,12 +601,12 @@ void CQuillonDlg::ShowLinkLoss() {
   // A job that lost its link closed the port without the closing messages: the controls
   // would still offer Close on a port that is gone.
   if (!ctl_.disconnect->isEnabled()) return;
-  const CVirtualPort* port = ActiveLink().Port();
+  const CVirtualPort* port = link_.Port();
   if (port && port->IsOpen()) return;
   ApplyPortState(WM_PORT_CLOSED);
   AppendLogLine(texts::kLinkLostLogLine);
   // A port that went with the link (an adapter pulled out) is no longer offered.
-  if (g_nPortKind == PORT_COMM) RefillSerialList(false);
+  if (link_.Kind() == PORT_COMM) RefillSerialList(false);
 }
 
 void CQuillonDlg::OnBaudChanged(std::uint32_t baud) {

@@ -1,10 +1,11 @@
 #pragma once
 // The program's main window: the choice of link, connect and disconnect, and the tab sheet
-// with the four working pages. It never talks to the printer itself; the port registry
+// with the four working pages. It never talks to the printer itself; the desktop's link
 // reports the link state back through the main-window messages.
 #include <QMainWindow>
 #include <string>
 
+#include "app/DesktopLink.h"
 #include "app/ui/QtUserInterface.h"
 #include "app/ui/ToolPages.h"
 
@@ -39,8 +40,9 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   Q_OBJECT
 
  public:
-  // The window receives the main-window messages of the given seam while it lives.
-  explicit CQuillonDlg(QtUserInterface& ui, MainWindowOptions options = {}, QWidget* parent = nullptr);
+  // The window receives the main-window messages of the given seam while it lives, and shows
+  // and drives `link`, which outlives it.
+  CQuillonDlg(QtUserInterface& ui, DesktopLink& link, MainWindowOptions options = {}, QWidget* parent = nullptr);
   ~CQuillonDlg() override;
 
   void OnMainMessage(int message, std::uint32_t wParam) override;
@@ -79,6 +81,7 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   };
   const Controls& Ctl() const { return ctl_; }
   const ToolPages& Pages() const { return pages_; }
+  DesktopLink& ChosenLink() const { return link_; }
 
   // How long closing the window waits for a running download to stop once it has been
   // cancelled. The sender looks at the cancel request before every read and every block;
@@ -131,6 +134,7 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   void SetCaptions();
 
   QtUserInterface& ui_;
+  DesktopLink& link_;
   Controls ctl_{};
   ToolPages pages_;
   QString homePageUrl_;

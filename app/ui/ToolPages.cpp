@@ -7,11 +7,11 @@
 
 namespace quillon {
 
-ToolPages CreateToolPages(QWidget* parent) {
+ToolPages CreateToolPages(QWidget* parent, Link& link) {
   ToolPages pages;
-  pages.paramSet = new CDlgPageParamSet(parent);
-  pages.update = new CDlgPageUpdate(parent);
-  pages.test = new CDlgPageTest(parent);
+  pages.paramSet = new CDlgPageParamSet(link, parent);
+  pages.update = new CDlgPageUpdate(link, parent);
+  pages.test = new CDlgPageTest(link, parent);
   pages.help = new CDlgPageHelp(parent);
   return pages;
 }

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "base/ui/ToolPage.h"
+#include "ports/Link.h"
 
 namespace quillon {
 
@@ -16,9 +17,9 @@ struct ToolPages {
   std::array<CToolPage*, 4> InTabOrder() const { return {paramSet, update, test, help}; }
 };
 
-// Builds the program's pages as children of parent.
-ToolPages CreateToolPages(QWidget* parent);
+// Builds the program's pages as children of parent, working on link.
+ToolPages CreateToolPages(QWidget* parent, Link& link);
 
-using ToolPageFactory = std::function<ToolPages(QWidget* parent)>;
+using ToolPageFactory = std::function<ToolPages(QWidget* parent, Link& link)>;
 
 }  // namespace quillon

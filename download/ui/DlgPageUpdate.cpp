@@ -28,7 +28,6 @@
 #include "logo/LogoFileCheck.h"
 #include "logo/LogoTexts.h"
 #include "logo/ui/DlgLogoPreView.h"
-#include "ports/PortRegistry.h"
 
 namespace quillon {
 namespace {
@@ -86,8 +85,9 @@ class TimedProgress final : public ProgressBar {
 
 }  // namespace
 
-CDlgPageUpdate::CDlgPageUpdate(QWidget* parent)
+CDlgPageUpdate::CDlgPageUpdate(Link& link, QWidget* parent)
     : CToolPage(parent),
+      link_(link),
       chooser_(DefaultFileChooser),
       confirmer_(DefaultConfirmer),
       relay_(std::make_shared<UiThreadRelay>(this)) {}
@@ -96,7 +96,7 @@ CDlgPageUpdate::~CDlgPageUpdate() {
   relay_->Detach();
   // The job keeps its own copy of the image and a bar handle that outlives the bar; it only
   // has to be told that nobody is watching any more.
-  if (running_) RequestCancel(ActiveLink());
+  if (running_) RequestCancel(link_);
 }
 
 void CDlgPageUpdate::SetFileChooser(FileChooser chooser) { chooser_ = std::move(chooser); }
@@ -210,7 +210,7 @@ void CDlgPageUpdate::RefreshLanguage() {
 void CDlgPageUpdate::OnMainMessage(int message, std::uint32_t) {
   // Our own jobs report through their done callback; a stray message while one of them
   // still runs must not unlock the buttons under it.
-  if (message == WM_DOWNLOAD_DONE && running_ && !IsDownloadRunning(ActiveLink())) OnDownloadDone(nullptr);
+  if (message == WM_DOWNLOAD_DONE && running_ && !IsDownloadRunning(link_)) OnDownloadDone(nullptr);
 }
 
 QString CDlgPageUpdate::ChooseFile(const FileDialogRequest& request) {
@@ -337,7 +337,7 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
 
   JobGroup& group = Group(kind);
   DownloadJob job;
-  job.link = &ActiveLink();
+  job.link = &link_;
   job.image = image;
   job.expectedBlocks = blocks;
   job.progress = std::make_shared<TimedProgress>(
@@ -348,10 +348,10 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
   job.logoIndex = m_cbLogoNo->currentIndex();
   // Printers in upgrade mode listen at this rate, whatever they were set to before; the job
   // puts the link back to its own rate when it ends.
-  const std::uint32_t rateBefore = ActiveLink().Baud();
+  const std::uint32_t rateBefore = link_.Baud();
   if (kind == DownloadKind::Firmware) {
     job.restoreBaud = rateBefore;
-    ActiveLink().SetBaud(kUpgradeBaudRate);
+    link_.SetBaud(kUpgradeBaudRate);
   }
   job.onDone = [relay = relay_, this](const DownloadOutcome& outcome) {
     relay->Post([this, outcome] { OnDownloadDone(&outcome); });
@@ -366,7 +366,7 @@ void CDlgPageUpdate::Start(DownloadKind kind, const ImageBytes& image, int block
   cancelling_ = false;
   UpdateButtons();
   if (!StartDownload(kind, std::move(job))) {
-    ActiveLink().SetBaud(rateBefore);
+    link_.SetBaud(rateBefore);
     running_.reset();
     group.status->clear();
     UpdateButtons();
@@ -427,7 +427,7 @@ void CDlgPageUpdate::OnCancel(DownloadKind kind) {
   // The job may have ended while the question was open.
   if (running_ != kind || cancelling_) return;
   cancelling_ = true;
-  RequestCancel(ActiveLink());
+  RequestCancel(link_);
   Group(kind).status->setText(QString::fromLatin1(kCancellingText));
   UpdateButtons();
 }

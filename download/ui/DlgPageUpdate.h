@@ -14,6 +14,7 @@
 #include "base/ui/ToolPage.h"
 #include "download/DownloadJob.h"
 #include "download/TransferPace.h"
+#include "ports/Link.h"
 
 class QComboBox;
 class QGroupBox;
@@ -46,7 +47,8 @@ class CDlgPageUpdate : public CToolPage {
   Q_OBJECT
 
  public:
-  explicit CDlgPageUpdate(QWidget* parent = nullptr);
+  // Works on `link` (the desktop's), which outlives the page.
+  explicit CDlgPageUpdate(Link& link, QWidget* parent = nullptr);
   ~CDlgPageUpdate() override;
 
   void RefreshLanguage() override;
@@ -111,6 +113,7 @@ class CDlgPageUpdate : public CToolPage {
   void UpdateLinkActions() override { UpdateButtons(); }
 
  private:
+  Link& link_;
   void OnLoadLang();
   void OnStartLang();
   void OnLoadFirmware();

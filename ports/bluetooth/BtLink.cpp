@@ -26,10 +26,10 @@ bool BtLink::Open() {
 
 bool BtLink::Close() {
   if (!Usable()) return false;
-  // The port tells the link's seam it closed; so does the link, as the registry's close does.
+  // The port tells the link's seam it closed; so does the link, as the desktop's close does.
   port_.Close();
   Ui().SendMainMessage(WM_PORT_CLOSED);
-  return false;
+  return true;
 }
 
 }  // namespace quillon

@@ -21,6 +21,8 @@ class BtLink : public RatelessLink {
   bool Close() override;
   CVirtualPort* Port() const override { return &port_; }
 
+  CBTHPort& BthPort() { return port_; }
+
  private:
   const std::optional<std::uint64_t> address_;
   mutable CBTHPort port_;

@@ -1,25 +1,23 @@
 #include "ports/hid/DeviceChange.h"
 
 #include "base/LogLine.h"
-#include "ports/PortRegistry.h"
 #include "ports/hid/HidHotplugMonitor.h"
 #include "ports/hid/UsbPort.h"
 
 namespace quillon {
 
-bool OnDeviceChange(const DeviceEvent& event) {
-  if (g_nPortKind != PORT_USB) return true;
-  if (!g_pUsbPort) g_pUsbPort = new CUSBPort();
+bool OnDeviceChange(const DeviceEvent& event, CUSBPort* usbPort) {
+  if (!usbPort) return true;
   switch (event.kind) {
     case DeviceEvent::Kind::Arrival:
       AppendLogLine("A device has been attached.");
-      if (g_pUsbPort->IsMyDevice(event)) AppendLogLine("My device has been attached.");
+      if (usbPort->IsMyDevice(event)) AppendLogLine("My device has been attached.");
       break;
     case DeviceEvent::Kind::RemoveComplete:
       AppendLogLine("A device has been removed.");
-      if (g_pUsbPort->IsMyDevice(event)) {
+      if (usbPort->IsMyDevice(event)) {
         AppendLogLine("My device has been removed.");
-        g_pUsbPort->MarkNotOpen();
+        usbPort->MarkNotOpen();
       }
       break;
     case DeviceEvent::Kind::Other: break;
@@ -27,10 +25,10 @@ bool OnDeviceChange(const DeviceEvent& event) {
   return true;
 }
 
-int HandlePendingDeviceEvents() {
+int HandlePendingDeviceEvents(CUSBPort* usbPort) {
   int handled = 0;
   while (const auto event = HidHotplugMonitor::Instance().ReadEvent()) {
-    OnDeviceChange(*event);
+    OnDeviceChange(*event, usbPort);
     ++handled;
   }
   return handled;

@@ -5,12 +5,15 @@
 
 namespace quillon {
 
+class CUSBPort;
+
 // Logs the event to the diagnostic log and, when the printer itself was removed, marks the
-// USB port not open. Ignored unless the USB link is chosen. Returns true (handled).
-bool OnDeviceChange(const DeviceEvent& event);
+// USB port not open. `usbPort` is the chosen USB link's port; null (USB not chosen) ignores
+// the event. Returns true (handled).
+bool OnDeviceChange(const DeviceEvent& event, CUSBPort* usbPort);
 
 // Hands every event waiting in the hot-plug monitor to OnDeviceChange (for the desktop's
 // notifier on HidHotplugMonitor::Fd()). Returns how many were handled.
-int HandlePendingDeviceEvents();
+int HandlePendingDeviceEvents(CUSBPort* usbPort);
 
 }  // namespace quillon

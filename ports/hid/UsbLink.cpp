@@ -22,7 +22,7 @@ bool UsbLink::Close() {
   if (!Usable()) return false;
   port_.Close();
   Ui().SendMainMessage(WM_PORT_CLOSED);
-  return false;
+  return true;
 }
 
 }  // namespace quillon

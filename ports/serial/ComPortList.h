@@ -7,7 +7,7 @@
 namespace quillon {
 
 struct ComPortInfo {
-  std::string path;         // what g_nComPort holds, e.g. /dev/ttyUSB0
+  std::string path;         // the device path a serial link opens, e.g. /dev/ttyUSB0
   std::string description;  // e.g. "USB serial: FTDI FT232R (A50285BI)"
 };
 

@@ -57,16 +57,27 @@ SerialLink::~SerialLink() {
 
 int SerialLink::Kind() const { return PORT_COMM; }
 
+std::string SerialLink::Name() const {
+  std::lock_guard<std::mutex> lock(pathMutex_);
+  return path_;
+}
+
+void SerialLink::SetPath(std::string path) {
+  std::lock_guard<std::mutex> lock(pathMutex_);
+  path_ = std::move(path);
+}
+
 bool SerialLink::Open() {
   if (!Usable()) return false;
   PortLock lock(*this);
   if (!lock.Owned()) return false;
   if (port_.IsOpen()) return true;
-  if (path_.empty()) {
+  const std::string path = Name();
+  if (path.empty()) {
     Ui().ShowMessage(texts::kNoComPort);
     return false;
   }
-  return OpenSerialLine(port_, path_, baud_.load(), Ui());
+  return OpenSerialLine(port_, path, baud_.load(), Ui());
 }
 
 bool SerialLink::Close() {

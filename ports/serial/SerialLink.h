@@ -1,6 +1,6 @@
 #pragma once
-// A serial link of its own: one port at a path, opened and closed with the same steps as the
-// desktop's registry link, for the command line and for provisioning many printers at once.
+// A serial link: one port at a path, the desktop's (inside its link), the command line's, and
+// one per printer when provisioning many at once.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -31,7 +31,7 @@ class SerialLink : public OwnedLink {
   ~SerialLink() override;
 
   int Kind() const override;
-  std::string Name() const override { return path_; }
+  std::string Name() const override;
   bool Open() override;
   bool Close() override;
   CVirtualPort* Port() const override { return &port_; }
@@ -39,9 +39,12 @@ class SerialLink : public OwnedLink {
   void SetBaud(std::uint32_t baud) override { baud_.store(baud); }
 
   CSerialPort& SerialPort() { return port_; }
+  // The next opening uses this path; an open port stays open at its own.
+  void SetPath(std::string path);
 
  private:
-  const std::string path_;
+  mutable std::mutex pathMutex_;
+  std::string path_;
   std::atomic<std::uint32_t> baud_;
   mutable CSerialPort port_;
 };

@@ -18,7 +18,6 @@
 #include "base/LogLine.h"
 #include "base/UserInterface.h"
 #include "base/ui/QtLogBox.h"
-#include "ports/PortRegistry.h"
 #include "ports/serial/SerialException.h"
 #include "printtest/PrintTests.h"
 
@@ -55,7 +54,7 @@ std::string WithCrLfBreaks(const std::string& typed) {
 
 }  // namespace
 
-CDlgPageTest::CDlgPageTest(QWidget* parent) : CToolPage(parent) {}
+CDlgPageTest::CDlgPageTest(Link& link, QWidget* parent) : CToolPage(parent), link_(link) {}
 
 CDlgPageTest::~CDlgPageTest() = default;
 
@@ -167,7 +166,7 @@ void CDlgPageTest::OnStart() {
   const auto kind = ctl_.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
   const int interval = ctl_.intervalList->currentIndex();
   std::optional<printtest::SendResult> result;
-  ReportingPortErrors([&] { result = printtest::StartTest(ActiveLink(), kind, interval); });
+  ReportingPortErrors([&] { result = printtest::StartTest(link_, kind, interval); });
   if (kind == printtest::TestKind::SelfTest) {
     NoteTest(result, texts::kSelfTestName, texts::kSelfTestSent);
   } else {
@@ -181,7 +180,7 @@ void CDlgPageTest::OnStop() {
   if (!m_bInitDone) return;
   const auto kind = ctl_.selfTest->isChecked() ? printtest::TestKind::SelfTest : printtest::TestKind::Production;
   std::optional<printtest::SendResult> result;
-  ReportingPortErrors([&] { result = printtest::StopTest(ActiveLink(), kind); });
+  ReportingPortErrors([&] { result = printtest::StopTest(link_, kind); });
   NoteTest(result, texts::kAgingStopName, texts::kAgingStopped);
 }
 
@@ -230,14 +229,14 @@ void CDlgPageTest::OnSend() {
   if (!ctl_.hex->isChecked()) {
     const bool newLine = ctl_.newLine->isChecked();
     const std::string text = WithCrLfBreaks(input_.plainText);
-    ReportingPortErrors([&] { printtest::SendConsoleText(ActiveLink(), text, newLine, ctl_.history); });
+    ReportingPortErrors([&] { printtest::SendConsoleText(link_, text, newLine, ctl_.history); });
     return;
   }
   if (!WholeHexTextAllowed(input_.hexText)) {
     Ui().ShowMessage(printtest::kHexInputMessage);
     return;
   }
-  ReportingPortErrors([&] { printtest::SendConsoleHex(ActiveLink(), input_.hexText, ctl_.history); });
+  ReportingPortErrors([&] { printtest::SendConsoleHex(link_, input_.hexText, ctl_.history); });
 }
 
 void CDlgPageTest::OnClear() {

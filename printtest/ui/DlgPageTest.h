@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "base/ui/ToolPage.h"
+#include "ports/Link.h"
 #include "printtest/HexInput.h"
 #include "printtest/PrintTests.h"
 
@@ -23,7 +24,8 @@ class CDlgPageTest : public CToolPage {
   Q_OBJECT
 
  public:
-  explicit CDlgPageTest(QWidget* parent = nullptr);
+  // Works on `link` (the desktop's), which outlives the page.
+  explicit CDlgPageTest(Link& link, QWidget* parent = nullptr);
   ~CDlgPageTest() override;
 
   void RefreshLanguage() override;
@@ -68,6 +70,7 @@ class CDlgPageTest : public CToolPage {
   // error was raised (its box said so): nothing was sent.
   void NoteTest(std::optional<printtest::SendResult> result, const char* action, const char* sentLine);
 
+  Link& link_;
   Controls ctl_{};
   printtest::ConsoleInput input_;
 };

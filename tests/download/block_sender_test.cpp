@@ -10,9 +10,9 @@
 #include "base/Clock.h"
 #include "download/Crc16.h"
 #include "download/PortByte.h"
-#include "ports/PortRegistry.h"
 #include "tests/download/BlockDecoder.h"
 #include "tests/download/ScriptedPort.h"
+#include "tests/support/PortLink.h"
 #include "tests/support/RecordingUi.h"
 
 namespace quillon::test {
@@ -70,17 +70,10 @@ std::vector<std::vector<std::uint8_t>> BlockWrites(const ScriptedPort& port) {
 
 class BlockSenderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_pActivePort = &port;
-    ActiveLink().Cancel() = false;
-  }
-  void TearDown() override {
-    g_pActivePort = nullptr;
-    ActiveLink().Cancel() = false;
-  }
+  void SetUp() override { link.SetPort(&port); }
 
   int Send(const std::vector<std::uint8_t>& image) {
-    return SendBlocks(ActiveLink(), image.empty() ? nullptr : image.data(), static_cast<int>(image.size()), &bar);
+    return SendBlocks(link, image.empty() ? nullptr : image.data(), static_cast<int>(image.size()), &bar);
   }
   bool Logged(const std::string& line) const {
     const auto lines = ui.diagLog.Lines();
@@ -92,6 +85,7 @@ class BlockSenderTest : public ::testing::Test {
   clock::ScopedManualTime manual;
   RecordingUi ui;
   ScriptedPort port;
+  PortLink link;
   RecordingBar bar;
 };
 
@@ -139,9 +133,9 @@ TEST_F(BlockSenderTest, ClosingBlocksCarryMarkerThenZeroFill) {
   EXPECT_TRUE(std::all_of(last.begin() + 3 + 477, last.begin() + 3 + kBlockPayload, [](auto b) { return b == 0; }));
 
   ScriptedPort empty;
-  g_pActivePort = &empty;
+  link.SetPort(&empty);
   empty.Answer({NAK, ACK, ACK});
-  ASSERT_EQ(SendBlocks(ActiveLink(), nullptr, 0, nullptr), 1);
+  ASSERT_EQ(SendBlocks(link, nullptr, 0, nullptr), 1);
   const auto& only = empty.writes[0];
   ASSERT_EQ(only.size(), static_cast<std::size_t>(kSumBlockSize));
   EXPECT_EQ(only[3], END_MARKER);
@@ -269,41 +263,41 @@ TEST_F(BlockSenderTest, WaitsAreAskedOfThePortPerPhase) {
 
 TEST_F(BlockSenderTest, ReadTimeoutFlagFollowsEachRead) {
   port.Answer({'A', S});
-  EXPECT_EQ(ReadPortByte(ActiveLink(), 10), 'A');
-  EXPECT_FALSE(g_bReadTimeout);
-  ReadPortByte(ActiveLink(), 10);
-  EXPECT_TRUE(g_bReadTimeout);
+  EXPECT_EQ(ReadPortByte(link, 10), 'A');
+  EXPECT_FALSE(link.ReadTimeout());
+  ReadPortByte(link, 10);
+  EXPECT_TRUE(link.ReadTimeout());
   port.Answer({'B'});
-  EXPECT_EQ(ReadPortByte(ActiveLink(), 10), 'B');
-  EXPECT_FALSE(g_bReadTimeout);
+  EXPECT_EQ(ReadPortByte(link, 10), 'B');
+  EXPECT_FALSE(link.ReadTimeout());
 }
 
 TEST_F(BlockSenderTest, PortFailuresEndWithMinusOne) {
   // A port exception before a block write drops the link; a short write only logs.
   {
     ScriptedPort p;
-    g_pActivePort = &p;
+    link.SetPort(&p);
     p.throwOnReceivePurge = 2;
     p.Answer({'C', ACK, ACK});
-    EXPECT_EQ(SendBlocks(ActiveLink(), nullptr, 0, nullptr), kSendAborted);
+    EXPECT_EQ(SendBlocks(link, nullptr, 0, nullptr), kSendAborted);
     EXPECT_TRUE(p.writes.empty());
     EXPECT_EQ(p.cancels, 1);
     EXPECT_EQ(p.closes, 1);
   }
   {
     ScriptedPort p;
-    g_pActivePort = &p;
+    link.SetPort(&p);
     p.throwOnWrite = 2;  // the second block
     p.Answer({'C', ACK, ACK, ACK});
-    EXPECT_EQ(SendBlocks(ActiveLink(), Pattern(1500).data(), 1500, nullptr), kSendAborted);
+    EXPECT_EQ(SendBlocks(link, Pattern(1500).data(), 1500, nullptr), kSendAborted);
     EXPECT_EQ(p.closes, 1);
   }
   {
     ScriptedPort p;
-    g_pActivePort = &p;
+    link.SetPort(&p);
     p.shortWrite = 1;
     p.Answer({'C', ACK, ACK});
-    EXPECT_EQ(SendBlocks(ActiveLink(), nullptr, 0, nullptr), kSendAborted);
+    EXPECT_EQ(SendBlocks(link, nullptr, 0, nullptr), kSendAborted);
     EXPECT_TRUE(Logged("Write COMM error!"));
     EXPECT_EQ(p.closes, 0);
     EXPECT_EQ(p.writes.size(), 1u);  // no CAN after a short write
@@ -313,23 +307,23 @@ TEST_F(BlockSenderTest, PortFailuresEndWithMinusOne) {
 TEST_F(BlockSenderTest, AnnouncementFollowsThePurgesAndPrecedesTheStart) {
   const std::string line = "+DOWNLOAD FONT:pack.bin\r\n";
   port.Answer({'C', ACK, ACK});
-  EXPECT_EQ(SendBlocks(ActiveLink(), nullptr, 0, nullptr, line), 1);
+  EXPECT_EQ(SendBlocks(link, nullptr, 0, nullptr, line), 1);
   ASSERT_GE(port.writes.size(), 2u);
   EXPECT_EQ(std::string(port.writes[0].begin(), port.writes[0].end()), line);
   EXPECT_EQ(port.purgesAtWrite[0], 2);  // both opening purges, so neither can cut it short
   EXPECT_EQ(Trace({port.writes.begin() + 1, port.writes.end()}), "B1 EOT");
 
   ScriptedPort broken;
-  g_pActivePort = &broken;
+  link.SetPort(&broken);
   broken.throwOnWrite = 1;
   broken.Answer({'C', ACK, ACK});
-  EXPECT_EQ(SendBlocks(ActiveLink(), nullptr, 0, nullptr, line), kSendAborted);
+  EXPECT_EQ(SendBlocks(link, nullptr, 0, nullptr, line), kSendAborted);
   EXPECT_TRUE(broken.writes.empty());
   EXPECT_EQ(broken.closes, 1);
 }
 
 TEST_F(BlockSenderTest, CancelStopsAtTheNextBlockWithThreeCans) {
-  std::atomic<bool>& cancel = ActiveLink().Cancel();
+  std::atomic<bool>& cancel = link.Cancel();
   bar.onPos = [&](int pos) {
     if (pos == 2) cancel = true;
   };
@@ -341,7 +335,7 @@ TEST_F(BlockSenderTest, CancelStopsAtTheNextBlockWithThreeCans) {
 }
 
 TEST_F(BlockSenderTest, CancelBeforeStartSendsNoBlock) {
-  std::atomic<bool>& cancel = ActiveLink().Cancel();
+  std::atomic<bool>& cancel = link.Cancel();
   cancel = true;
   port.Answer({'C', ACK, ACK});
   EXPECT_EQ(Send(Pattern(10)), kSendCancelled);

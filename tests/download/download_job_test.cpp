@@ -8,11 +8,11 @@
 
 #include "base/Clock.h"
 #include "download/BlockSender.h"
-#include "ports/PortRegistry.h"
 #include "ports/VirtualPort.h"
 #include "ports/serial/SerialPort.h"
 #include "tests/download/PtyResponder.h"
 #include "tests/protocol/ControlChars.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/Pty.h"
 #include "tests/support/RecordingUi.h"
 
@@ -55,22 +55,22 @@ struct Done {
   std::size_t messagesAtDone = 0;
 };
 
-class DownloadJobTest : public ::testing::Test {
+class DownloadJobTest : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
   void SetUp() override {
-    ResetPortRegistryForTests();
-    g_nPortKind = PORT_COMM;
-    g_nComPort = pty.SlavePath();
+    ResetDesk();
+    Desk().Select(PORT_COMM);
+    Desk().SetSerialPath(pty.SlavePath());
   }
   void TearDown() override {
-    RequestCancel(ActiveLink());
+    RequestCancel(Desk());
     EXPECT_TRUE(WaitForDownloadsToEnd(10000));
-    ResetPortRegistryForTests();
+    ResetDesk();
   }
 
   DownloadJob Job(ImageBytes image, Done& done) {
     DownloadJob job;
-    job.link = &ActiveLink();
+    job.link = &Desk();
     job.expectedBlocks = ExpectedBlockCount(image ? image->size() : 0);
     job.image = std::move(image);
     job.progress = bar;
@@ -209,7 +209,7 @@ TEST_F(DownloadJobTest, LinkThatCannotOpenShowsBothMessagesThenDone) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message);
     ui.Clear();
-    g_nComPort.clear();  // no serial port chosen
+    Desk().SetSerialPath("");  // no serial port chosen
     Done done;
     EXPECT_EQ(c.body(Job(Image(10), done)), -1);
     const DownloadOutcome outcome = Await(done);
@@ -237,7 +237,7 @@ TEST_F(DownloadJobTest, LanguagePackNameWithControlCharacterIsRefusedBeforeTheLi
     EXPECT_EQ(outcome.message, ui.Messages()[0]);
     EXPECT_EQ(done.calls, 1);
   }
-  EXPECT_TRUE(g_pSerialPort == nullptr || !g_pSerialPort->IsOpen()) << "the link was not even opened";
+  EXPECT_TRUE(Desk().SerialPort() == nullptr || !Desk().SerialPort()->IsOpen()) << "the link was not even opened";
   EXPECT_TRUE(bar->Positions().empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_TRUE(printer.Commands().empty());
@@ -250,8 +250,8 @@ TEST_F(DownloadJobTest, PortFailureWhileAnnouncingEndsTheJob) {
   ASSERT_GE(master, 0);
   ASSERT_EQ(::grantpt(master), 0);
   ASSERT_EQ(::unlockpt(master), 0);
-  g_nComPort = ::ptsname(master);
-  ASSERT_TRUE(OpenActivePort());
+  Desk().SetSerialPath(::ptsname(master));
+  ASSERT_TRUE(Desk().Open());
   ::close(master);
 
   Done done;
@@ -263,7 +263,7 @@ TEST_F(DownloadJobTest, PortFailureWhileAnnouncingEndsTheJob) {
   EXPECT_EQ(outcome.sendResult, kSendAborted);
   EXPECT_EQ(outcome.message, "Download Error!");
   EXPECT_EQ(bar->Positions(), std::vector<int>{0});
-  EXPECT_FALSE(g_pActivePort->IsOpen());
+  EXPECT_FALSE(Desk().Port()->IsOpen());
 }
 
 TEST_F(DownloadJobTest, SecondStartIsRefusedWhileOneRuns) {
@@ -271,7 +271,7 @@ TEST_F(DownloadJobTest, SecondStartIsRefusedWhileOneRuns) {
   Done first;
   Done second;
   ASSERT_TRUE(StartDownload(DownloadKind::Firmware, Job(Image(10), first)));
-  EXPECT_TRUE(IsDownloadRunning(ActiveLink()));
+  EXPECT_TRUE(IsDownloadRunning(Desk()));
   DownloadJob other = Job(Image(10), second);
   other.langFileName = "second.bin";
   EXPECT_FALSE(StartDownload(DownloadKind::LangPack, std::move(other)));
@@ -281,13 +281,13 @@ TEST_F(DownloadJobTest, SecondStartIsRefusedWhileOneRuns) {
   EXPECT_TRUE(WaitForDownloadsToEnd(5000));
   EXPECT_EQ(second.calls, 0);
   EXPECT_TRUE(printer.Commands().empty());  // the refused job announced nothing
-  EXPECT_FALSE(IsDownloadRunning(ActiveLink()));
+  EXPECT_FALSE(IsDownloadRunning(Desk()));
 }
 
 TEST_F(DownloadJobTest, CancelEndsAsFailedDownloadAfterThreeCans) {
   PtyResponder printer(pty.MasterFd(), false);
-  bar->onPos = [](int pos) {
-    if (pos == 3) RequestCancel(ActiveLink());
+  bar->onPos = [this](int pos) {
+    if (pos == 3) RequestCancel(Desk());
   };
   Done done;
   ASSERT_TRUE(StartDownload(DownloadKind::Firmware, Job(Image(50 * 1024), done)));
@@ -302,18 +302,20 @@ TEST_F(DownloadJobTest, CancelEndsAsFailedDownloadAfterThreeCans) {
   EXPECT_EQ(printer.Stray(), std::vector<std::uint8_t>(3, CAN));
 }
 
-TEST(DownloadJobRealTime, TransferOverPtyAtRealTime) {
+class DownloadJobRealTime : public ::testing::Test, public test::DesktopLinkHolder {};
+
+TEST_F(DownloadJobRealTime, TransferOverPtyAtRealTime) {
   RecordingUi ui;
   PtyPair pty;
-  ResetPortRegistryForTests();
-  g_nComPort = pty.SlavePath();
-  ASSERT_TRUE(OpenActivePort());
+  ResetDesk();
+  Desk().SetSerialPath(pty.SlavePath());
+  ASSERT_TRUE(Desk().Open());
   PtyResponder printer(pty.MasterFd(), false);
   const auto image = Image(2500);
-  EXPECT_EQ(SendBlocks(ActiveLink(), image->data(), 2500, nullptr), 3);
+  EXPECT_EQ(SendBlocks(Desk(), image->data(), 2500, nullptr), 3);
   EXPECT_EQ(printer.Received(), *image);
   EXPECT_TRUE(printer.EndAcknowledged());
-  ResetPortRegistryForTests();
+  ResetDesk();
 }
 
 TEST(ExpectedBlockCountTest, CountsTheClosingBlock) {

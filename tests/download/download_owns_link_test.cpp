@@ -12,7 +12,6 @@
 #include "base/Clock.h"
 #include "base/LogLine.h"
 #include "download/DownloadJob.h"
-#include "ports/PortRegistry.h"
 #include "ports/PortTexts.h"
 #include "ports/VirtualPort.h"
 #include "printtest/PrintTests.h"
@@ -20,6 +19,7 @@
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "tests/download/PtyResponder.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/Pty.h"
 #include "tests/support/RecordingUi.h"
 
@@ -30,29 +30,29 @@ using printtest::SendResult;
 
 ImageBytes Image(std::size_t length) { return std::make_shared<std::vector<std::uint8_t>>(length, 0x5A); }
 
-class DownloadOwnsLink : public ::testing::Test {
+class DownloadOwnsLink : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
   void SetUp() override {
-    ResetPortRegistryForTests();
-    g_nPortKind = PORT_COMM;
-    g_nComPort = pty.SlavePath();
+    ResetDesk();
+    Desk().Select(PORT_COMM);
+    Desk().SetSerialPath(pty.SlavePath());
     // Opened by this thread first, so that the job finds it open and the checks below see
     // the link as the user left it.
-    ASSERT_TRUE(OpenActivePort());
-    openedPort = g_pActivePort;
+    ASSERT_TRUE(Desk().Open());
+    openedPort = Desk().Port();
     ui.Clear();
   }
   void TearDown() override {
-    RequestCancel(ActiveLink());
+    RequestCancel(Desk());
     EXPECT_TRUE(WaitForDownloadsToEnd(10000));
-    ResetPortRegistryForTests();
+    ResetDesk();
   }
 
   // A firmware job that waits in its start phase for a printer that never asks: it holds
   // the link until cancelled (twenty reads of 2 s, at a tenth of real time).
   DownloadId StartWaitingJob(std::promise<void>* ended = nullptr) {
     DownloadJob job;
-    job.link = &ActiveLink();
+    job.link = &Desk();
     job.image = Image(100);
     job.expectedBlocks = ExpectedBlockCount(100);
     if (ended) job.onDone = [ended](const DownloadOutcome&) { ended->set_value(); };
@@ -76,21 +76,21 @@ TEST_F(DownloadOwnsLink, EveryOtherUserIsRefusedAndNothingReachesThePrinter) {
     std::function<bool()> goesThrough;
   };
   const User users[] = {
-      {"Set", [&] { return OnSetClicked(ActiveLink(), page); }},
-      {"Set Default", [&] { return FactoryReset(ActiveLink(), page) != ResetResult::NotDone; }},
+      {"Set", [&] { return OnSetClicked(Desk(), page); }},
+      {"Set Default", [&] { return FactoryReset(Desk(), page) != ResetResult::NotDone; }},
       {"self-test",
-       [] { return printtest::StartTest(ActiveLink(), printtest::TestKind::SelfTest, -1) != SendResult::NotOpened; }},
+       [this] { return printtest::StartTest(Desk(), printtest::TestKind::SelfTest, -1) != SendResult::NotOpened; }},
       {"aging test",
-       [] { return printtest::StartTest(ActiveLink(), printtest::TestKind::Production, 4) != SendResult::NotOpened; }},
+       [this] { return printtest::StartTest(Desk(), printtest::TestKind::Production, 4) != SendResult::NotOpened; }},
       {"aging stop",
-       [] { return printtest::StopTest(ActiveLink(), printtest::TestKind::Production) != SendResult::NotOpened; }},
+       [this] { return printtest::StopTest(Desk(), printtest::TestKind::Production) != SendResult::NotOpened; }},
       {"console text",
-       [] { return printtest::SendConsoleText(ActiveLink(), "hello", true, nullptr) != SendResult::NotOpened; }},
+       [this] { return printtest::SendConsoleText(Desk(), "hello", true, nullptr) != SendResult::NotOpened; }},
       {"console hex",
-       [] { return printtest::SendConsoleHex(ActiveLink(), "1f 4c 00", nullptr) != SendResult::NotOpened; }},
-      {"Open", [] { return OpenActivePort(); }},
-      {"Close", [] { return ClosePort(); }},
-      {"link choice", [] { return SelectPortKind(PORT_USB); }},
+       [this] { return printtest::SendConsoleHex(Desk(), "1f 4c 00", nullptr) != SendResult::NotOpened; }},
+      {"Open", [this] { return Desk().Open(); }},
+      {"Close", [this] { return Desk().Close(); }},
+      {"link choice", [this] { return Desk().Select(PORT_USB); }},
   };
   for (const User& user : users) {
     SCOPED_TRACE(user.name);
@@ -100,23 +100,23 @@ TEST_F(DownloadOwnsLink, EveryOtherUserIsRefusedAndNothingReachesThePrinter) {
     EXPECT_TRUE(ui.MainMessages().empty());  // no "closed" or "opened" for the window either
   }
   // The lock is refused at once too, and a second download with its own message.
-  EXPECT_FALSE(PortLock(ActiveLink()).Owned());
+  EXPECT_FALSE(PortLock(Desk()).Owned());
   ui.Clear();
   EXPECT_EQ(StartWaitingJob(), 0u);
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{kDownloadBusyMessage});
 
   // Every refusal above came while the job still held the link.
-  ASSERT_TRUE(IsDownloadRunning(ActiveLink()));
+  ASSERT_TRUE(IsDownloadRunning(Desk()));
   EXPECT_TRUE(pageLog.Lines().empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(printer.Commands().empty());
   EXPECT_TRUE(printer.Stray().empty());
 
   // The link is as the user left it: same kind, same port, still open.
-  RequestCancel(ActiveLink());
+  RequestCancel(Desk());
   ASSERT_TRUE(WaitForDownloadsToEnd(10000));
-  EXPECT_EQ(g_nPortKind, PORT_COMM);
-  EXPECT_EQ(g_pActivePort, static_cast<CVirtualPort*>(openedPort));
+  EXPECT_EQ(Desk().Kind(), PORT_COMM);
+  EXPECT_EQ(Desk().Port(), static_cast<CVirtualPort*>(openedPort));
   EXPECT_TRUE(openedPort->IsOpen());
 }
 
@@ -124,15 +124,15 @@ TEST_F(DownloadOwnsLink, OnceTheJobHasEndedTheLinkIsEveryonesAgain) {
   PtyResponder printer(pty.MasterFd(), true);
   std::promise<void> ended;
   ASSERT_NE(StartWaitingJob(&ended), 0u);
-  EXPECT_TRUE(g_linkOwnership.Claimed());
-  RequestCancel(ActiveLink());
+  EXPECT_TRUE(Desk().Ownership().Claimed());
+  RequestCancel(Desk());
   ASSERT_EQ(ended.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready);
   // Given back before the done callback, not when the worker thread gets round to ending.
-  EXPECT_FALSE(g_linkOwnership.Claimed());
-  EXPECT_TRUE(g_linkOwnership.UsableHere());
+  EXPECT_FALSE(Desk().Ownership().Claimed());
+  EXPECT_TRUE(Desk().Ownership().UsableHere());
 
   ui.Clear();
-  EXPECT_EQ(printtest::StartTest(ActiveLink(), printtest::TestKind::SelfTest, -1), SendResult::Sent);
+  EXPECT_EQ(printtest::StartTest(Desk(), printtest::TestKind::SelfTest, -1), SendResult::Sent);
   EXPECT_TRUE(ui.Messages().empty());
   for (int i = 0; i < 100 && printer.Commands().empty(); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -143,7 +143,7 @@ TEST_F(DownloadOwnsLink, AnEndedJobLeavesTheSlotAndLinkOfTheJobItsEndStarted) {
   PtyResponder printer(pty.MasterFd(), true);
   std::promise<DownloadId> next;
   DownloadJob first;
-  first.link = &ActiveLink();
+  first.link = &Desk();
   first.image = Image(10);
   first.expectedBlocks = ExpectedBlockCount(10);
   // As the upgrade page may: the end of one download starts the next at once, from the
@@ -151,7 +151,7 @@ TEST_F(DownloadOwnsLink, AnEndedJobLeavesTheSlotAndLinkOfTheJobItsEndStarted) {
   first.onDone = [this, &next](const DownloadOutcome&) { next.set_value(StartWaitingJob()); };
   const DownloadId firstId = StartDownload(DownloadKind::Firmware, std::move(first));
   ASSERT_NE(firstId, 0u);
-  RequestCancel(ActiveLink());
+  RequestCancel(Desk());
 
   auto second = next.get_future();
   ASSERT_EQ(second.wait_for(std::chrono::seconds(10)), std::future_status::ready);
@@ -159,9 +159,9 @@ TEST_F(DownloadOwnsLink, AnEndedJobLeavesTheSlotAndLinkOfTheJobItsEndStarted) {
   ASSERT_NE(secondId, 0u);
   ASSERT_TRUE(WaitForDownloadToEnd(firstId, 10000));
 
-  EXPECT_TRUE(IsDownloadRunning(ActiveLink()));
-  EXPECT_TRUE(g_linkOwnership.Claimed());
-  EXPECT_FALSE(g_linkOwnership.UsableHere());
+  EXPECT_TRUE(IsDownloadRunning(Desk()));
+  EXPECT_TRUE(Desk().Ownership().Claimed());
+  EXPECT_FALSE(Desk().Ownership().UsableHere());
   ui.Clear();
   EXPECT_EQ(StartWaitingJob(), 0u);
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{kDownloadBusyMessage});

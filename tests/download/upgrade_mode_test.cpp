@@ -8,26 +8,26 @@
 #include "base/Clock.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
-#include "ports/PortRegistry.h"
 #include "ports/serial/SerialPort.h"
 #include "sim/VirtualPrinter.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/RecordingUi.h"
 
 namespace quillon::test {
 namespace {
 
-class UpgradeModeTest : public ::testing::Test {
+class UpgradeModeTest : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
-  void SetUp() override { ResetPortRegistryForTests(); }
-  void TearDown() override { ResetPortRegistryForTests(); }
+  void SetUp() override { ResetDesk(); }
+  void TearDown() override { ResetDesk(); }
 
   sim::VirtualPrinter& Printer(sim::Faults faults = {}) {
     sim::Options options;
     options.upgradeMode = true;
     options.faults = faults;
     pty_ = std::make_unique<sim::PtyPrinter>(options);
-    g_nPortKind = PORT_COMM;
-    g_nComPort = pty_->SlavePath();
+    Desk().Select(PORT_COMM);
+    Desk().SetSerialPath(pty_->SlavePath());
     return pty_->Printer();
   }
 
@@ -35,11 +35,11 @@ class UpgradeModeTest : public ::testing::Test {
   DownloadOutcome RunFirmwareJob(std::shared_ptr<const std::vector<std::uint8_t>> image) {
     DownloadOutcome outcome;
     DownloadJob job;
-    job.link = &ActiveLink();
+    job.link = &Desk();
     job.expectedBlocks = ExpectedBlockCount(image->size());
     job.image = std::move(image);
     job.onDone = [&outcome](const DownloadOutcome& o) { outcome = o; };
-    g_nBaudRate = 115200;
+    Desk().SetBaud(115200);
     DownloadFirmwareThread(job);
     return outcome;
   }
@@ -58,14 +58,14 @@ std::shared_ptr<const std::vector<std::uint8_t>> Firmware(std::size_t length) {
 
 TEST_F(UpgradeModeTest, LinkLeftOpenAtAnotherRateIsReopenedAt115200) {
   auto& printer = Printer();
-  g_nBaudRate = 9600;
-  ASSERT_TRUE(OpenSerialPort(g_nComPort, g_nBaudRate));  // earlier work left the link at 9600
+  Desk().SetBaud(9600);
+  ASSERT_TRUE(Desk().Open());  // earlier work left the link at 9600
   const auto image = Firmware(2500);
 
   const DownloadOutcome outcome = RunFirmwareJob(image);
 
   EXPECT_TRUE(outcome.success) << ui.diagLog.Text();
-  EXPECT_EQ(g_pSerialPort->CurrentBaud(), 115200u);
+  EXPECT_EQ(Desk().SerialPort()->CurrentBaud(), 115200u);
   const auto lines = ui.diagLog.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "The serial link runs at 9600 baud: reopening it at 115200 for the firmware download."),
@@ -83,8 +83,8 @@ TEST_F(UpgradeModeTest, LinkLeftOpenAtAnotherRateIsReopenedAt115200) {
 
 TEST_F(UpgradeModeTest, LinkAlreadyAt115200IsLeftAsItIs) {
   Printer();
-  g_nBaudRate = 115200;
-  ASSERT_TRUE(OpenSerialPort(g_nComPort, g_nBaudRate));
+  Desk().SetBaud(115200);
+  ASSERT_TRUE(Desk().Open());
   ui.Clear();
   EXPECT_TRUE(RunFirmwareJob(Firmware(100)).success) << ui.diagLog.Text();
   EXPECT_TRUE(ui.MainMessageIds().empty()) << "no close, no reopen";

@@ -12,9 +12,9 @@
 #include "base/LogLine.h"
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
-#include "ports/PortRegistry.h"
 #include "tests/download/BlockDecoder.h"
 #include "tests/download/ScriptedPort.h"
+#include "tests/support/PortLink.h"
 
 namespace {
 
@@ -48,11 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 2; i < size; ++i) port.script.push_back(data[i]);
   DiscardLog log;
   g_pLogBox = &log;
-  g_pActivePort = &port;
+  test::PortLink link(&port);
   const auto started = clock::Now();
-  const int result = SendBlocks(ActiveLink(), image.empty() ? nullptr : image.data(), length, nullptr);
+  const int result = SendBlocks(link, image.empty() ? nullptr : image.data(), length, nullptr);
   const auto elapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(clock::Now() - started).count();
-  g_pActivePort = nullptr;
   g_pLogBox = nullptr;
 
   const int blocks = ExpectedBlockCount(static_cast<std::uint64_t>(length));

@@ -13,7 +13,6 @@
 #include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "download/DownloadJob.h"
-#include "ports/PortRegistry.h"
 #include "ports/bluetooth/BtAddress.h"
 #include "ports/bluetooth/BthPort.h"
 #include "ports/bluetooth/bluez/BlueZStack.h"
@@ -21,6 +20,7 @@
 #include "protocol/ParamValues.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/ports/bt_private_bus.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/RecordingUi.h"
 
 namespace quillon {
@@ -29,7 +29,7 @@ namespace {
 constexpr std::uint64_t kPrinter = 0x001b350abcdeull;
 constexpr std::uint64_t kLowerCase = 0x001b350abcdfull;
 
-class BlueZLinkTest : public ::testing::Test {
+class BlueZLinkTest : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
   void SetUp() override { StartBlueZ(0); }
 
@@ -45,7 +45,7 @@ class BlueZLinkTest : public ::testing::Test {
 
   void TearDown() override {
     if (!bluez_) return;
-    ResetPortRegistryForTests();
+    ResetDesk();
     SetBluetoothStack(nullptr);
     stack_.reset();
     bluez_.reset();
@@ -93,30 +93,31 @@ TEST_F(BlueZLinkTest, PairingAsksOurAgentForThePinAndTheConnectionCarriesBytesBo
   const std::string device = AddPrinters();
   UseStack();
   ui.chooseAnswer = 0;
-  g_nPortKind = PORT_BT;
-  ASSERT_TRUE(OpenActivePort()) << ::testing::PrintToString(ui.Messages());
+  Desk().Select(PORT_BT);
+  ASSERT_TRUE(Desk().Open()) << ::testing::PrintToString(ui.Messages());
   EXPECT_EQ(bluez_->PinRequests(), 1);
   EXPECT_EQ(ui.ChooseCalls(), 1);
 
   const int printer = bluez_->PrinterSocket(device);
   ASSERT_GE(printer, 0);
-  ASSERT_EQ(g_pActivePort->Write("+SELFTEST\r\n", 11), 11);
+  ASSERT_EQ(Desk().Port()->Write("+SELFTEST\r\n", 11), 11);
   char got[32] = {};
   ASSERT_EQ(::recv(printer, got, sizeof got, 0), 11);
   EXPECT_EQ(std::string(got, 11), "+SELFTEST\r\n");
   ASSERT_EQ(::send(printer, "OK\r\n", 4, 0), 4);
   char reply[8] = {};
-  EXPECT_EQ(g_pActivePort->Read(reply, sizeof reply, 0), 4);
+  EXPECT_EQ(Desk().Port()->Read(reply, sizeof reply, 0), 4);
   EXPECT_EQ(std::string(reply, 4), "OK\r\n");
 
   // Opening again (as every transaction does) keeps the connection and asks for nothing.
-  EXPECT_TRUE(OpenActivePort());
+  EXPECT_TRUE(Desk().Open());
   EXPECT_EQ(bluez_->PinRequests(), 1);
 
   ui.Clear();
-  ClosePort();
-  EXPECT_FALSE(g_pActivePort->IsOpen());
-  EXPECT_EQ(ui.MainMessageIds(), (std::vector<int>{WM_PORT_CLOSED, WM_PORT_CLOSED})) << "the port's and the registry's";
+  Desk().Close();
+  EXPECT_FALSE(Desk().Port()->IsOpen());
+  EXPECT_EQ(ui.MainMessageIds(), (std::vector<int>{WM_PORT_CLOSED, WM_PORT_CLOSED}))
+      << "the port's and the desktop link's";
   EXPECT_EQ(::recv(printer, got, sizeof got, 0), 0) << "the printer sees the link go";
   ::close(printer);
 }
@@ -201,8 +202,8 @@ TEST_F(BlueZLinkTest, ParameterTransactionAndLogoReachAVirtualPrinterOverTheHand
   bluez_->AddAdapter("hci0");
   const std::string device = bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
   UseStack();
-  g_nPortKind = PORT_BT;
-  ASSERT_TRUE(OpenActivePort()) << ::testing::PrintToString(ui.Messages());
+  Desk().Select(PORT_BT);
+  ASSERT_TRUE(Desk().Open()) << ::testing::PrintToString(ui.Messages());
   const int fd = bluez_->PrinterSocket(device);
   ASSERT_GE(fd, 0);
   sim::VirtualPrinter printer;
@@ -214,7 +215,7 @@ TEST_F(BlueZLinkTest, ParameterTransactionAndLogoReachAVirtualPrinterOverTheHand
   values.deviceName = "Shop-7";
   values.pin = "8642";
   FixedParamSource source(values, &pageLog);
-  EXPECT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
+  EXPECT_TRUE(OnSetClicked(Desk(), source)) << pageLog.Text();
   EXPECT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.settings.size() >= 5; }, 5000));
   const auto state = printer.State();
   ASSERT_EQ(state.commands.size(), 5u);
@@ -225,7 +226,7 @@ TEST_F(BlueZLinkTest, ParameterTransactionAndLogoReachAVirtualPrinterOverTheHand
   auto logo = std::make_shared<std::vector<std::uint8_t>>(48 * 40);
   for (std::size_t i = 0; i < logo->size(); ++i) logo->at(i) = static_cast<std::uint8_t>(i % 251);
   DownloadJob job;
-  job.link = &ActiveLink();
+  job.link = &Desk();
   job.image = logo;
   job.expectedBlocks = ExpectedBlockCount(logo->size());
   DownloadOutcome outcome;
@@ -251,23 +252,23 @@ TEST_F(BlueZLatePrinterTest, WorkerOpensTheLinkWhileTheMainThreadWaitsAndReadsWa
   const std::string device = AddPrinters();
   UseStack();
   ui.chooseAnswer = 0;
-  g_nPortKind = PORT_BT;
+  Desk().Select(PORT_BT);
   bool opened = false;
-  std::thread worker([&] { opened = OpenActivePort(); });
+  std::thread worker([&] { opened = Desk().Open(); });
   worker.join();  // no event loop runs here meanwhile
   ASSERT_TRUE(opened) << ::testing::PrintToString(ui.Messages());
   EXPECT_EQ(bluez_->PinRequests(), 1);
 
   const int printer = bluez_->PrinterSocket(device);
   ASSERT_GE(printer, 0);
-  ASSERT_EQ(g_pActivePort->Write("+SELFTEST\r\n", 11), 11);
+  ASSERT_EQ(Desk().Port()->Write("+SELFTEST\r\n", 11), 11);
   char got[32] = {};
   ASSERT_EQ(::recv(printer, got, sizeof got, 0), 11);
   ASSERT_EQ(::send(printer, "OK\r\n", 4, 0), 4);
   char reply[8] = {};
-  EXPECT_EQ(g_pActivePort->Read(reply, sizeof reply, 0), 4);
+  EXPECT_EQ(Desk().Port()->Read(reply, sizeof reply, 0), 4);
   EXPECT_EQ(std::string(reply, 4), "OK\r\n");
-  EXPECT_TRUE(g_pActivePort->IsOpen());
+  EXPECT_TRUE(Desk().Port()->IsOpen());
   ::close(printer);
 }
 
@@ -278,8 +279,8 @@ TEST_F(BlueZLinkTest, OurAgentAnswersOnlyOurPairingAndTheDesktopsStaysTheDefault
   bluez_->AskAboutStranger(phone);
   UseStack();
   ui.chooseAnswer = 0;
-  g_nPortKind = PORT_BT;
-  ASSERT_TRUE(OpenActivePort()) << ::testing::PrintToString(ui.Messages());
+  Desk().Select(PORT_BT);
+  ASSERT_TRUE(Desk().Open()) << ::testing::PrintToString(ui.Messages());
   EXPECT_EQ(bluez_->PinRequests(), 1) << "the printer's pairing asked our agent";
   EXPECT_EQ(bluez_->DefaultAgent(), "/desktop/agent");
   EXPECT_EQ(bluez_->Agents(), std::vector<std::string>{"/desktop/agent"}) << "ours goes with its pairing";
@@ -296,7 +297,7 @@ TEST_F(BlueZLinkTest, AdapterIsPutBackAsTheLinkFoundItWhenTheLinkCloses) {
   AddPrinters();
   UseStack();
   ui.chooseAnswer = 0;
-  g_nPortKind = PORT_BT;
+  Desk().Select(PORT_BT);
   struct Case {
     bool discoverable, pairable;
   };
@@ -304,11 +305,11 @@ TEST_F(BlueZLinkTest, AdapterIsPutBackAsTheLinkFoundItWhenTheLinkCloses) {
     SCOPED_TRACE(::testing::Message() << "discoverable " << c.discoverable << ", pairable " << c.pairable);
     bluez_->SetAdapterProperty("hci0", "Discoverable", c.discoverable);
     bluez_->SetAdapterProperty("hci0", "Pairable", c.pairable);
-    ASSERT_TRUE(OpenActivePort()) << ::testing::PrintToString(ui.Messages());
-    ASSERT_TRUE(OpenActivePort());
+    ASSERT_TRUE(Desk().Open()) << ::testing::PrintToString(ui.Messages());
+    ASSERT_TRUE(Desk().Open());
     EXPECT_TRUE(bluez_->AdapterProperty("hci0", "Discoverable"));
     EXPECT_TRUE(bluez_->AdapterProperty("hci0", "Pairable"));
-    ClosePort();
+    Desk().Close();
     EXPECT_EQ(bluez_->AdapterProperty("hci0", "Discoverable"), c.discoverable);
     EXPECT_EQ(bluez_->AdapterProperty("hci0", "Pairable"), c.pairable);
   }

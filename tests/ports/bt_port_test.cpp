@@ -12,12 +12,12 @@
 #include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "download/DownloadJob.h"
-#include "ports/PortRegistry.h"
 #include "ports/bluetooth/BlueTooth.h"
 #include "ports/bluetooth/BthPort.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "sim/VirtualPrinter.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/FakeBluetooth.h"
 #include "tests/support/RecordingUi.h"
 
@@ -36,11 +36,11 @@ FakeBtDevice Printer(const std::string& name, std::uint64_t address) {
   return d;
 }
 
-class BtPortTest : public ::testing::Test {
+class BtPortTest : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
   void SetUp() override { saved_ = g_appConfig; }
   void TearDown() override {
-    ResetPortRegistryForTests();
+    ResetDesk();
     g_appConfig = saved_;
   }
 
@@ -145,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BtPortTest, CancelledChoiceAsksAgainOnConnectAndEndsQuietly) {
   stack.devices = {Printer("KELVANE", kFirst), Printer("kelvane", kSecond)};
   ui.chooseAnswer = -1;
-  g_nPortKind = PORT_BT;
-  EXPECT_FALSE(OpenActivePort());
+  Desk().Select(PORT_BT);
+  EXPECT_FALSE(Desk().Open());
   EXPECT_EQ(ui.ChooseCalls(), 2);
   EXPECT_TRUE(ui.Messages().empty());
   EXPECT_EQ(stack.Connects(), 0);
@@ -157,8 +157,8 @@ TEST_F(BtPortTest, ConnectPairsWithTheConfiguredPinAndOpensTheLink) {
   g_appConfig.szPairPin = "4321";
   stack.devices = {Printer("KELVANE", kFirst)};
   stack.devices[0].pin = "4321";
-  g_nPortKind = PORT_BT;
-  EXPECT_TRUE(OpenActivePort());
+  Desk().Select(PORT_BT);
+  EXPECT_TRUE(Desk().Open());
   EXPECT_EQ(stack.PinsOffered(), std::vector<std::string>{"4321"});
   EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_OPENED});
   EXPECT_EQ(ui.WaitCursorCalls(), (std::vector<bool>{true, false, true, false}));
@@ -368,14 +368,14 @@ TEST_F(BtPortTest, LatePrinterTakesSettingsAndALanguagePackOpenedFromAWorker) {
   clock::ScopedScale fast(0.1);
   stack.replyDelayMs = 700;
   stack.devices = {Printer("KELVANE", kFirst)};
-  g_nPortKind = PORT_BT;
+  Desk().Select(PORT_BT);
   sim::VirtualPrinter printer;
 
   // The download opens the link on its own thread, as the upgrade page's jobs do.
   auto pack = std::make_shared<std::vector<std::uint8_t>>(2500);
   for (std::size_t i = 0; i < pack->size(); ++i) pack->at(i) = static_cast<std::uint8_t>(i * 7 + 3);
   DownloadJob job;
-  job.link = &ActiveLink();
+  job.link = &Desk();
   job.image = pack;
   job.expectedBlocks = ExpectedBlockCount(pack->size());
   job.langFileName = "GB18030.bin";
@@ -399,7 +399,7 @@ TEST_F(BtPortTest, LatePrinterTakesSettingsAndALanguagePackOpenedFromAWorker) {
   values.pin = "8642";
   values.bold = true;
   FixedParamSource source(values, &pageLog);
-  EXPECT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
+  EXPECT_TRUE(OnSetClicked(Desk(), source)) << pageLog.Text();
   EXPECT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.settings.size() >= 5; }, 5000));
   const auto state = printer.State();
   EXPECT_EQ(state.device_name, "Shop-7");

@@ -1,4 +1,4 @@
-// The serial link over real pseudo-terminals: the registry's open and close rules, exclusive
+// The serial link over real pseudo-terminals: the desktop link's open and close rules, exclusive
 // use, line rate and the read time-outs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "base/Clock.h"
-#include "ports/PortRegistry.h"
 #include "ports/serial/SerialPort.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/Pty.h"
 #include "tests/support/RecordingUi.h"
 
@@ -30,47 +30,47 @@ using test::PtyPair;
 using test::RecordingUi;
 using Ms = std::chrono::milliseconds;
 
-class SerialLink : public ::testing::Test {
+class SerialLink : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
-  void SetUp() override { ResetPortRegistryForTests(); }
-  void TearDown() override { ResetPortRegistryForTests(); }
+  void SetUp() override { ResetDesk(); }
+  void TearDown() override { ResetDesk(); }
 
   RecordingUi ui;
   PtyPair pty;
 };
 
 TEST_F(SerialLink, NoPortChosenAsksForOneAndStaysClosed) {
-  EXPECT_FALSE(OpenActivePort());
+  EXPECT_FALSE(Desk().Open());
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Please set COM port first！"});
   EXPECT_TRUE(ui.MainMessageIds().empty());
-  ASSERT_NE(g_pSerialPort, nullptr);
-  EXPECT_FALSE(g_pSerialPort->IsOpen());
+  ASSERT_NE(Desk().SerialPort(), nullptr);
+  EXPECT_FALSE(Desk().SerialPort()->IsOpen());
 }
 
 TEST_F(SerialLink, OpenAppliesRateAndReportsOpened) {
-  g_nComPort = pty.SlavePath();
-  g_nBaudRate = 14400;  // no POSIX constant exists for this rate
-  ASSERT_TRUE(OpenActivePort());
+  Desk().SetSerialPath(pty.SlavePath());
+  Desk().SetBaud(14400);  // no POSIX constant exists for this rate
+  ASSERT_TRUE(Desk().Open());
   EXPECT_EQ(pty.SlaveBaud(), 14400u);
   EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_OPENED});
-  EXPECT_EQ(g_pActivePort, static_cast<CVirtualPort*>(g_pSerialPort));
+  EXPECT_EQ(Desk().Port(), static_cast<CVirtualPort*>(Desk().SerialPort()));
 }
 
 TEST_F(SerialLink, OpeningAnOpenPortChangesNothingAndSaysNothing) {
-  g_nComPort = pty.SlavePath();
-  g_nBaudRate = 9600;
-  ASSERT_TRUE(OpenActivePort());
+  Desk().SetSerialPath(pty.SlavePath());
+  Desk().SetBaud(9600);
+  ASSERT_TRUE(Desk().Open());
   ui.Clear();
-  g_nBaudRate = 115200;
-  EXPECT_TRUE(OpenSerialPort(g_nComPort, g_nBaudRate));
+  Desk().SetBaud(115200);
+  EXPECT_TRUE(Desk().Open());
   EXPECT_EQ(pty.SlaveBaud(), 9600u) << "the rate must not be re-applied";
   EXPECT_TRUE(ui.MainMessageIds().empty());
   EXPECT_TRUE(ui.Messages().empty());
 }
 
 TEST_F(SerialLink, MissingDeviceReportsErrorAndNotOpened) {
-  g_nComPort = "/dev/quillon-no-such-port";
-  EXPECT_FALSE(OpenActivePort());
+  Desk().SetSerialPath("/dev/quillon-no-such-port");
+  EXPECT_FALSE(Desk().Open());
   EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_ERROR});
   EXPECT_TRUE(ui.Messages().empty()) << "the error text is not shown by the open";
 }
@@ -82,8 +82,8 @@ TEST_F(SerialLink, PortHeldByAnotherProcessIsRefused) {
   const char* argv[] = {"flock", "--exclusive", path.c_str(), "sleep", "5", nullptr};
   ASSERT_EQ(posix_spawnp(&pid, "flock", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
   std::this_thread::sleep_for(Ms(300));
-  g_nComPort = path;
-  EXPECT_FALSE(OpenActivePort());
+  Desk().SetSerialPath(path);
+  EXPECT_FALSE(Desk().Open());
   EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_ERROR});
   CSerialPort direct;
   try {
@@ -109,13 +109,13 @@ TEST_F(SerialLink, SecondOpenInTheSameProcessIsRefusedToo) {
 }
 
 TEST_F(SerialLink, CloseSendsClosedAndAllowsReopen) {
-  g_nComPort = pty.SlavePath();
-  ASSERT_TRUE(OpenActivePort());
+  Desk().SetSerialPath(pty.SlavePath());
+  ASSERT_TRUE(Desk().Open());
   ui.Clear();
-  EXPECT_TRUE(ClosePort());
+  EXPECT_TRUE(Desk().Close());
   EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_CLOSED});
-  EXPECT_TRUE(ClosePort()) << "closing a closed port is harmless";
-  EXPECT_TRUE(OpenActivePort());
+  EXPECT_TRUE(Desk().Close()) << "closing a closed port is harmless";
+  EXPECT_TRUE(Desk().Open());
 }
 
 // Whether the pty slave still carries the exclusive flag (TIOCEXCL), which a pty keeps after
@@ -239,26 +239,26 @@ TEST_F(SerialLink, PortIsOpenToEveryoneAgainHoweverItsUserLetGo) {
     PtyPair line;
     c.letGo(line.SlavePath());
     EXPECT_FALSE(ExclusiveFlagSet(line.SlavePath()));
-    g_nComPort = line.SlavePath();
-    EXPECT_TRUE(OpenActivePort());
-    EXPECT_TRUE(ClosePort());
+    Desk().SetSerialPath(line.SlavePath());
+    EXPECT_TRUE(Desk().Open());
+    EXPECT_TRUE(Desk().Close());
   }
 }
 
 TEST_F(SerialLink, UnknownPortKindTouchesNothing) {
-  g_nPortKind = 7;
-  EXPECT_FALSE(OpenActivePort());
-  EXPECT_EQ(g_pSerialPort, nullptr);
+  Desk().Select(7);
+  EXPECT_FALSE(Desk().Open());
+  EXPECT_EQ(Desk().SerialPort(), nullptr);
   EXPECT_TRUE(ui.MainMessageIds().empty());
 }
 
-// Read time-outs as the registry sets them: 200 ms between bytes, 100 ms per byte + 100 ms in all.
+// Read time-outs as the desktop link sets them: 200 ms between bytes, 100 ms per byte + 100 ms in all.
 class SerialReadTimeouts : public SerialLink {
  protected:
   void SetUp() override {
     SerialLink::SetUp();
-    g_nComPort = pty.SlavePath();
-    ASSERT_TRUE(OpenActivePort());
+    Desk().SetSerialPath(pty.SlavePath());
+    ASSERT_TRUE(Desk().Open());
   }
   clock::ScopedScale scale{0.25};
 };
@@ -266,7 +266,7 @@ class SerialReadTimeouts : public SerialLink {
 TEST_F(SerialReadTimeouts, SilentPrinterEndsAtTheTotalTimeout) {
   char buffer[10];
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(g_pActivePort->Read(buffer, 10, 0), 0);
+  EXPECT_EQ(Desk().Port()->Read(buffer, 10, 0), 0);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   // 100 * 10 + 100 = 1100 ms, scaled by 0.25.
   EXPECT_GE(elapsed, Ms(270));
@@ -277,7 +277,7 @@ TEST_F(SerialReadTimeouts, ShortReplyEndsAtTheIntervalAfterItsLastByte) {
   pty.WriteBytes("OK\r\n");
   char buffer[10] = {};
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(g_pActivePort->Read(buffer, 10, 0), 4);
+  EXPECT_EQ(Desk().Port()->Read(buffer, 10, 0), 4);
   const auto elapsed = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(std::string(buffer, 4), "OK\r\n");
   // The 200 ms interval (scaled: 50 ms) ends it, long before the 275 ms total.
@@ -289,7 +289,7 @@ TEST_F(SerialReadTimeouts, FullReadReturnsAtOnce) {
   pty.WriteBytes("OK\r\n");
   char buffer[4];
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(g_pActivePort->Read(buffer, 4, 0), 4);
+  EXPECT_EQ(Desk().Port()->Read(buffer, 4, 0), 4);
   EXPECT_LT(std::chrono::steady_clock::now() - start, Ms(45));
 }
 

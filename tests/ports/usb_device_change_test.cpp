@@ -6,9 +6,9 @@
 
 #include "base/AppConfig.h"
 #include "base/UserInterface.h"
-#include "ports/PortRegistry.h"
 #include "ports/hid/DeviceChange.h"
 #include "ports/hid/UsbPort.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/FakeHid.h"
 #include "tests/support/RecordingUi.h"
 
@@ -25,20 +25,20 @@ struct ChangeCase {
   bool openAfter;
 };
 
-class DeviceChangeTest : public ::testing::TestWithParam<ChangeCase> {
+class DeviceChangeTest : public ::testing::TestWithParam<ChangeCase>, public test::DesktopLinkHolder {
  protected:
   void SetUp() override {
     saved_ = g_appConfig;
     g_appConfig.nVid = 0x0483;
     g_appConfig.nPid = 0x5750;
     bus.Add(0x0483, 0x5750);
-    g_nPortKind = PORT_USB;
-    ASSERT_TRUE(OpenActivePort());
+    Desk().Select(PORT_USB);
+    ASSERT_TRUE(Desk().Open());
     ui.Clear();
     ui.diagLog.Clear();
   }
   void TearDown() override {
-    ResetPortRegistryForTests();
+    ResetDesk();
     g_appConfig = saved_;
   }
 
@@ -55,7 +55,7 @@ class DeviceChangeTest : public ::testing::TestWithParam<ChangeCase> {
 TEST_P(DeviceChangeTest, LogsAndMarksOnlyThePrinterItselfRemoved) {
   const ChangeCase& c = GetParam();
   const DeviceEvent event = EventFor(c.kind, c.mine);
-  EXPECT_TRUE(OnDeviceChange(event));
+  EXPECT_TRUE(OnDeviceChange(event, Desk().WatchedUsbPort()));
   std::vector<std::string> expected;
   if (c.kind != Kind::Other) {
     expected.push_back(c.kind == Kind::Arrival ? "A device has been attached." : "A device has been removed.");
@@ -64,7 +64,7 @@ TEST_P(DeviceChangeTest, LogsAndMarksOnlyThePrinterItselfRemoved) {
   }
   expected.insert(expected.end(), c.lines.begin(), c.lines.end());
   EXPECT_EQ(ui.diagLog.Lines(), expected);
-  EXPECT_EQ(g_pUsbPort->IsOpen(), c.openAfter);
+  EXPECT_EQ(Desk().UsbPort()->IsOpen(), c.openAfter);
   EXPECT_TRUE(ui.MainMessages().empty()) << "the connection controls are left alone";
 }
 
@@ -77,26 +77,28 @@ INSTANTIATE_TEST_SUITE_P(
                       ChangeCase{"OtherKind", Kind::Other, true, {}, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(DeviceChangeLinkTest, IgnoredUnlessTheUsbLinkIsChosen) {
+class DeviceChangeLinkTest : public ::testing::Test, public test::DesktopLinkHolder {};
+
+TEST_F(DeviceChangeLinkTest, IgnoredUnlessTheUsbLinkIsChosen) {
   test::RecordingUi ui;
-  g_nPortKind = PORT_BT;
-  EXPECT_TRUE(OnDeviceChange(DeviceEvent{Kind::Arrival, true, "/dev/hidraw0"}));
-  EXPECT_EQ(g_pUsbPort, nullptr);
+  Desk().Select(PORT_BT);
+  EXPECT_TRUE(OnDeviceChange(DeviceEvent{Kind::Arrival, true, "/dev/hidraw0"}, Desk().WatchedUsbPort()));
+  EXPECT_EQ(Desk().UsbPort(), nullptr);
   EXPECT_TRUE(ui.diagLog.Lines().empty());
-  ResetPortRegistryForTests();
+  ResetDesk();
 }
 
-TEST(DeviceChangeLinkTest, FirstEventCreatesTheUsbPortWithoutOpeningIt) {
+TEST_F(DeviceChangeLinkTest, FirstEventCreatesTheUsbPortWithoutOpeningIt) {
   test::RecordingUi ui;
   test::FakeHidBus bus;
   bus.Add(0, 0);
-  g_nPortKind = PORT_USB;
-  EXPECT_TRUE(OnDeviceChange(DeviceEvent{Kind::RemoveComplete, false, ""}));
-  ASSERT_NE(g_pUsbPort, nullptr);
-  EXPECT_FALSE(g_pUsbPort->IsOpen());
+  Desk().Select(PORT_USB);
+  EXPECT_TRUE(OnDeviceChange(DeviceEvent{Kind::RemoveComplete, false, ""}, Desk().WatchedUsbPort()));
+  ASSERT_NE(Desk().UsbPort(), nullptr);
+  EXPECT_FALSE(Desk().UsbPort()->IsOpen());
   EXPECT_EQ(ui.diagLog.Lines(),
             (std::vector<std::string>{"CreateEvent: ", "A device has been removed.", "MyDevicePathName = "}));
-  ResetPortRegistryForTests();
+  ResetDesk();
 }
 
 }  // namespace

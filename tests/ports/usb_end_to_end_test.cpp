@@ -4,10 +4,10 @@
 #include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "download/DownloadJob.h"
-#include "ports/PortRegistry.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "sim/VirtualPrinter.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/FakeHid.h"
 #include "tests/support/RecordingUi.h"
 
@@ -16,18 +16,18 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-class UsbEndToEndTest : public ::testing::Test {
+class UsbEndToEndTest : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
   void SetUp() override {
     saved_ = g_appConfig;
     g_appConfig.nVid = 0x0483;
     g_appConfig.nPid = 0x5750;
     printer.Start(bus.Add(0x0483, 0x5750).PrinterFd());
-    g_nPortKind = PORT_USB;
+    Desk().Select(PORT_USB);
   }
   void TearDown() override {
     printer.Stop();
-    ResetPortRegistryForTests();
+    ResetDesk();
     g_appConfig = saved_;
   }
 
@@ -48,7 +48,7 @@ TEST_F(UsbEndToEndTest, ParameterTransactionReachesThePrinterInReports) {
   values.bold = true;
   FixedParamSource source(values, &pageLog);
 
-  ASSERT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
+  ASSERT_TRUE(OnSetClicked(Desk(), source)) << pageLog.Text();
 
   ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.settings.size() >= 6; }, 5000));
   const auto state = printer.State();
@@ -65,7 +65,7 @@ TEST_F(UsbEndToEndTest, LanguagePackArrivesWholeThroughReportPaddedBlocks) {
   auto image = std::make_shared<std::vector<std::uint8_t>>(2500);
   for (std::size_t i = 0; i < image->size(); ++i) image->at(i) = static_cast<std::uint8_t>(i * 7 + i / 256);
   DownloadJob job;
-  job.link = &ActiveLink();
+  job.link = &Desk();
   job.image = image;
   job.expectedBlocks = ExpectedBlockCount(image->size());
   job.langFileName = "/home/me/greek.bin";

@@ -3,9 +3,9 @@
 #include <future>
 
 #include "base/Clock.h"
-#include "ports/PortRegistry.h"
 #include "printtest/PrintTests.h"
 #include "tests/protocol/DeviceLink.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/Pty.h"
 #include "tests/support/RecordingUi.h"
 
@@ -15,13 +15,13 @@ namespace {
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // The serial link on a pty whose far end the test reads: every byte sent, exactly.
-class PrintTestsTest : public ::testing::Test {
+class PrintTestsTest : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
   void SetUp() override {
-    ResetPortRegistryForTests();
-    g_nComPort = pty.SlavePath();
+    ResetDesk();
+    Desk().SetSerialPath(pty.SlavePath());
   }
-  void TearDown() override { ResetPortRegistryForTests(); }
+  void TearDown() override { ResetDesk(); }
 
   std::string Sent() { return AsText(pty.ReadAvailable(300, 50)); }
 
@@ -51,7 +51,7 @@ TEST_F(PrintTestsTest, StartAndStopSendTheTestCommands) {
   };
   for (const auto& c : cases) {
     ui.Clear();
-    const SendResult result = c.start ? StartTest(ActiveLink(), c.kind, c.interval) : StopTest(ActiveLink(), c.kind);
+    const SendResult result = c.start ? StartTest(Desk(), c.kind, c.interval) : StopTest(Desk(), c.kind);
     EXPECT_EQ(result, c.result) << c.what;
     EXPECT_EQ(Sent(), c.sent) << c.what;
     EXPECT_EQ(ui.Messages(), c.messages) << c.what;
@@ -59,9 +59,9 @@ TEST_F(PrintTestsTest, StartAndStopSendTheTestCommands) {
 }
 
 TEST_F(PrintTestsTest, ConsoleTextIsSentAsTypedWithOrWithoutCrLf) {
-  EXPECT_EQ(SendConsoleText(ActiveLink(), "+TIME?", true, &history), SendResult::Sent);
+  EXPECT_EQ(SendConsoleText(Desk(), "+TIME?", true, &history), SendResult::Sent);
   EXPECT_EQ(Sent(), "+TIME?\r\n");
-  EXPECT_EQ(SendConsoleText(ActiveLink(), "+TIME?", false, &history), SendResult::Sent);
+  EXPECT_EQ(SendConsoleText(Desk(), "+TIME?", false, &history), SendResult::Sent);
   EXPECT_EQ(Sent(), "+TIME?");
   EXPECT_EQ(history.Text(), "+TIME?\r\n+TIME?\r\n");
 }
@@ -71,51 +71,53 @@ TEST_F(PrintTestsTest, ConsoleTextBeyondTheOldBufferIsSentWhole) {
   for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
   // Read while it is written: a pty holds only so much.
   auto reader = std::async(std::launch::async, [this] { return AsText(pty.ReadAvailable(2000, 200)); });
-  EXPECT_EQ(SendConsoleText(ActiveLink(), text, true, &history), SendResult::Sent);
+  EXPECT_EQ(SendConsoleText(Desk(), text, true, &history), SendResult::Sent);
   EXPECT_EQ(reader.get(), text + "\r\n");
   EXPECT_EQ(history.Text(), text + "\r\n");
 }
 
 TEST_F(PrintTestsTest, ConsoleHexSendsTheBytesOrNothing) {
-  EXPECT_EQ(SendConsoleHex(ActiveLink(), "1f 4c 00", &history), SendResult::Sent);
+  EXPECT_EQ(SendConsoleHex(Desk(), "1f 4c 00", &history), SendResult::Sent);
   EXPECT_EQ(Sent(), std::string("\x1f\x4c\x00", 3));
   EXPECT_EQ(history.Text(), "1f 4c 00\r\n");
 
   history.Clear();
-  EXPECT_EQ(SendConsoleHex(ActiveLink(), "1f zz", &history), SendResult::BadHex);
+  EXPECT_EQ(SendConsoleHex(Desk(), "1f zz", &history), SendResult::BadHex);
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Not a hexadecimal byte: \"zz\""});
   EXPECT_EQ(history.Text(), "");
 
-  EXPECT_EQ(SendConsoleHex(ActiveLink(), "", &history), SendResult::Sent);
+  EXPECT_EQ(SendConsoleHex(Desk(), "", &history), SendResult::Sent);
   EXPECT_EQ(Sent(), "");
   EXPECT_EQ(history.Text(), "\r\n");
 }
 
 TEST_F(PrintTestsTest, NoPortChosenSendsNothing) {
-  g_nComPort.clear();
-  EXPECT_EQ(SendConsoleText(ActiveLink(), "x", false, &history), SendResult::NotOpened);
-  EXPECT_EQ(StartTest(ActiveLink(), TestKind::SelfTest, -1), SendResult::NotOpened);
+  Desk().SetSerialPath("");
+  EXPECT_EQ(SendConsoleText(Desk(), "x", false, &history), SendResult::NotOpened);
+  EXPECT_EQ(StartTest(Desk(), TestKind::SelfTest, -1), SendResult::NotOpened);
   EXPECT_EQ(ui.Messages(), (std::vector<std::string>(2, "Please set COM port first！")));
   EXPECT_EQ(history.Text(), "");
 }
 
+class PrintTestsOnDeviceLink : public ::testing::Test, public test::DesktopLinkHolder {};
+
 // The device link opens without the lock, so another holder shows up in the send itself.
-TEST(PrintTestsOnDeviceLink, BusyPortShowsTheMessageAndSendsNothing) {
-  ResetPortRegistryForTests();
+TEST_F(PrintTestsOnDeviceLink, BusyPortShowsTheMessageAndSendsNothing) {
+  ResetDesk();
   test::RecordingUi ui;
   clock::ScopedScale scale(0.1);
-  test::DeviceLink link;
+  test::DeviceLink link(*this);
   std::promise<void> held, done;
   auto holder = std::async(std::launch::async, [&] {
-    std::lock_guard<std::recursive_timed_mutex> lock(g_portMutex);
+    PortLock lock(Desk());
     held.set_value();
     done.get_future().wait();
   });
   held.get_future().wait();
-  const SendResult start = StartTest(ActiveLink(), TestKind::Production, 4);
-  const SendResult stop = StopTest(ActiveLink(), TestKind::Production);
-  const SendResult hex = SendConsoleHex(ActiveLink(), "1f", nullptr);
+  const SendResult start = StartTest(Desk(), TestKind::Production, 4);
+  const SendResult stop = StopTest(Desk(), TestKind::Production);
+  const SendResult hex = SendConsoleHex(Desk(), "1f", nullptr);
   done.set_value();
   holder.get();
   EXPECT_EQ(start, SendResult::Busy);
@@ -123,18 +125,18 @@ TEST(PrintTestsOnDeviceLink, BusyPortShowsTheMessageAndSendsNothing) {
   EXPECT_EQ(hex, SendResult::Busy);
   EXPECT_EQ(ui.Messages(), std::vector<std::string>(3, kBusyMessage));
   EXPECT_EQ(link.PeerRead(), "");
-  ResetPortRegistryForTests();
+  ResetDesk();
 }
 
-TEST(PrintTestsOnDeviceLink, ShortHexWriteIsReportedInTheHistory) {
-  ResetPortRegistryForTests();
+TEST_F(PrintTestsOnDeviceLink, ShortHexWriteIsReportedInTheHistory) {
+  ResetDesk();
   test::RecordingUi ui;
   test::RecordingLogBox history;
-  test::DeviceLink link;
+  test::DeviceLink link(*this);
   link.Port().writeLimit = 2;
-  EXPECT_EQ(SendConsoleHex(ActiveLink(), "1f 4c 00", &history), SendResult::ShortWrite);
+  EXPECT_EQ(SendConsoleHex(Desk(), "1f 4c 00", &history), SendResult::ShortWrite);
   EXPECT_EQ(history.Text(), "Send Error!\r\n");
-  ResetPortRegistryForTests();
+  ResetDesk();
 }
 
 }  // namespace

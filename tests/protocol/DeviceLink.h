@@ -1,5 +1,5 @@
 #pragma once
-// A device link (the USB slot of the registry) whose far end is a socket: a virtual printer
+// A device link (the USB link of the desktop's) whose far end is a socket: a virtual printer
 // serves it, or a test writes the printer's replies itself. Reads wait like the USB link
 // (500 ms for something to arrive) and return 0 when nothing came.
 #include <poll.h>
@@ -12,10 +12,12 @@
 #include <string>
 
 #include "base/Clock.h"
-#include "ports/PortRegistry.h"
+#include "base/InstalledUi.h"
+#include "ports/OwnedLink.h"
 #include "ports/hid/UsbPort.h"
 #include "ports/serial/SerialException.h"
 #include "sim/VirtualPrinter.h"
+#include "tests/support/DesktopLinkHolder.h"
 
 namespace quillon::test {
 
@@ -50,18 +52,42 @@ class SocketDevicePort : public CUSBPort {
   int writes_ = 0;
 };
 
-// Makes the device link the selected one (PORT_USB). The registry owns the port and frees it
-// in ResetPortRegistryForTests.
+// The USB link over a socket device: opens and closes with the messages the USB link sends.
+class SocketLink : public RatelessLink {
+ public:
+  explicit SocketLink(int fd) : RatelessLink(InstalledUi(), nullptr), port_(fd) {}
+  int Kind() const override { return PORT_USB; }
+  std::string Name() const override { return "usb"; }
+  bool Open() override {
+    if (!Usable()) return false;
+    Ui().SendMainMessage(WM_PORT_OPENED);
+    return true;
+  }
+  bool Close() override {
+    if (!Usable()) return false;
+    port_.Close();
+    Ui().SendMainMessage(WM_PORT_CLOSED);
+    return true;
+  }
+  CVirtualPort* Port() const override { return &port_; }
+  SocketDevicePort& Device() { return port_; }
+
+ private:
+  mutable SocketDevicePort port_;
+};
+
+// Gives the holder a fresh desktop link whose USB link is the device link, and chooses it. The
+// desktop link owns the port and frees it when the holder makes the next one.
 class DeviceLink {
  public:
-  DeviceLink() {
+  explicit DeviceLink(DesktopLinkHolder& holder) {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
-    port_ = new SocketDevicePort(fds[0]);
+    auto link = std::make_unique<SocketLink>(fds[0]);
+    port_ = &link->Device();
     peer_ = fds[1];
-    g_pUsbPort = port_;
-    g_pActivePort = port_;
-    g_nPortKind = PORT_USB;
+    holder.ResetDesk(std::move(link));
+    holder.Desk().Select(PORT_USB);
   }
   ~DeviceLink() {
     if (printer_) printer_->Stop();

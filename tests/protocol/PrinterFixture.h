@@ -7,29 +7,29 @@
 #include <memory>
 
 #include "base/Clock.h"
-#include "ports/PortRegistry.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/protocol/DeviceLink.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/RecordingUi.h"
 
 namespace quillon::test {
 
 // Asked from another thread: the recursive lock would let this one in even if it were leaked.
-inline bool LockIsFree() {
+inline bool LockIsFree(Link& link) {
   return std::async(std::launch::async,
-                    [] {
-                      if (!g_portMutex.try_lock()) return false;
-                      g_portMutex.unlock();
+                    [&link] {
+                      if (!link.TryLock(0)) return false;
+                      link.Unlock();
                       return true;
                     })
       .get();
 }
 
-class PrinterFixture : public ::testing::Test {
+class PrinterFixture : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
-  void SetUp() override { ResetPortRegistryForTests(); }
+  void SetUp() override { ResetDesk(); }
   void TearDown() override {
-    ResetPortRegistryForTests();
+    ResetDesk();
     device_.reset();
     pty_.reset();
   }
@@ -40,26 +40,24 @@ class PrinterFixture : public ::testing::Test {
     options.initialBaud = baud;
     options.faults = faults;
     pty_ = std::make_unique<sim::PtyPrinter>(options);
-    g_nPortKind = PORT_COMM;
-    g_nComPort = pty_->SlavePath();
-    g_nBaudRate = baud;
+    UseSerial(pty_->SlavePath(), baud);
     return pty_->Printer();
   }
 
   // A printer on the device link (selected as USB).
   sim::VirtualPrinter& DevicePrinter(sim::Faults faults = {}) {
-    device_ = std::make_unique<DeviceLink>();
+    device_ = std::make_unique<DeviceLink>(*this);
     sim::Options options;
     options.faults = faults;
     return device_->StartPrinter(options);
   }
 
-  // Between the cases of a table: a fresh registry and no printer.
+  // Between the cases of a table: a fresh desktop link and no printer.
   void NextCase() {
     pageLog.Clear();
     ui.Clear();
     ui.diagLog.Clear();
-    ResetPortRegistryForTests();
+    ResetDesk();
     device_.reset();
     pty_.reset();
   }

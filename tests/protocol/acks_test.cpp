@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
 #include "base/Clock.h"
-#include "ports/PortRegistry.h"
 #include "ports/serial/SerialPort.h"
 #include "protocol/Acks.h"
 #include "tests/protocol/DeviceLink.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/Pty.h"
 #include "tests/support/RecordingUi.h"
 
 namespace quillon {
 namespace {
 
-class AckTest : public ::testing::Test {
+class AckTest : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
-  void SetUp() override { ResetPortRegistryForTests(); }
-  void TearDown() override { ResetPortRegistryForTests(); }
+  void SetUp() override { ResetDesk(); }
+  void TearDown() override { ResetDesk(); }
 
   test::RecordingUi ui;
   test::RecordingLogBox pageLog;
@@ -41,36 +41,36 @@ TEST_F(AckTest, SerialReplyCountsWhenItHoldsOkWithinTheBytesRead) {
   };
   for (const auto& c : cases) {
     test::PtyPair pty;
-    g_nComPort = pty.SlavePath();
-    ASSERT_TRUE(OpenSerialPort(g_nComPort, 115200));
+    Desk().SetSerialPath(pty.SlavePath());
+    ASSERT_TRUE(Desk().Open());
     pty.WriteBytes(c.reply);
-    const SerialAck ack = ReadSerialAck(*g_pSerialPort, c.step, &pageLog);
+    const SerialAck ack = ReadSerialAck(*Desk().SerialPort(), c.step, &pageLog);
     EXPECT_EQ(ack.count, c.count) << c.what;
     EXPECT_EQ(ack.ok, c.ok) << c.what;
-    ClosePort();
+    Desk().Close();
   }
 }
 
 TEST_F(AckTest, SerialTraceLinesGoWhereEachStepSendsThem) {
   test::PtyPair pty;
-  g_nComPort = pty.SlavePath();
-  ASSERT_TRUE(OpenSerialPort(g_nComPort, 115200));
+  Desk().SetSerialPath(pty.SlavePath());
+  ASSERT_TRUE(Desk().Open());
 
   pty.WriteBytes("OK\r\n");
-  ReadSerialAck(*g_pSerialPort, AckStep::SetTime, &pageLog);
+  ReadSerialAck(*Desk().SerialPort(), AckStep::SetTime, &pageLog);
   EXPECT_NE(ui.diagLog.Text().find("try to read ack='OK'\r\nRead from COMM:OK\r\n\r\n"), std::string::npos);
   EXPECT_EQ(pageLog.Text(), "");
 
   ui.diagLog.Clear();
   pty.WriteBytes("OK\r\n");
-  ReadSerialAck(*g_pSerialPort, AckStep::Pin, &pageLog);
+  ReadSerialAck(*Desk().SerialPort(), AckStep::Pin, &pageLog);
   EXPECT_EQ(pageLog.Text(), "try to read ack='OK'\r\n");
   EXPECT_EQ(ui.diagLog.Text(), "Read from COMM:OK\r\n\r\n");
 
   ui.diagLog.Clear();
   pageLog.Clear();
   pty.WriteBytes("OK\r\n");
-  EXPECT_TRUE(ReadSerialAck(*g_pSerialPort, AckStep::AutoBind, &pageLog).ok);
+  EXPECT_TRUE(ReadSerialAck(*Desk().SerialPort(), AckStep::AutoBind, &pageLog).ok);
   EXPECT_EQ(ui.diagLog.Text(), "");
   EXPECT_EQ(pageLog.Text(), "");
 }
@@ -89,12 +89,12 @@ TEST_F(AckTest, DeviceReadsRepeatOverTheSameBuffer) {
       {"silence", "", false, true},
   };
   for (const auto& c : cases) {
-    test::DeviceLink link;
+    test::DeviceLink link(*this);
     pageLog.Clear();
     link.PeerWrite(c.reply);
     EXPECT_EQ(ReadDeviceAck(link.Port(), &pageLog), c.ok) << c.what;
     EXPECT_EQ(pageLog.Text(), c.readFailedLine ? "Read Device failed!\r\n" : "") << c.what;
-    ResetPortRegistryForTests();
+    ResetDesk();
   }
 }
 

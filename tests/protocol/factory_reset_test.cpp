@@ -3,11 +3,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "ports/PortRegistry.h"
 #include "printtest/PrintTests.h"
 #include "protocol/FactoryReset.h"
 #include "protocol/ParamValues.h"
 #include "tests/protocol/PrinterFixture.h"
+#include "tests/support/DesktopLinkHolder.h"
 
 namespace quillon {
 namespace {
@@ -24,11 +24,11 @@ TEST_F(FactoryResetTest, SerialSuccessMovesEverythingTo115200AndReopens) {
   auto& printer = SerialPrinter(9600);
   FixedParamSource page(PageAt("9600"), &pageLog);
 
-  EXPECT_EQ(FactoryReset(ActiveLink(), page), ResetResult::Done);
+  EXPECT_EQ(FactoryReset(Desk(), page), ResetResult::Done);
 
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"RESET success"});
   EXPECT_EQ(page.values.baudText, "115200") << "the page's baud list follows";
-  EXPECT_EQ(g_nBaudRate, 115200u);
+  EXPECT_EQ(Desk().Baud(), 115200u);
   const auto messages = ui.MainMessages();
   std::vector<int> afterBaud;
   bool seen = false;
@@ -42,10 +42,10 @@ TEST_F(FactoryResetTest, SerialSuccessMovesEverythingTo115200AndReopens) {
   }
   EXPECT_TRUE(seen);
   EXPECT_EQ(afterBaud, (std::vector<int>{WM_PORT_CLOSED, WM_PORT_OPENED}));
-  EXPECT_TRUE(test::LockIsFree());
+  EXPECT_TRUE(test::LockIsFree(Desk()));
 
   // The link really is at 115200 now: the printer understands what follows.
-  EXPECT_EQ(printtest::SendConsoleText(ActiveLink(), "+SELFTEST", true, nullptr), printtest::SendResult::Sent);
+  EXPECT_EQ(printtest::SendConsoleText(Desk(), "+SELFTEST", true, nullptr), printtest::SendResult::Sent);
   EXPECT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.selftest_count == 1; }, 2000));
   const auto state = printer.State();
   EXPECT_EQ(state.baud_index, 5);
@@ -69,17 +69,17 @@ TEST_F(FactoryResetTest, FailuresAndDeviceLinksLeaveTheRateAlone) {
   };
   for (const auto& c : cases) {
     auto& printer = c.device ? DevicePrinter(c.faults) : SerialPrinter(9600, c.faults);
-    const std::uint32_t baudBefore = g_nBaudRate;
+    const std::uint32_t baudBefore = Desk().Baud();
     FixedParamSource page(PageAt("9600"), &pageLog);
 
-    EXPECT_EQ(FactoryReset(ActiveLink(), page), c.result) << c.what;
+    EXPECT_EQ(FactoryReset(Desk(), page), c.result) << c.what;
 
     EXPECT_EQ(ui.Messages(), c.messages) << c.what;
     EXPECT_EQ(page.values.baudText, "9600") << c.what;
-    EXPECT_EQ(g_nBaudRate, baudBefore) << c.what;
+    EXPECT_EQ(Desk().Baud(), baudBefore) << c.what;
     EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_OPENED}) << c.what << ": only the opening is heard of";
     EXPECT_EQ(printer.State().commands, std::vector<std::string>{"+RESET BLUETOOTH"}) << c.what;
-    EXPECT_TRUE(test::LockIsFree()) << c.what;
+    EXPECT_TRUE(test::LockIsFree(Desk())) << c.what;
     NextCase();
   }
 }
@@ -89,20 +89,20 @@ TEST_F(FactoryResetTest, PortExceptionIsReportedAndReleasesTheLock) {
   device_->Port().throwAtWrite = 1;
   FixedParamSource page(PageAt("9600"), &pageLog);
 
-  EXPECT_EQ(FactoryReset(ActiveLink(), page), ResetResult::NotDone);
+  EXPECT_EQ(FactoryReset(Desk(), page), ResetResult::NotDone);
 
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Serial port operates got exception!"});
   const auto messages = ui.MainMessages();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back().id, WM_PORT_ERROR);
   EXPECT_TRUE(messages.back().posted);
-  EXPECT_TRUE(test::LockIsFree());
+  EXPECT_TRUE(test::LockIsFree(Desk()));
 }
 
 TEST_F(FactoryResetTest, NoPortChosenShowsOnlyTheOpeningsMessage) {
-  g_nPortKind = PORT_COMM;
+  Desk().Select(PORT_COMM);
   FixedParamSource page(PageAt("9600"), &pageLog);
-  EXPECT_EQ(FactoryReset(ActiveLink(), page), ResetResult::NotDone);
+  EXPECT_EQ(FactoryReset(Desk(), page), ResetResult::NotDone);
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Please set COM port first！"});
 }
 
@@ -112,22 +112,22 @@ TEST_F(FactoryResetTest, ResetTakenButLinkNotReopenedIsToldApart) {
   int holder = -1;
   ui.onMainMessage = [&](int id) {
     if (id != WM_PORT_CLOSED || holder >= 0) return;
-    holder = ::open(g_nComPort.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    holder = ::open(Desk().SerialPath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(::flock(holder, LOCK_EX | LOCK_NB), 0);
   };
   FixedParamSource page(PageAt("9600"), &pageLog);
 
-  EXPECT_EQ(FactoryReset(ActiveLink(), page), ResetResult::ReopenFailed);
+  EXPECT_EQ(FactoryReset(Desk(), page), ResetResult::ReopenFailed);
 
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"RESET success"});
-  EXPECT_EQ(g_nBaudRate, 115200u) << "the printer is at 115200 whatever the link did";
+  EXPECT_EQ(Desk().Baud(), 115200u) << "the printer is at 115200 whatever the link did";
   EXPECT_EQ(printer.State().baud_index, 5);
   const auto messages = ui.MainMessages();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages.back().id, WM_PORT_ERROR);
   EXPECT_TRUE(messages.back().posted);
-  EXPECT_TRUE(test::LockIsFree());
+  EXPECT_TRUE(test::LockIsFree(Desk()));
   ::close(holder);
 }
 

@@ -6,13 +6,13 @@
 #include <regex>
 
 #include "base/Clock.h"
-#include "ports/PortRegistry.h"
 #include "ports/serial/SerialException.h"
 #include "protocol/ParamTransaction.h"
 #include "protocol/ParamValues.h"
 #include "sim/VirtualPrinter.h"
 #include "tests/protocol/ControlChars.h"
 #include "tests/protocol/PrinterFixture.h"
+#include "tests/support/DesktopLinkHolder.h"
 #include "tests/support/RecordingUi.h"
 
 namespace quillon {
@@ -41,12 +41,12 @@ TEST_F(ParamTransactionTest, SerialRunChangesRateReopensAndSendsEverythingAtTheN
   auto& printer = SerialPrinter(9600);
   FixedParamSource source(FullValues(), &pageLog);
 
-  ASSERT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
+  ASSERT_TRUE(OnSetClicked(Desk(), source)) << pageLog.Text();
 
   const auto state = Settled(printer);
   EXPECT_EQ(state.garbled_bytes, 0u) << "a command went out at the old rate";
   EXPECT_EQ(state.baud_index, 5);
-  EXPECT_EQ(g_nBaudRate, 115200u);
+  EXPECT_EQ(Desk().Baud(), 115200u);
   ASSERT_EQ(state.commands.size(), 5u);
   EXPECT_EQ(state.commands[0], "+CHANGE BAUD:5");
   EXPECT_TRUE(std::regex_match(state.commands[1], std::regex(R"(\+TIME:\d{4}-\d\d-\d\d,\d\d:\d\d:\d\d)")))
@@ -84,14 +84,14 @@ TEST_F(ParamTransactionTest, SerialRunChangesRateReopensAndSendsEverythingAtTheN
   EXPECT_EQ(ui.MainMessages()[baud - ids.begin()].wParam, 115200u);
   EXPECT_TRUE(ui.MainMessages()[baud - ids.begin()].posted);
   EXPECT_EQ(std::vector<int>(baud + 1, ids.end()), (std::vector<int>{WM_PORT_CLOSED, WM_PORT_OPENED}));
-  EXPECT_TRUE(test::LockIsFree());
+  EXPECT_TRUE(test::LockIsFree(Desk()));
 }
 
 TEST_F(ParamTransactionTest, PinNeverAppearsInClear) {
   for (bool device : {false, true}) {
     auto& printer = device ? DevicePrinter() : SerialPrinter(115200);
     FixedParamSource source(FullValues(), &pageLog);
-    ASSERT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
+    ASSERT_TRUE(OnSetClicked(Desk(), source)) << pageLog.Text();
     EXPECT_EQ(Settled(printer).pin, "8642") << "the printer did get it";
     EXPECT_EQ(pageLog.Text().find("8642"), std::string::npos);
     EXPECT_EQ(ui.diagLog.Text().find("8642"), std::string::npos);
@@ -105,7 +105,7 @@ TEST_F(ParamTransactionTest, DeviceRunKeepsTheLinkAndSendsEverything) {
   auto& printer = DevicePrinter();
   FixedParamSource source(FullValues(), &pageLog);
 
-  ASSERT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
+  ASSERT_TRUE(OnSetClicked(Desk(), source)) << pageLog.Text();
 
   const auto state = Settled(printer);
   EXPECT_EQ(Keywords(state.commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME", "+RNAME BLUETOOTH",
@@ -117,7 +117,7 @@ TEST_F(ParamTransactionTest, DeviceRunKeepsTheLinkAndSendsEverything) {
   const std::vector<int> ids = ui.MainMessageIds();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), WM_PORT_CLOSED), 0) << "a device link is not reopened";
   EXPECT_EQ(pageLog.Text().find("ReOpen"), std::string::npos);
-  EXPECT_TRUE(test::LockIsFree());
+  EXPECT_TRUE(test::LockIsFree(Desk()));
 }
 
 // The parts of the run that depend on the page's values and on the link.
@@ -210,7 +210,7 @@ TEST_F(ParamTransactionTest, ValuesDecideWhatIsSent) {
     ParamValues values = FullValues();
     c.edit(values);
     FixedParamSource source(values, &pageLog);
-    EXPECT_TRUE(OnSetClicked(ActiveLink(), source)) << c.what << "\n" << pageLog.Text();
+    EXPECT_TRUE(OnSetClicked(Desk(), source)) << c.what << "\n" << pageLog.Text();
     const auto state = Settled(printer);
     EXPECT_EQ(Keywords(state.commands), c.keywords) << c.what;
     ASSERT_GE(state.settings.size(), c.firstSettings.size()) << c.what;
@@ -239,15 +239,15 @@ TEST_F(ParamTransactionTest, PrinterThatFailsTheBaudStepStopsEverything) {
   };
   for (const auto& c : cases) {
     auto& printer = c.device ? DevicePrinter(c.faults) : SerialPrinter(9600, c.faults);
-    const std::uint32_t baudBefore = g_nBaudRate;
+    const std::uint32_t baudBefore = Desk().Baud();
     FixedParamSource source(FullValues(), &pageLog);
-    EXPECT_FALSE(OnSetClicked(ActiveLink(), source)) << c.what;
+    EXPECT_FALSE(OnSetClicked(Desk(), source)) << c.what;
     EXPECT_EQ(pageLog.Text(), c.lastLines) << c.what;
     const auto state = Quiet(printer);
     EXPECT_EQ(state.commands, std::vector<std::string>{"+CHANGE BAUD:5"}) << c.what;
     EXPECT_TRUE(state.settings.empty()) << c.what;
-    EXPECT_EQ(g_nBaudRate, baudBefore) << c.what;
-    EXPECT_TRUE(test::LockIsFree()) << c.what;
+    EXPECT_EQ(Desk().Baud(), baudBefore) << c.what;
+    EXPECT_TRUE(test::LockIsFree(Desk())) << c.what;
     NextCase();
   }
 }
@@ -281,7 +281,7 @@ TEST_F(ParamTransactionTest, RefusedTextSendsNothingAtAll) {
   for (const auto& c : cases) {
     auto& printer = c.device ? DevicePrinter() : SerialPrinter(9600);
     FixedParamSource source(c.values, &pageLog);
-    EXPECT_FALSE(OnSetClicked(ActiveLink(), source)) << c.what;
+    EXPECT_FALSE(OnSetClicked(Desk(), source)) << c.what;
     EXPECT_NE(pageLog.Text().find(c.message), std::string::npos) << c.what << ": " << pageLog.Text();
     EXPECT_EQ(pageLog.Text().find("8642"), std::string::npos) << c.what << ": PIN in clear";
     EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{}) << c.what << ": the link was not even opened";
@@ -289,8 +289,8 @@ TEST_F(ParamTransactionTest, RefusedTextSendsNothingAtAll) {
     EXPECT_TRUE(state.commands.empty()) << c.what;
     EXPECT_TRUE(state.settings.empty()) << c.what;
     EXPECT_EQ(state.garbled_bytes + state.console.size(), 0u) << c.what;
-    EXPECT_EQ(g_nBaudRate, c.device ? 115200u : 9600u) << c.what;
-    EXPECT_TRUE(test::LockIsFree()) << c.what;
+    EXPECT_EQ(Desk().Baud(), c.device ? 115200u : 9600u) << c.what;
+    EXPECT_TRUE(test::LockIsFree(Desk())) << c.what;
     NextCase();
   }
   // The longest name that still fits goes through.
@@ -298,7 +298,7 @@ TEST_F(ParamTransactionTest, RefusedTextSendsNothingAtAll) {
   ParamValues values = FullValues();
   values.deviceName = std::string(1023 - std::string("+RNAME BLUETOOTH:\r\n").size(), 'N');
   FixedParamSource source(values, &pageLog);
-  EXPECT_TRUE(OnSetClicked(ActiveLink(), source)) << pageLog.Text();
+  EXPECT_TRUE(OnSetClicked(Desk(), source)) << pageLog.Text();
   EXPECT_EQ(Settled(printer).device_name, values.deviceName);
 }
 
@@ -313,26 +313,26 @@ TEST_F(ParamTransactionTest, TextChangedWhileTheRunIsUnderWayIsCheckedAtItsStep)
   };
   auto& printer = DevicePrinter();
   LivePage page(FullValues(), &pageLog);
-  EXPECT_FALSE(OnSetClicked(ActiveLink(), page));
+  EXPECT_FALSE(OnSetClicked(Desk(), page));
   EXPECT_NE(pageLog.Text().find("Device name \"X\\r\\n+AUTO TEST:7\" contains a control character"), std::string::npos)
       << pageLog.Text();
   const auto state = Quiet(printer);
   EXPECT_EQ(Keywords(state.commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME"}));
   EXPECT_EQ(state.autotest_minutes, 0);
-  EXPECT_TRUE(test::LockIsFree());
+  EXPECT_TRUE(test::LockIsFree(Desk()));
 }
 
 TEST_F(ParamTransactionTest, BusyPortShowsTheVariantsMessageAndSendsNothing) {
   auto& printer = DevicePrinter();
   std::promise<void> held, done;
   auto holder = std::async(std::launch::async, [&] {
-    std::lock_guard<std::recursive_timed_mutex> lock(g_portMutex);
+    PortLock lock(Desk());
     held.set_value();
     done.get_future().wait();
   });
   held.get_future().wait();
   FixedParamSource source(FullValues(), &pageLog);
-  EXPECT_FALSE(OnSetClicked(ActiveLink(), source));
+  EXPECT_FALSE(OnSetClicked(Desk(), source));
   done.set_value();
   holder.get();
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Port is busy!"});
@@ -343,8 +343,8 @@ TEST_F(ParamTransactionTest, PortExceptionReachesTheCallerWithTheLockReleased) {
   auto& printer = DevicePrinter();
   device_->Port().throwAtWrite = 3;  // the device name line
   FixedParamSource source(FullValues(), &pageLog);
-  EXPECT_THROW(OnSetClicked(ActiveLink(), source), CSerialException);
-  EXPECT_TRUE(test::LockIsFree());
+  EXPECT_THROW(OnSetClicked(Desk(), source), CSerialException);
+  EXPECT_TRUE(test::LockIsFree(Desk()));
   EXPECT_EQ(Keywords(Quiet(printer).commands), (std::vector<std::string>{"+CHANGE BAUD", "+TIME"}));
 }
 
@@ -359,7 +359,7 @@ TEST_F(ParamTransactionTest, ValuesAreReadWhenEachStepNeedsThem) {
   };
   auto& printer = DevicePrinter();
   LivePage page(FullValues(), &pageLog);
-  ASSERT_TRUE(OnSetClicked(ActiveLink(), page));
+  ASSERT_TRUE(OnSetClicked(Desk(), page));
   EXPECT_EQ(Settled(printer).device_name, "Edited");
 }
 

@@ -25,7 +25,7 @@ class DemoMode : public WindowTest {
       if (action->text() == text) return action;
     return nullptr;
   }
-  std::unique_ptr<CDemoPrinter> demo = std::make_unique<CDemoPrinter>();
+  std::unique_ptr<CDemoPrinter> demo = std::make_unique<CDemoPrinter>(Desk());
 };
 
 TEST_F(DemoMode, TheDemoPrinterIsListedSelectedAndOpensAtOnce) {
@@ -38,22 +38,22 @@ TEST_F(DemoMode, TheDemoPrinterIsListedSelectedAndOpensAtOnce) {
 
   C().connect->click();
   EXPECT_EQ(messages, std::vector<std::string>{"Open Serial Port OK!"});
-  ASSERT_NE(g_pSerialPort, nullptr);
+  ASSERT_NE(Desk().SerialPort(), nullptr);
   // The printer answers on the link that was opened.
   const std::string line = "+SELFTEST\r\n";
-  ASSERT_EQ(g_pSerialPort->Write(line.data(), static_cast<int>(line.size())), static_cast<int>(line.size()));
+  ASSERT_EQ(Desk().SerialPort()->Write(line.data(), static_cast<int>(line.size())), static_cast<int>(line.size()));
   EXPECT_TRUE(
       demo->Printer()->Printer().WaitFor([](const sim::PrinterState& s) { return s.selftest_count == 1; }, 3000));
 
   C().disconnect->click();
   EXPECT_TRUE(C().connect->isEnabled());
-  EXPECT_FALSE(g_pSerialPort->IsOpen());
+  EXPECT_FALSE(Desk().SerialPort()->IsOpen());
 
   // Again, as often as the user likes (a pty would keep a normal user out if the port were
   // not given back on close).
   C().connect->click();
   EXPECT_EQ(messages, (std::vector<std::string>{"Open Serial Port OK!", "Open Serial Port OK!"}));
-  EXPECT_TRUE(g_pSerialPort->IsOpen());
+  EXPECT_TRUE(Desk().SerialPort()->IsOpen());
 }
 
 TEST_F(DemoMode, RestartingInUpgradeModeClosesTheLinkAndSelectsTheNewPrinter) {
@@ -61,13 +61,13 @@ TEST_F(DemoMode, RestartingInUpgradeModeClosesTheLinkAndSelectsTheNewPrinter) {
   demo->AddMenuEntries(*dlg);
   ASSERT_TRUE(demo->Start(*dlg, false));
   C().connect->click();
-  ASSERT_TRUE(g_pSerialPort->IsOpen());
+  ASSERT_TRUE(Desk().SerialPort()->IsOpen());
   messages.clear();
 
   QAction* upgrade = MenuEntry("Restart Demo Printer in &Upgrade Mode");
   ASSERT_NE(upgrade, nullptr);
   upgrade->trigger();
-  EXPECT_FALSE(g_pSerialPort->IsOpen());
+  EXPECT_FALSE(Desk().SerialPort()->IsOpen());
   EXPECT_TRUE(C().connect->isEnabled());
   EXPECT_FALSE(C().disconnect->isEnabled());
   ASSERT_EQ(messages.size(), 1u);
@@ -82,14 +82,14 @@ TEST_F(DemoMode, RestartingInUpgradeModeClosesTheLinkAndSelectsTheNewPrinter) {
   for (const auto& port : ports) listed += port.description == CDemoPrinter::kPortLabel;
   EXPECT_EQ(listed, 1);
   EXPECT_EQ(C().comList->currentData().toString().toStdString(), demo->PortPath());
-  EXPECT_EQ(g_nComPort, demo->PortPath());
+  EXPECT_EQ(Desk().SerialPath(), demo->PortPath());
 
   // A printer switched on with Feed held asks for a transfer on its own.
   C().connect->click();
-  ASSERT_TRUE(g_pSerialPort->IsOpen());
+  ASSERT_TRUE(Desk().SerialPort()->IsOpen());
   char request = 0;
   int got = 0;
-  for (int i = 0; i < 30 && got == 0; ++i) got = g_pSerialPort->Read(&request, 1, 0);
+  for (int i = 0; i < 30 && got == 0; ++i) got = Desk().SerialPort()->Read(&request, 1, 0);
   ASSERT_EQ(got, 1);
   EXPECT_TRUE(request == 'C' || request == 0x15) << int(request);
 }

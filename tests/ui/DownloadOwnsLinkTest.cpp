@@ -54,14 +54,14 @@ class DownloadOwnsLink : public WindowTest {
       Pump();
     }
     C().connect->click();
-    ASSERT_TRUE(g_pSerialPort && g_pSerialPort->IsOpen());
+    ASSERT_TRUE(Desk().SerialPort() && Desk().SerialPort()->IsOpen());
     messages.clear();
   }
 
   void TearDown() override {
-    if (IsDownloadRunning(ActiveLink())) RequestCancel(ActiveLink());
+    if (IsDownloadRunning(Desk())) RequestCancel(Desk());
     // A worker may be waiting for a message box on this thread: keep events flowing.
-    EXPECT_TRUE(PumpUntil([] { return !IsDownloadRunning(ActiveLink()); }, kJobTimeoutMs));
+    EXPECT_TRUE(PumpUntil([this] { return !IsDownloadRunning(Desk()); }, kJobTimeoutMs));
     EXPECT_TRUE(WaitForDownloadsToEnd(kJobTimeoutMs));
     Pump();
     WindowTest::TearDown();
@@ -80,7 +80,7 @@ class DownloadOwnsLink : public WindowTest {
     Upgrade().SetFileChooser([path](QWidget*, const FileDialogRequest&) { return path; });
     Upgrade().Ctl().firmwareLoad->click();
     Upgrade().Ctl().firmwareStart->click();
-    ASSERT_TRUE(IsDownloadRunning(ActiveLink()));
+    ASSERT_TRUE(IsDownloadRunning(Desk()));
   }
 
   bool WaitForBlock(int block) {
@@ -111,7 +111,7 @@ class DownloadOwnsLink : public WindowTest {
             {"Restart Demo Printer", [this] { return DemoRestart()->isEnabled(); }}};
   }
 
-  std::unique_ptr<CDemoPrinter> demo = std::make_unique<CDemoPrinter>();
+  std::unique_ptr<CDemoPrinter> demo = std::make_unique<CDemoPrinter>(Desk());
 };
 
 TEST_F(DownloadOwnsLink, EverythingThatWouldUseTheLinkIsGreyedOutUntilTheJobEnds) {
@@ -131,7 +131,7 @@ TEST_F(DownloadOwnsLink, EverythingThatWouldUseTheLinkIsGreyedOutUntilTheJobEnds
   Pump();
   EXPECT_FALSE(Tests().Ctl().send->isEnabled());
 
-  RequestCancel(ActiveLink());
+  RequestCancel(Desk());
   ASSERT_TRUE(PumpUntil([this] { return !Upgrade().RunningJob(); }, kJobTimeoutMs));
   Pump();
   for (const auto& [name, enabled] : LinkActionsEnabled()) EXPECT_TRUE(enabled()) << name;
@@ -166,13 +166,13 @@ TEST_F(DownloadOwnsLink, ClicksDuringTheTransferReachNothingButTheBlocks) {
   Tests().OnStop();
   Tests().OnSend();
   EXPECT_EQ(messages, std::vector<std::string>(5, texts::kLinkInUse));
-  ASSERT_TRUE(IsDownloadRunning(ActiveLink())) << "the transfer ended before the clicks; they prove nothing";
+  ASSERT_TRUE(IsDownloadRunning(Desk())) << "the transfer ended before the clicks; they prove nothing";
   EXPECT_LT(Upgrade().FirmwareBar()->GetPos(), Upgrade().FirmwareBlocks());
 
   ASSERT_TRUE(PumpUntil([this] { return !Upgrade().RunningJob(); }, kJobTimeoutMs));
-  EXPECT_EQ(g_nPortKind, PORT_COMM);
+  EXPECT_EQ(Desk().Kind(), PORT_COMM);
   EXPECT_TRUE(C().comm->isChecked());
-  EXPECT_TRUE(g_pSerialPort->IsOpen());
+  EXPECT_TRUE(Desk().SerialPort()->IsOpen());
   const sim::PrinterState s = Printer().State();
   ASSERT_EQ(s.images.size(), 1u);
   EXPECT_EQ(s.images[0].data, firmware);
@@ -205,7 +205,7 @@ TEST_P(WindowEndsDuringTransfer, TheTransferStopsBeforeAnythingItUsesGoes) {
   OpenWithDemoPrinter(true);
   StartFirmware(Firmware(64 * 1024));
   ASSERT_TRUE(WaitForBlock(2));
-  ASSERT_TRUE(IsDownloadRunning(ActiveLink()));
+  ASSERT_TRUE(IsDownloadRunning(Desk()));
   if (GetParam().bySignal)
     Upgrade().SetConfirmer([](QWidget*, const QString& question) {
       ADD_FAILURE() << "A signal's end asked: " << question.toStdString();
@@ -215,7 +215,7 @@ TEST_P(WindowEndsDuringTransfer, TheTransferStopsBeforeAnythingItUsesGoes) {
   GetParam().end(dlg);
   // Nothing of the job is left: no worker, no claim on the link, no log box to write to.
   EXPECT_TRUE(WaitForDownloadsToEnd(0));
-  EXPECT_FALSE(g_linkOwnership.Claimed());
+  EXPECT_FALSE(Desk().Ownership().Claimed());
   dlg.reset();
   EXPECT_EQ(static_cast<LogBox*>(g_pLogBox), nullptr);
   AppendLogLine("after the window");

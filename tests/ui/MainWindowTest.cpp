@@ -67,8 +67,8 @@ TEST_F(MainWindow, StartsOnTheSerialLinkAt115200WithOpenEnabledAndNoConfiguratio
   OpenWindow();
   EXPECT_EQ(dlg->windowTitle(), "Mini-Printer Tool (V2015.03.12)");
   EXPECT_TRUE(g_appConfig.sourceFile.empty());
-  EXPECT_EQ(g_nPortKind, PORT_COMM);
-  EXPECT_EQ(g_nBaudRate, 115200u);
+  EXPECT_EQ(Desk().Kind(), PORT_COMM);
+  EXPECT_EQ(Desk().Baud(), 115200u);
   EXPECT_TRUE(C().comm->isChecked());
   EXPECT_FALSE(C().bt->isChecked());
   EXPECT_FALSE(C().usb->isChecked());
@@ -112,7 +112,7 @@ TEST_F(MainWindow, OpenWithNoSerialPortChosenAsksForOneAndTouchesNoPort) {
   OpenWindow();
   C().connect->click();
   EXPECT_EQ(messages, Strings{"Please Select COM Port!"});
-  EXPECT_EQ(g_pSerialPort, nullptr);
+  EXPECT_EQ(Desk().SerialPort(), nullptr);
   EXPECT_TRUE(C().connect->isEnabled());
   EXPECT_FALSE(C().disconnect->isEnabled());
 }
@@ -122,14 +122,14 @@ TEST_F(MainWindow, OpenAndCloseOverAPtyFollowTheStateTable) {
   Register(pty.SlavePath());
   OpenWindow();
   ChooseSerialPort(pty.SlavePath());
-  EXPECT_EQ(g_nComPort, pty.SlavePath());
+  EXPECT_EQ(Desk().SerialPath(), pty.SlavePath());
   C().baudList->setCurrentIndex(0);  // 9600: the chosen rate must reach the line
 
   C().connect->click();
   EXPECT_EQ(messages, Strings{"Open Serial Port OK!"});
-  ASSERT_NE(g_pSerialPort, nullptr);
-  EXPECT_TRUE(g_pSerialPort->IsOpen());
-  EXPECT_EQ(g_nBaudRate, 9600u);
+  ASSERT_NE(Desk().SerialPort(), nullptr);
+  EXPECT_TRUE(Desk().SerialPort()->IsOpen());
+  EXPECT_EQ(Desk().Baud(), 9600u);
   EXPECT_EQ(pty.SlaveBaud(), 9600u);
   EXPECT_FALSE(C().connect->isEnabled());
   EXPECT_FALSE(C().comList->isEnabled());
@@ -139,7 +139,7 @@ TEST_F(MainWindow, OpenAndCloseOverAPtyFollowTheStateTable) {
   messages.clear();
   C().disconnect->click();
   EXPECT_TRUE(messages.empty());
-  EXPECT_FALSE(g_pSerialPort->IsOpen());
+  EXPECT_FALSE(Desk().SerialPort()->IsOpen());
   EXPECT_TRUE(C().connect->isEnabled());
   EXPECT_TRUE(C().comList->isEnabled());
   EXPECT_TRUE(C().baudList->isEnabled());
@@ -203,7 +203,7 @@ TEST_F(MainWindow, AFailedUsbOrBluetoothOpenEndsWithItsSummary) {
                              "Open USB Port Failed! No USB printer with VID 0000 and PID 0000 is connected."},
                         Case{&CQuillonDlg::Controls::bt, "Connect to bluetooth device failed!"}}) {
     SCOPED_TRACE(c.summary);
-    ResetPortRegistryForTests();
+    ResetDesk();
     messages.clear();
     OpenWindow();
     (C().*c.button)->click();
@@ -222,7 +222,7 @@ TEST_F(MainWindow, DroppingTheListDownSelectsTheChosenPortAndKeepsOldItemsWhenNo
   Register(first.SlavePath());
   Register(second.SlavePath());
   OpenWindow();
-  g_nComPort = second.SlavePath();
+  Desk().SetSerialPath(second.SlavePath());
   C().comList->showPopup();
   C().comList->hidePopup();
   const int index = C().comList->currentIndex();
@@ -232,7 +232,7 @@ TEST_F(MainWindow, DroppingTheListDownSelectsTheChosenPortAndKeepsOldItemsWhenNo
   EXPECT_TRUE(C().comList->itemText(index).startsWith(QString::fromStdString(second.SlavePath())));
   EXPECT_TRUE(C().comList->itemText(index).contains("Test printer"));
 
-  g_nComPort = "/dev/quillon-not-listed";
+  Desk().SetSerialPath("/dev/quillon-not-listed");
   C().comList->showPopup();
   C().comList->hidePopup();
   EXPECT_EQ(C().comList->currentIndex(), -1);
@@ -280,10 +280,10 @@ TEST_F(MainWindow, BaudChangedSelectsAListedRateAndIgnoresAnUnlistedOne) {
   OpenWindow();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.baud);
-    g_nBaudRate = 4242;
+    Desk().SetBaud(4242);
     Ui().SendMainMessage(WM_BAUD_CHANGED, c.baud);
     EXPECT_EQ(C().baudList->currentText(), c.selected);
-    EXPECT_EQ(g_nBaudRate, 4242u);  // the sender sets it, not the window
+    EXPECT_EQ(Desk().Baud(), 4242u);  // the sender sets it, not the window
   }
   // Posted, as the parameter transaction does it: handled once the UI thread gets there.
   Ui().PostMainMessage(WM_BAUD_CHANGED, 19200);
@@ -293,9 +293,12 @@ TEST_F(MainWindow, BaudChangedSelectsAListedRateAndIgnoresAnUnlistedOne) {
 }
 
 TEST_F(MainWindow, LinkButtonsSwapTheSharedControlsAndTheActivePort) {
+  // The serial port exists once it was opened.
+  PtyPair pty;
+  Desk().SetSerialPath(pty.SlavePath());
+  ASSERT_TRUE(Desk().Open());
+  Desk().Close();
   OpenWindow();
-  g_pSerialPort = new CSerialPort();
-  g_pActivePort = g_pSerialPort;
 
   struct Step {
     QRadioButton* CQuillonDlg::Controls::*button;
@@ -308,7 +311,7 @@ TEST_F(MainWindow, LinkButtonsSwapTheSharedControlsAndTheActivePort) {
   for (const Step& step : steps) {
     SCOPED_TRACE(step.kind);
     (C().*step.button)->click();
-    EXPECT_EQ(g_nPortKind, step.kind);
+    EXPECT_EQ(Desk().Kind(), step.kind);
     EXPECT_TRUE((C().*step.button)->isChecked());
     EXPECT_EQ(C().comLabel->isVisible(), step.serialShown);
     EXPECT_EQ(C().comList->isVisible(), step.serialShown);
@@ -324,16 +327,12 @@ TEST_F(MainWindow, LinkButtonsSwapTheSharedControlsAndTheActivePort) {
   // COMM -> BT -> COMM: back on the serial object (the Bluetooth one does not exist yet).
   C().comm->click();
   C().bt->click();
-  EXPECT_EQ(g_pActivePort, nullptr);
+  EXPECT_EQ(Desk().Port(), nullptr);
   C().comm->click();
-  EXPECT_EQ(g_pActivePort, g_pSerialPort);
-  // A second "BT" in a row leaves the active port alone; "USB" always sets it.
-  C().bt->click();
-  g_pActivePort = g_pSerialPort;
-  C().bt->click();
-  EXPECT_EQ(g_pActivePort, g_pSerialPort);
+  EXPECT_EQ(Desk().Port(), Desk().SerialPort());
+  // "USB" always sets the active port, to none before USB was first used.
   C().usb->click();
-  EXPECT_EQ(g_pActivePort, nullptr);
+  EXPECT_EQ(Desk().Port(), nullptr);
 
   // Switching neither closes a port nor touches the connection controls.
   Ui().SendMainMessage(WM_PORT_OPENED, 0);
@@ -347,7 +346,7 @@ TEST_F(MainWindow, RefreshBeforeAnyBluetoothConnectDoesNothing) {
   C().bt->click();
   C().refresh->click();
   EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(g_pBthPort, nullptr);
+  EXPECT_EQ(Desk().BluetoothPort(), nullptr);
   EXPECT_TRUE(C().connect->isEnabled());
   EXPECT_TRUE(C().refresh->isEnabled());
 }

@@ -51,9 +51,9 @@ class ParamPage : public WindowTest {
     options.initialBaud = lineBaud;
     pty_ = std::make_unique<sim::PtyPrinter>(options);
     OpenWindow();
-    g_nComPort = pty_->SlavePath();
+    Desk().SetSerialPath(pty_->SlavePath());
     C().baudList->setCurrentText(QString::number(lineBaud));
-    g_nBaudRate = lineBaud;
+    Desk().SetBaud(lineBaud);
     return Page();
   }
   CDlgPageParamSet& Page() { return *static_cast<CDlgPageParamSet*>(dlg->Pages().paramSet); }
@@ -80,7 +80,7 @@ class ParamPage : public WindowTest {
 
 TEST_F(ParamPage, ShowsItsCaptionsAndStartUpStateOnceShown) {
   // A page whose tab was never shown has no controls to caption.
-  CDlgPageParamSet hidden;
+  CDlgPageParamSet hidden(Desk());
   hidden.RefreshLanguage();
   EXPECT_EQ(hidden.Ctl().set, nullptr);
 
@@ -138,7 +138,7 @@ TEST_F(ParamPage, SetRightAfterStartUpSendsTheDefaultsAndTheLinkFollowsTheNewRat
   EXPECT_EQ(state.garbled_bytes, 0u) << "every command after the change went at the new rate";
   EXPECT_TRUE(messages.empty());
 
-  EXPECT_EQ(g_nBaudRate, 115200u);
+  EXPECT_EQ(Desk().Baud(), 115200u);
   EXPECT_TRUE(PumpUntil([&] { return C().baudList->currentText() == "115200"; }));
   const std::string log = Text(P().logBox);
   EXPECT_NE(log.find("CHANGE BAUD ok!\nReOpen serial port with the new baudrate!\nSET TIME ok!"), std::string::npos)
@@ -234,7 +234,7 @@ TEST_F(ParamPage, EnterInTheNameOrPinBoxPressesSet) {
     QApplication::sendEvent(edit, &enter);
     EXPECT_EQ(sets, 1) << edit->objectName().toStdString();
     EXPECT_GE(Settled().settings.size(), 5u) << "the transaction did not run";
-    ResetPortRegistryForTests();
+    ResetDesk();
   }
 }
 
@@ -247,7 +247,7 @@ TEST_F(ParamPage, TextThatGotPastTheBoxIsRefusedBeforeAnythingIsSent) {
       << Text(P().logBox);
   clock::SleepMs(1000);
   EXPECT_TRUE(pty_->Printer().State().commands.empty());
-  EXPECT_TRUE(LockIsFree());
+  EXPECT_TRUE(LockIsFree(Desk()));
 }
 
 TEST_F(ParamPage, EnglishKeepsTheChosenLanguageAndEveryOtherControl) {
@@ -284,21 +284,22 @@ TEST_F(ParamPage, SetDefaultOnTheSerialLinkBringsThePageAndTheLinkBackTo115200) 
   EXPECT_EQ(messages, Strings{"RESET success"});
   EXPECT_EQ(pty_->Printer().State().commands, Strings{"+RESET BLUETOOTH"});
   EXPECT_EQ(P().baudList->currentText(), "115200");
-  EXPECT_EQ(g_nBaudRate, 115200u);
+  EXPECT_EQ(Desk().Baud(), 115200u);
   EXPECT_TRUE(PumpUntil([&] { return C().baudList->currentText() == "115200"; }));
-  EXPECT_TRUE(LockIsFree());
+  EXPECT_TRUE(LockIsFree(Desk()));
 }
 
 TEST_F(ParamPage, PortErrorDuringSetIsShownWithTheSystemsTextAndFreesTheLock) {
-  OpenWithPrinter();
-  device_ = std::make_unique<DeviceLink>();
+  device_ = std::make_unique<DeviceLink>(*this);
   sim::VirtualPrinter& printer = device_->StartPrinter();
   device_->Port().throwAtWrite = 3;  // the device name line
+  OpenWindow();
+  C().usb->click();
 
   P().set->click();
 
   EXPECT_EQ(messages, Strings{CSerialException(EIO).ErrorMessage()});
-  EXPECT_TRUE(LockIsFree());
+  EXPECT_TRUE(LockIsFree(Desk()));
   clock::SleepMs(1000);
   EXPECT_EQ(printer.State().commands.size(), 2u) << "the run stopped at the failed write";
 }

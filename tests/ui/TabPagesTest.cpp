@@ -40,7 +40,7 @@ class TabPages : public WindowTest {
  protected:
   CQuillonDlg& OpenWithCaptionPages() {
     MainWindowOptions options;
-    options.makePages = [this](QWidget* parent) {
+    options.makePages = [this](QWidget* parent, Link&) {
       for (auto*& page : pages) page = new CaptionPage(parent);
       return ToolPages{pages[0], pages[1], pages[2], pages[3]};
     };

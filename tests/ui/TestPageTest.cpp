@@ -32,8 +32,8 @@ class TestPage : public WindowTest {
   // The main window on the testing tab, its serial link on the given device.
   CDlgPageTest& OpenOn(const std::string& device) {
     OpenWindow();
-    g_nComPort = device;
-    g_nBaudRate = 115200;
+    Desk().SetSerialPath(device);
+    Desk().SetBaud(115200);
     C().sheet->setCurrentIndex(2);
     Pump();
     return *static_cast<CDlgPageTest*>(dlg->Pages().test);
@@ -47,7 +47,7 @@ class TestPage : public WindowTest {
   // Every command line the printer got, once a marker line sent after the page's actions
   // has arrived (so whatever the page sent is in), marker left out.
   Strings CommandsSoFar() {
-    printtest::SendConsoleText(ActiveLink(), "+MARK", true, nullptr);
+    printtest::SendConsoleText(Desk(), "+MARK", true, nullptr);
     sim::VirtualPrinter& printer = pty_->Printer();
     printer.WaitFor([](const sim::PrinterState& s) { return !s.commands.empty() && s.commands.back() == "+MARK"; },
                     3000);
@@ -142,7 +142,7 @@ TEST_F(TestPage, StartAndStopSendTheChosenTest) {
     const QString log = C().logBox->toPlainText();
     for (const QString& line : QString::fromStdString(c.history).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
       EXPECT_TRUE(log.contains(line)) << line.toStdString() << " missing from\n" << log.toStdString();
-    ResetPortRegistryForTests();
+    ResetDesk();
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(TestPage, ConsoleTextGoesOutWithOrWithoutTheLineEnd) {
     T().clear->click();
     EXPECT_EQ(Text(T().history), "");
     EXPECT_TRUE(messages.empty());
-    ResetPortRegistryForTests();
+    ResetDesk();
   }
 }
 
@@ -209,7 +209,7 @@ TEST_F(TestPage, LineBreaksInTheTextGoOutAsCrLf) {
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.onTheLine);
     EXPECT_FALSE(Text(T().history).find('\r') != std::string::npos);
     EXPECT_TRUE(messages.empty());
-    ResetPortRegistryForTests();
+    ResetDesk();
   }
 }
 
@@ -254,7 +254,7 @@ TEST_F(TestPage, PastedHexTextIsCheckedWholeAtSendAndNothingGoesOut) {
     EXPECT_TRUE(CommandsSoFar().empty());
     EXPECT_TRUE(pty_->Printer().State().settings.empty());
     EXPECT_TRUE(pty_->Printer().State().console.empty());
-    ResetPortRegistryForTests();
+    ResetDesk();
   }
 }
 

@@ -12,7 +12,7 @@
 
 #include "app/ui/QtUserInterface.h"
 #include "app/ui/QuillonDlg.h"
-#include "ports/PortRegistry.h"
+#include "tests/support/DesktopLinkHolder.h"
 
 namespace quillon::test {
 
@@ -50,21 +50,23 @@ inline bool PumpUntil(const std::function<bool()>& condition, int timeoutMs = 50
   return true;
 }
 
-class WindowTest : public ::testing::Test {
+class WindowTest : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
   void SetUp() override {
-    ResetPortRegistryForTests();
+    ResetDesk();
     ui.SetMessageSink([this](const std::string& text) { messages.push_back(text); });
     ui.Install();
   }
-  void TearDown() override {
+  void TearDown() override { ResetDesk(); }
+  // The window holds the link: it goes first.
+  void ResetDesk(std::unique_ptr<Link> usb = nullptr) override {
     dlg.reset();
-    ResetPortRegistryForTests();
+    DesktopLinkHolder::ResetDesk(std::move(usb));
   }
 
   CQuillonDlg& OpenWindow(MainWindowOptions options = {}) {
     dlg.reset();
-    dlg = std::make_unique<CQuillonDlg>(ui, std::move(options));
+    dlg = std::make_unique<CQuillonDlg>(ui, Desk(), std::move(options));
     dlg->show();
     Pump();
     return *dlg;

@@ -86,9 +86,9 @@ class UpgradePage : public WindowTest {
 
   void TearDown() override {
     previewWatch.stop();
-    if (IsDownloadRunning(ActiveLink())) RequestCancel(ActiveLink());
+    if (IsDownloadRunning(Desk())) RequestCancel(Desk());
     // A worker may be waiting for a message box on this thread: keep events flowing.
-    EXPECT_TRUE(PumpUntil([] { return !IsDownloadRunning(ActiveLink()); }, kJobTimeoutMs));
+    EXPECT_TRUE(PumpUntil([this] { return !IsDownloadRunning(Desk()); }, kJobTimeoutMs));
     EXPECT_TRUE(WaitForDownloadsToEnd(kJobTimeoutMs));
     Pump();
     WindowTest::TearDown();
@@ -97,9 +97,9 @@ class UpgradePage : public WindowTest {
 
   sim::VirtualPrinter& AttachPrinter(sim::Options options = {}) {
     pty = std::make_unique<sim::PtyPrinter>(options);
-    g_nPortKind = PORT_COMM;
-    g_nComPort = pty->SlavePath();
-    g_nBaudRate = options.initialBaud;
+    Desk().Select(PORT_COMM);
+    Desk().SetSerialPath(pty->SlavePath());
+    Desk().SetBaud(options.initialBaud);
     return pty->Printer();
   }
 
@@ -231,7 +231,7 @@ class UpgradePackGroup : public UpgradePage, public ::testing::WithParamInterfac
 TEST_P(UpgradePackGroup, FinishedDownloadEndsAtFullBarWithThePrinterHoldingTheFile) {
   sim::VirtualPrinter& printer = AttachGroupPrinter();
   // The page itself must move the firmware link to the upgrade rate.
-  if (G().kind == DownloadKind::Firmware) g_nBaudRate = 9600;
+  if (G().kind == DownloadKind::Firmware) Desk().SetBaud(9600);
   const auto bytes = Pattern(G().length);
   const std::string path = File(G().fileName, bytes);
   EXPECT_FALSE(StartButton()->isEnabled());
@@ -269,7 +269,7 @@ TEST_P(UpgradePackGroup, FinishedDownloadEndsAtFullBarWithThePrinterHoldingTheFi
   EXPECT_EQ(Bar()->Text(), "100%");
   EXPECT_EQ(messages, std::vector<std::string>{});
   // The firmware's upgrade rate lasts as long as its job.
-  EXPECT_EQ(g_nBaudRate, G().kind == DownloadKind::Firmware ? 9600u : 115200u);
+  EXPECT_EQ(Desk().Baud(), G().kind == DownloadKind::Firmware ? 9600u : 115200u);
 
   const sim::PrinterState s = printer.State();
   ASSERT_EQ(s.images.size(), 1u);
@@ -405,8 +405,8 @@ TEST_F(UpgradePage, WhileAJobRunsNoOtherCanStartAndItsOwnFileStaysPut) {
 }
 
 TEST_F(UpgradePage, LinkThatCannotOpenIsReportedAndThePageIsUsableAgain) {
-  g_nPortKind = PORT_COMM;
-  g_nComPort.clear();
+  Desk().Select(PORT_COMM);
+  Desk().SetSerialPath("");
   Load(P().langLoad, File(QStringLiteral("lang.fnt"), Pattern(10)));
   P().langStart->click();
   ASSERT_TRUE(WaitForJobEnd());
@@ -441,7 +441,7 @@ TEST_F(UpgradePage, LanguagePackNamedWithAControlCharacterIsNotLoaded) {
 TEST_F(UpgradePage, LogoDownloadWithNothingLoadedIsRefused) {
   P().logoStart->click();
   EXPECT_EQ(messages, std::vector<std::string>{kSelectFile});
-  EXPECT_FALSE(IsDownloadRunning(ActiveLink()));
+  EXPECT_FALSE(IsDownloadRunning(Desk()));
 }
 
 TEST_F(UpgradePage, AcceptedPreviewIsTheRasterSentToTheChosenLogoSlot) {
@@ -803,7 +803,7 @@ TEST_F(UpgradePage, ClosingTheWindowDuringAFirmwareDownloadAsksBeforeGivingItUp)
   dlg->close();
   EXPECT_EQ(questions.size(), 2u);
   EXPECT_FALSE(dlg->isVisible());
-  EXPECT_FALSE(IsDownloadRunning(ActiveLink())) << "the window closed before its download had stopped";
+  EXPECT_FALSE(IsDownloadRunning(Desk())) << "the window closed before its download had stopped";
 }
 
 TEST_F(UpgradePage, TheRunningJobShowsBlocksRateAndTimeLeft) {
@@ -939,7 +939,7 @@ TEST_F(UpgradePage, FirmwareGoesAt115200AndTheLinkGoesBackToItsRateWhateverTheEn
     C().connect->click();
     UnregisterVirtualPrinterPort(pty->SlavePath());
     ASSERT_EQ(messages, std::vector<std::string>{"Open Serial Port OK!"});
-    ASSERT_EQ(g_pSerialPort->CurrentBaud(), 9600u);
+    ASSERT_EQ(Desk().SerialPort()->CurrentBaud(), 9600u);
     messages.clear();
     C().logBox->clear();
 
@@ -956,9 +956,9 @@ TEST_F(UpgradePage, FirmwareGoesAt115200AndTheLinkGoesBackToItsRateWhateverTheEn
       EXPECT_EQ(s.images[0].data, firmware);
     }
     // Console text and Set meet the printer at its own rate again, and the window says so.
-    EXPECT_TRUE(g_pSerialPort->IsOpen());
-    EXPECT_EQ(g_pSerialPort->CurrentBaud(), 9600u);
-    EXPECT_EQ(g_nBaudRate, 9600u);
+    EXPECT_TRUE(Desk().SerialPort()->IsOpen());
+    EXPECT_EQ(Desk().SerialPort()->CurrentBaud(), 9600u);
+    EXPECT_EQ(Desk().Baud(), 9600u);
     ASSERT_TRUE(PumpUntil([&] { return C().baudList->currentText() == "9600"; }, 2000))
         << C().baudList->currentText().toStdString();
     EXPECT_TRUE(C().disconnect->isEnabled());
