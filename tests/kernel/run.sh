@@ -9,15 +9,6 @@ cache=$(realpath "$2")
 mkdir -p "$3"
 work=$(realpath "$3")
 export PATH="$PATH:/usr/sbin:/sbin"
-# The guest mounts tmpfs on these: what lies below them is out of its sight.
-for dir in "$build" "$work"; do
-  case "$dir/" in
-    /tmp/* | /run/* | /var/lib/* | /var/tmp/* | /root/* | /dev/* | /proc/* | /sys/*)
-      echo "$dir is hidden in the guest (tmpfs there): use a folder elsewhere" >&2
-      exit 1
-      ;;
-  esac
-done
 timeout_s=${QUILLON_GUEST_SECONDS:-480}
 
 deb=$(ls "$cache"/linux-image-*.deb 2>/dev/null | head -1 || true)
@@ -72,11 +63,21 @@ chmod 0777 "$results"
 
 echo "Booting $version under qemu (TCG); the cases run as a normal account in the guest"
 args="quillon.script=${QUILLON_GUEST_SCRIPT:-$here/guest.sh} quillon.build=$build quillon.modules=$tree quillon.results=$results"
+# The sources, the build and the kernel's tree go over as shares of their own as well: under the
+# guest's tmpfs (/tmp, /root, ...) the shared root alone would hide them.
+source=$(cd "$here/../.." && pwd)
+shares=() names=""
+for share in "source=$source" "build=$build" "work=$work"; do
+  case "${share#*=}" in *[[:space:],]*) echo "${share#*=}: a path with spaces or commas cannot be shared with the guest" >&2; exit 1 ;; esac
+  shares+=(-virtfs "local,path=${share#*=},mount_tag=${share%%=*},security_model=none,readonly=on,multidevs=remap")
+  names="$names${names:+,}$share"
+done
+args="$args quillon.shares=$names"
 status=0
 timeout --kill-after=10 "$timeout_s" qemu-system-x86_64 -machine q35 -cpu max -m 1024 -smp 1 \
   -kernel "$tree/boot/vmlinuz-$version" -initrd "$initrd" \
   -append "console=ttyS0 quiet panic=-1 $args" -nographic -no-reboot \
-  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap \
+  -virtfs local,path=/,mount_tag=hostroot,security_model=none,readonly=on,multidevs=remap "${shares[@]}" \
   -virtfs local,path="$results",mount_tag=results,security_model=none,multidevs=remap \
   >"$work/console.log" 2>&1 || status=$?
 
