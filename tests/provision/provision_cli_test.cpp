@@ -93,6 +93,13 @@ class Provision : public ::testing::Test {
     return QJsonDocument::fromJson(file.readAll()).object();
   }
 
+  // The printer's state once it has taken the self-test, a plan's last step: the printer writes
+  // its state file after it answers, so a reader right after the run can be a moment early.
+  static QJsonObject StateAfterSelfTest(const VPrinterProcess& printer) {
+    printer.WaitForState([](const QJsonObject& state) { return CountCommand(state, "+SELFTEST") > 0; }, 10000);
+    return printer.State();
+  }
+
   static Printers Start(const std::vector<std::vector<std::string>>& args) {
     Printers printers;
     for (const auto& a : args) printers.push_back(std::make_unique<VPrinterProcess>(a));
@@ -107,7 +114,7 @@ class Provision : public ::testing::Test {
 
   // What a printer that went through the shop plan as number n holds.
   void ExpectShopPrinter(const VPrinterProcess& printer, int n) const {
-    const QJsonObject state = printer.State();
+    const QJsonObject state = StateAfterSelfTest(printer);
     EXPECT_EQ(state["device_name"].toString(), QString::asprintf("SHOP-%03d", n));
     EXPECT_EQ(state["pin"].toString(), "4321");
     EXPECT_EQ(state["bold"].toInt(), 1);
@@ -195,7 +202,7 @@ TEST_F(Provision, ABaudChangeIsFollowedByTheLaterSteps) {
   const Printers printers = Start({{"--pace"}});
   const CliResult run = RunPlan(printers);
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  const QJsonObject state = printers[0]->State();
+  const QJsonObject state = StateAfterSelfTest(*printers[0]);
   EXPECT_EQ(state["baud"].toInt(), 9600);
   EXPECT_EQ(state["device_name"].toString(), "SLOW-1");
   EXPECT_EQ(Image(state, "font")["sha256"].toString(), Sha256(pack_));
@@ -256,7 +263,7 @@ TEST_F(Provision, EventsThatCannotBeWrittenAreToldAndFailTheRunButNotThePrinters
                                 printers[0]->Path(), "--ledger", dir_.File("ledger.db")});
   EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("Some events could not be written to /dev/full"), std::string::npos) << run.err;
-  EXPECT_EQ(CountCommand(printers[0]->State(), "+SELFTEST"), 1);
+  EXPECT_EQ(CountCommand(StateAfterSelfTest(*printers[0]), "+SELFTEST"), 1);
   EXPECT_TRUE(Report()["ok"].toBool());
 }
 
