@@ -121,7 +121,7 @@ config_beside_in_chinese_folder() {
   local dir="$tmp/打印机工具"
   mkdir -p "$dir" && cp "$win/quillon-cli.exe" "$dir/" &&
     printf '[USBSET]\r\nVID=1A2B\r\nPID=0203\r\n' >"$dir/Tarnwell.ini" &&
-    "$wine" "$dir/quillon-cli.exe" usb rule | grep -F 'ATTRS{idVendor}=="1a2b", ATTRS{idProduct}=="0203"'
+    "$wine" "$dir/quillon-cli.exe" usb rule | grep -F 'KERNELS=="0003:1A2B:0203.*"'
 }
 check "Tarnwell.ini beside quillon-cli.exe in a folder named in Chinese" config_beside_in_chinese_folder
 
