@@ -363,6 +363,22 @@ TEST_F(LogoPreview, SettingsChangedDuringTheFirstConversionAreTheOnesOffered) {
   EXPECT_EQ(dlg->PrintPane()->Image(), Dots(expected.raster, 640, 30));
 }
 
+// The result of the old settings is being packed when the user picks another dither: OK must
+// first come with the raster of the new one, never briefly with the old.
+TEST_F(LogoPreview, ASettingChangedWhileTheResultIsPackedIsTheOneOkFirstOffers) {
+  const std::string path = Picture("logo.bmp", 384, 48);
+  LogoJobGate gate(LogoJob::kPackStep);
+  auto dlg = Open(path, gate);
+  ASSERT_TRUE(PumpUntil([&] { return gate.Reached(LogoJob::kPackStep); }));
+  dlg->DitherList()->setCurrentText(QStringLiteral("Atkinson"));
+  gate.Release();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+  const LogoConversion expected = ConvertLogoFile(path, {384, LogoDither::kAtkinson, 165});
+  EXPECT_EQ(dlg->LogoRaster(), expected.raster);
+  EXPECT_NE(dlg->LogoRaster(), ConvertLogoFile(path).raster);
+  EXPECT_EQ(dlg->PrintPane()->Image(), Dots(expected.raster, 384, 48));
+}
+
 TEST_F(LogoPreview, AWidthTooLongForTheStoreIsToldAndCannotBeAccepted) {
   // 2400 rows fit at 384 dots (115200 bytes); at 640 they become 4000 rows, 320000 bytes.
   const std::string path = Picture("tall.bmp", 384, 2400);
