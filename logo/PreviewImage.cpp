@@ -12,7 +12,8 @@ constexpr std::uint32_t kInk = 0xFF000000u;
 // Sized and filled with paper, or empty when the size cannot be one.
 PreviewImage Blank(int width, int height, std::size_t available, std::size_t perPixel) {
   PreviewImage out;
-  const std::size_t n = static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0);
+  const std::size_t n =
+      static_cast<std::size_t>(width > 0 ? width : 0) * static_cast<std::size_t>(height > 0 ? height : 0);
   if (n == 0 || available < n * perPixel) return out;
   out.width = width;
   out.height = height;

@@ -269,9 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   false},
                       // 2400 rows fit at 384 dots; at 640 they become 4000 rows, past the store.
                       RefusalCase{"TooLongAtTheWidthChosen",
-                                  [](const std::string& path) {
-                                    WriteBytes(path, MakeBmp24(384, 2400, NoisyPixel));
-                                  },
+                                  [](const std::string& path) { WriteBytes(path, MakeBmp24(384, 2400, NoisyPixel)); },
                                   {640, LogoDither::kThreshold, 165},
                                   "can store at most",
                                   true}),
@@ -375,16 +373,15 @@ TEST_P(LogoJobCancel, NothingArrivesAfterCancelAndTheJobStaysEnded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Moments, LogoJobCancel,
-    ::testing::Values(CancelCase{"WhileReading", LogoJob::kReadStep, {LogoJob::kReadStep, LogoJob::kRunEnd}},
-                      CancelCase{"WhileToning",
-                                 LogoJob::kToneStep,
-                                 {LogoJob::kReadStep, LogoJob::kToneStep, LogoJob::kRunEnd}},
-                      CancelCase{"WhilePacking",
-                                 LogoJob::kPackStep,
-                                 {LogoJob::kReadStep, LogoJob::kToneStep, LogoJob::kPackStep, LogoJob::kRunEnd}},
-                      CancelCase{"WithTheResultOnItsWay",
-                                 std::nullopt,
-                                 {LogoJob::kReadStep, LogoJob::kToneStep, LogoJob::kPackStep, LogoJob::kRunEnd}}),
+    ::testing::Values(
+        CancelCase{"WhileReading", LogoJob::kReadStep, {LogoJob::kReadStep, LogoJob::kRunEnd}},
+        CancelCase{"WhileToning", LogoJob::kToneStep, {LogoJob::kReadStep, LogoJob::kToneStep, LogoJob::kRunEnd}},
+        CancelCase{"WhilePacking",
+                   LogoJob::kPackStep,
+                   {LogoJob::kReadStep, LogoJob::kToneStep, LogoJob::kPackStep, LogoJob::kRunEnd}},
+        CancelCase{"WithTheResultOnItsWay",
+                   std::nullopt,
+                   {LogoJob::kReadStep, LogoJob::kToneStep, LogoJob::kPackStep, LogoJob::kRunEnd}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogoJobTest, CancelledBeforeItStartsItNeverRuns) {
