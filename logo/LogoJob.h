@@ -48,7 +48,7 @@ struct LogoJobEvents {
   std::function<void(const std::string& reason)> onFailed;
 };
 
-// Runs the function later on the observer's thread.
+// Runs the function later on the observer's thread; required.
 using LogoJobDeliver = std::function<void(std::function<void()>)>;
 
 struct LogoJobShared;
