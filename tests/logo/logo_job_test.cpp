@@ -123,6 +123,12 @@ class LogoJobTest : public ::testing::Test {
   bool Finished(std::size_t results = 1) {
     return observer.RunUntil([&] { return told.results.size() >= results; });
   }
+  // A result has arrived, the worker has ended so many runs, and all they sent has arrived.
+  bool Settled(const LogoJobGate& gate, int runs) {
+    if (!Finished() || !gate.WaitFor(LogoJob::kRunEnd, runs)) return false;
+    observer.RunArrived();
+    return true;
+  }
 
   TempDir dir;
   ObserverQueue observer;
@@ -284,9 +290,7 @@ TEST_F(LogoJobTest, ARunSupersededMidwayStopsAtItsNextStepAndNothingOfItArrives)
   const LogoOptions later{640, LogoDither::kFloydSteinberg, 150};
   job->Convert(later);
   gate.Release();
-  ASSERT_TRUE(Finished());
-  ASSERT_TRUE(gate.WaitFor(LogoJob::kRunEnd, 2));
-  observer.RunArrived();
+  ASSERT_TRUE(Settled(gate, 2));
 
   // The first run made its dots, saw it was no longer wanted and never packed them.
   EXPECT_EQ(gate.Steps(), (std::vector<Step>{LogoJob::kReadStep, LogoJob::kToneStep, LogoJob::kRunEnd,
@@ -310,9 +314,7 @@ TEST_F(LogoJobTest, NewsAlreadyOnItsWayIsDroppedWhenTheSettingsChange) {
 
   const LogoOptions later{384, LogoDither::kOrdered, 165};
   job->Convert(later);
-  ASSERT_TRUE(Finished());
-  ASSERT_TRUE(gate.WaitFor(LogoJob::kRunEnd, 2));
-  observer.RunArrived();
+  ASSERT_TRUE(Settled(gate, 2));
   ASSERT_EQ(told.results.size(), 1u);
   EXPECT_EQ(told.results[0].raster, ConvertLogoFile(path, later).raster);
   EXPECT_NE(told.results[0].raster, ConvertLogoFile(path).raster);
@@ -331,9 +333,7 @@ TEST_F(LogoJobTest, ChangesWhileReadingComeDownToTheLastOne) {
   job->Convert({0, LogoDither::kAtkinson, 200});
   job->Convert({384, LogoDither::kOrdered, 90});
   gate.Release();
-  ASSERT_TRUE(Finished());
-  ASSERT_TRUE(gate.WaitFor(LogoJob::kRunEnd, 2));
-  observer.RunArrived();
+  ASSERT_TRUE(Settled(gate, 2));
 
   EXPECT_EQ(gate.Count(LogoJob::kReadStep), 1);
   EXPECT_EQ(gate.Count(LogoJob::kPackStep), 1);
