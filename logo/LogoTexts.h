@@ -68,6 +68,7 @@ inline constexpr const char* kNoPixels = "The picture has no pixels.";
 inline constexpr const char* kTooBigAtPrintWidthFormat =
     "The picture (%d x %d at the print width) needs %llu bytes as a logo; the printer can store at most %zu.";
 inline constexpr const char* kNoMemoryToConvert = "Not enough memory to convert the picture.";
+inline constexpr const char* kNoLogoWorker = "No worker thread could be started for the logo preview.";
 
 // Writing the preview picture.
 inline constexpr const char* kRasterMismatchFormat = "The raster does not match a picture of %d x %d.";

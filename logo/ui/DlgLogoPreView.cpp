@@ -13,12 +13,10 @@
 #include <QSpinBox>
 #include <QTimer>
 #include <algorithm>
-#include <system_error>
 
 #include "base/Clock.h"
 #include "base/UserInterface.h"
 #include "base/ui/UiThreadRelay.h"
-#include "logo/LogoRaster.h"
 #include "logo/ui/LogoPane.h"
 
 namespace quillon {
@@ -26,39 +24,15 @@ namespace {
 
 constexpr int kStartDelayMs = 100;
 
-// The picture as read, laid on white paper where it is transparent.
-QImage PictureToImage(const Picture& picture) {
-  QImage image(picture.width, picture.height, QImage::Format_RGB32);
+QImage ToImage(const PreviewImage& preview) {
+  if (preview.width <= 0 || preview.height <= 0 ||
+      preview.pixels.size() < static_cast<std::size_t>(preview.width) * static_cast<std::size_t>(preview.height))
+    return {};
+  QImage image(preview.width, preview.height, QImage::Format_RGB32);
   if (image.isNull()) return image;
-  const std::uint8_t* p = picture.rgba.data();
-  for (int y = 0; y < picture.height; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < picture.width; ++x, p += 4) {
-      const auto over = [a = p[3]](int c) { return 255 - ((255 - c) * a + 127) / 255; };
-      out[x] = qRgb(over(p[0]), over(p[1]), over(p[2]));
-    }
-  }
-  return image;
-}
-
-QImage DotsToImage(const DotImage& dots) {
-  QImage image(dots.width, dots.height, QImage::Format_RGB32);
-  if (image.isNull()) return image;
-  const std::uint8_t* d = dots.dots.data();
-  for (int y = 0; y < dots.height; ++y) {
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < dots.width; ++x) out[x] = *d++ ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
-  }
-  return image;
-}
-
-QImage RasterToImage(const std::vector<std::uint8_t>& raster, int width, int height) {
-  QImage image(width, height, QImage::Format_RGB32);
-  if (image.isNull()) return image;
-  image.fill(Qt::white);
-  DrawLogoRaster(raster, width, height, [&image](int x, int y, std::uint32_t colour) {
-    reinterpret_cast<QRgb*>(image.scanLine(y))[x] = 0xFF000000u | colour;
-  });
+  const std::uint32_t* row = preview.pixels.data();
+  for (int y = 0; y < preview.height; ++y, row += preview.width)
+    std::copy_n(row, preview.width, reinterpret_cast<QRgb*>(image.scanLine(y)));
   return image;
 }
 
@@ -77,7 +51,7 @@ const char* DitherCaption(LogoDither dither) {
 CDlgLogoPreView::CDlgLogoPreView(QWidget* parent)
     : QDialog(parent),
       relay_(std::make_shared<UiThreadRelay>(this)),
-      stop_(std::make_shared<std::atomic<bool>>(false)) {
+      job_(JobEvents(), [relay = relay_](std::function<void()> event) { relay->Post(std::move(event)); }) {
   setWindowTitle(QStringLiteral("Logo"));
   setModal(true);
 
@@ -148,14 +122,21 @@ CDlgLogoPreView::CDlgLogoPreView(QWidget* parent)
 
   startTimer_ = new QTimer(this);
   startTimer_->setSingleShot(true);
-  connect(startTimer_, &QTimer::timeout, this, &CDlgLogoPreView::StartWorker);
+  connect(startTimer_, &QTimer::timeout, this, &CDlgLogoPreView::StartJob);
 }
 
 CDlgLogoPreView::~CDlgLogoPreView() {
-  stop_->store(true);
+  job_.Cancel();
   relay_->Detach();
-  // The worker never waits for this thread, so joining cannot deadlock.
-  if (worker_.joinable()) worker_.join();
+}
+
+LogoJobEvents CDlgLogoPreView::JobEvents() {
+  LogoJobEvents events;
+  events.onPicture = [this](LogoPicture picture) { OnPictureRead(std::move(picture)); };
+  events.onDots = [this](PreviewImage dots) { paneProcessed_->SetImage(ToImage(dots)); };
+  events.onFinished = [this](LogoResult result) { OnFinished(std::move(result)); };
+  events.onFailed = [this](const std::string& reason) { OnFailed(reason); };
+  return events;
 }
 
 void CDlgLogoPreView::LinkScrolling() {
@@ -216,115 +197,47 @@ void CDlgLogoPreView::showEvent(QShowEvent* event) {
 }
 
 void CDlgLogoPreView::done(int result) {
-  // Cancel may come mid-conversion: the worker stops at its next step; the destructor waits.
-  if (result != QDialog::Accepted) stop_->store(true);
+  // Cancel may come mid-conversion: the job stops at its next step; the destructor waits.
+  if (result != QDialog::Accepted) job_.Cancel();
   QDialog::done(result);
+}
+
+void CDlgLogoPreView::StartJob() {
+  if (strFilePath_.isEmpty()) return;
+  job_.Start(QFile::encodeName(strFilePath_).toStdString(), options_);
 }
 
 void CDlgLogoPreView::OnSettingsChanged() {
   // OK offers only a raster made with what the dialog shows.
-  ++generation_;
   btnOk_->setEnabled(false);
-  if (!workerBusy_ && picture_) StartRender();
+  job_.Convert(options_);
 }
 
-void CDlgLogoPreView::OnWorkerDone() {
-  if (worker_.joinable()) worker_.join();
-  workerBusy_ = false;
-  if (stop_->load() || !picture_) return;
-  // Settings changed while the worker ran: draw them now.
-  if (startedGeneration_ != generation_) StartRender();
-}
-
-void CDlgLogoPreView::StartWorker() { Launch(nullptr); }
-
-void CDlgLogoPreView::StartRender() { Launch(picture_); }
-
-void CDlgLogoPreView::Launch(std::shared_ptr<const Picture> known) {
-  if (workerBusy_ || stop_->load()) return;
-  if (!known && strFilePath_.isEmpty()) return;
-  const std::string path = QFile::encodeName(strFilePath_).toStdString();
-  const unsigned generation = generation_;
-  const LogoOptions options = options_;
-  startedGeneration_ = generation;
-  // The worker gets copies and shared handles only; it reaches the dialog solely through
-  // the relay, which drops its posts once the dialog is going away.
-  try {
-    worker_ = std::thread([this, path, known, options, generation, relay = relay_, stop = stop_, hook = stepHook_] {
-      auto step = [&hook](WorkerStep s) {
-        if (hook) hook(s);
-      };
-      struct EndReport {
-        std::function<void()> report;
-        ~EndReport() { report(); }
-      } end{[&step, &relay, this] {
-        step(kWorkerEnd);
-        relay->Post([this] { OnWorkerDone(); });
-      }};
-
-      std::shared_ptr<const Picture> picture = known;
-      if (!picture) {
-        step(kReadStep);
-        PictureRead read = ReadPicture(path);
-        if (!read.ok()) {
-          relay->Post([error = read.error] { Ui().ShowMessage(error); });
-          return;
-        }
-        picture = std::make_shared<const Picture>(std::move(read.picture));
-        relay->Post([this, picture, image = PictureToImage(*picture)] {
-          picture_ = picture;
-          pixelBytes_ = static_cast<int>(picture->rgba.size());
-          paneSource_->SetImage(image);
-          // Until a width is chosen, the picture's own decides; show which.
-          if (options_.width == 0) {
-            const QSignalBlocker quiet(cbWidth_);
-            options_.width = LogoPrintWidth(picture->width, 0);
-            cbWidth_->setCurrentIndex(cbWidth_->findData(options_.width));
-          }
-        });
-        if (stop->load()) return;
-      }
-
-      step(kToneStep);
-      ScaledGrey grey = PrepareLogoGrey(*picture, options.width);
-      if (!grey.ok()) {
-        relay->Post([this, generation, error = grey.error] {
-          if (generation != generation_) return;
-          paneProcessed_->SetImage({});
-          panePrint_->SetImage({});
-          Ui().ShowMessage(error);
-        });
-        return;
-      }
-      const int width = grey.image.width;
-      const int height = grey.image.height;
-      DotImage dots = ToneDots(grey.image, options.dither, options.level);
-      relay->Post([this, generation, image = DotsToImage(dots)] {
-        if (generation == generation_) paneProcessed_->SetImage(image);
-      });
-      if (stop->load()) return;
-
-      step(kPackStep);
-      std::vector<std::uint8_t> raster = PackLogoRaster(dots);
-      relay->Post([this, generation, image = RasterToImage(raster, width, height)] {
-        if (generation == generation_) panePrint_->SetImage(image);
-      });
-      if (stop->load()) return;
-
-      // Last: the raster and OK arrive together, so OK never offers a half-made raster.
-      relay->Post([this, generation, raster = std::move(raster), width, height]() mutable {
-        if (generation != generation_) return;
-        width_ = width;
-        height_ = height;
-        m_nLogoLen = static_cast<int>(raster.size());
-        logoRaster_ = std::move(raster);
-        OfferOk();
-      });
-    });
-    workerBusy_ = true;
-  } catch (const std::system_error&) {
-    Ui().ShowMessage("No worker thread could be started for the logo preview.");
+void CDlgLogoPreView::OnPictureRead(LogoPicture picture) {
+  pixelBytes_ = static_cast<int>(picture.pixelBytes);
+  paneSource_->SetImage(ToImage(picture.preview));
+  // Until a width is chosen, the picture's own decides; show which.
+  if (options_.width == 0) {
+    const QSignalBlocker quiet(cbWidth_);
+    options_.width = LogoPrintWidth(picture.width, 0);
+    cbWidth_->setCurrentIndex(cbWidth_->findData(options_.width));
   }
+}
+
+void CDlgLogoPreView::OnFinished(LogoResult result) {
+  panePrint_->SetImage(ToImage(result.preview));
+  // The raster and OK arrive together, so OK never offers a half-made raster.
+  width_ = result.width;
+  height_ = result.height;
+  m_nLogoLen = static_cast<int>(result.raster.size());
+  logoRaster_ = std::move(result.raster);
+  OfferOk();
+}
+
+void CDlgLogoPreView::OnFailed(const std::string& reason) {
+  paneProcessed_->SetImage({});
+  panePrint_->SetImage({});
+  Ui().ShowMessage(reason);
 }
 
 }  // namespace quillon

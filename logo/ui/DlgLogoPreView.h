@@ -1,18 +1,17 @@
 #pragma once
-// The logo preview: converts the chosen picture on a worker thread and shows the picture as
-// read, after scaling and the threshold or dither, and as the printer will print it. The print
-// width, the dither and the level can be changed; the two result panes follow. OK becomes
-// available only when the raster for the settings shown is complete.
+// The logo preview: shows the picture as read, after scaling and the threshold or dither, and as
+// the printer will print it, while the core's logo job converts it. The print width, the dither
+// and the level can be changed; the two result panes follow. OK becomes available only when the
+// raster for the settings shown is complete.
 #include <QDialog>
 #include <QString>
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "logo/LogoConversion.h"
+#include "logo/LogoJob.h"
 
 class QComboBox;
 class QDialogButtonBox;
@@ -31,7 +30,7 @@ class CDlgLogoPreView : public QDialog {
 
  public:
   explicit CDlgLogoPreView(QWidget* parent = nullptr);
-  // Stops the worker and waits for it: nothing it uses is released before it has ended.
+  // Stops the job and waits for its worker: nothing it uses is released before it has ended.
   ~CDlgLogoPreView() override;
 
   // Set before the dialog is shown.
@@ -60,12 +59,9 @@ class CDlgLogoPreView : public QDialog {
   QComboBox* DitherList() const { return cbDither_; }
   QSpinBox* LevelBox() const { return spinLevel_; }
 
-  // The worker's stages, in order; kWorkerEnd is reported on every way out. A change of the
-  // settings runs the stages again from kToneStep.
-  enum WorkerStep { kReadStep, kToneStep, kPackStep, kWorkerEnd };
-  // Called on the worker thread as it reaches each step (tests hold it there). Set before
-  // the dialog is shown.
-  void SetWorkerStepHook(std::function<void(WorkerStep)> hook) { stepHook_ = std::move(hook); }
+  // Called on the job's worker as it reaches each step (tests hold it there). Set before the
+  // dialog is shown.
+  void SetWorkerStepHook(std::function<void(LogoJob::Step)> hook) { job_.SetStepHook(std::move(hook)); }
 
   void done(int result) override;
 
@@ -73,15 +69,15 @@ class CDlgLogoPreView : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
-  void StartWorker();
+  LogoJobEvents JobEvents();
+  void StartJob();
   void LinkScrolling();
   // OK with the focus and the default, once the raster for the settings shown is complete.
   void OfferOk();
   void OnSettingsChanged();
-  void StartRender();
-  // Runs the stages on a new worker: from reading the file when no picture is given.
-  void Launch(std::shared_ptr<const Picture> known);
-  void OnWorkerDone();
+  void OnPictureRead(LogoPicture picture);
+  void OnFinished(LogoResult result);
+  void OnFailed(const std::string& reason);
 
   QString strFilePath_;
   int pixelBytes_ = 0;
@@ -108,17 +104,9 @@ class CDlgLogoPreView : public QDialog {
   bool syncingScroll_ = false;
   bool okOffered_ = false;
 
-  // The picture as read, kept for redrawing with other settings; the worker shares it.
-  std::shared_ptr<const Picture> picture_;
-  // Each change of the settings gets a number; results of older ones are dropped.
-  unsigned generation_ = 0;
-  unsigned startedGeneration_ = 0;
-  bool workerBusy_ = false;
-
-  std::function<void(WorkerStep)> stepHook_;
   std::shared_ptr<UiThreadRelay> relay_;
-  std::shared_ptr<std::atomic<bool>> stop_;
-  std::thread worker_;
+  // Last: it goes first, waiting for its worker while everything the events touch still exists.
+  LogoJob job_;
 };
 
 }  // namespace quillon

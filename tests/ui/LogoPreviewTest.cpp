@@ -10,12 +10,8 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
-#include <chrono>
-#include <condition_variable>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 #include "app/ui/QtUserInterface.h"
 #include "base/Clock.h"
@@ -24,66 +20,14 @@
 #include "logo/Picture.h"
 #include "logo/ui/DlgLogoPreView.h"
 #include "logo/ui/LogoPane.h"
+#include "tests/logo/LogoJobGate.h"
 #include "tests/ui/TestBmp.h"
 #include "tests/ui/UiTestSupport.h"
 
 namespace quillon::test {
 namespace {
 
-using Step = CDlgLogoPreView::WorkerStep;
-
-// Holds the worker at one step until released and records the steps it reaches. The state
-// is shared with the hook, so it outlives whichever of test and worker ends last.
-class WorkerGate {
- public:
-  explicit WorkerGate(std::optional<Step> holdAt = std::nullopt) : s_(std::make_shared<State>()) {
-    s_->holdAt = holdAt;
-  }
-
-  std::function<void(Step)> Hook() const {
-    return [s = s_](Step step) {
-      std::unique_lock<std::mutex> lock(s->mutex);
-      s->steps.push_back(step);
-      s->changed.notify_all();
-      if (s->holdAt == step) s->changed.wait(lock, [&] { return s->released; });
-      if (step == CDlgLogoPreView::kWorkerEnd) {
-        // Late on purpose: a dialog that did not wait for its worker would be gone by now.
-        lock.unlock();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        lock.lock();
-        s->ended = true;
-      }
-    };
-  }
-  bool Reached(Step step) const {
-    std::lock_guard<std::mutex> lock(s_->mutex);
-    return std::find(s_->steps.begin(), s_->steps.end(), step) != s_->steps.end();
-  }
-  void Release() {
-    std::lock_guard<std::mutex> lock(s_->mutex);
-    s_->released = true;
-    s_->changed.notify_all();
-  }
-  std::vector<Step> Steps() const {
-    std::lock_guard<std::mutex> lock(s_->mutex);
-    return s_->steps;
-  }
-  bool Ended() const {
-    std::lock_guard<std::mutex> lock(s_->mutex);
-    return s_->ended;
-  }
-
- private:
-  struct State {
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::optional<Step> holdAt;
-    bool released = false;
-    bool ended = false;
-    std::vector<Step> steps;
-  };
-  std::shared_ptr<State> s_;
-};
+using Step = LogoJob::Step;
 
 QRgb Seen(Bgr c) { return qRgb(c.r, c.g, c.b); }
 QRgb Thresholded(Bgr c) { return (c.b + c.g + c.r) / 3 <= 165 ? qRgb(0, 0, 0) : qRgb(255, 255, 255); }
@@ -101,7 +45,7 @@ class LogoPreview : public ::testing::Test {
     return path;
   }
 
-  std::unique_ptr<CDlgLogoPreView> Open(const std::string& path, const WorkerGate& gate) {
+  std::unique_ptr<CDlgLogoPreView> Open(const std::string& path, const LogoJobGate& gate) {
     auto dlg = std::make_unique<CDlgLogoPreView>();
     dlg->SetFilePath(QString::fromStdString(path));
     dlg->SetWorkerStepHook(gate.Hook());
@@ -117,7 +61,7 @@ class LogoPreview : public ::testing::Test {
 
 TEST_F(LogoPreview, OkComesOnlyAfterAllThreePanesAreDrawnAndOffersTheCoreRaster) {
   const std::string path = Picture("logo.bmp", 384, 20);
-  WorkerGate gate(CDlgLogoPreView::kPackStep);
+  LogoJobGate gate(LogoJob::kPackStep);
   auto dlg = Open(path, gate);
   EXPECT_TRUE(dlg->isModal());
   EXPECT_EQ(dlg->windowTitle(), "Logo");
@@ -128,7 +72,7 @@ TEST_F(LogoPreview, OkComesOnlyAfterAllThreePanesAreDrawnAndOffersTheCoreRaster)
   EXPECT_TRUE(dlg->CancelButton()->isEnabled());
 
   // Held before packing: two panes drawn, and still nothing to accept.
-  ASSERT_TRUE(PumpUntil([&] { return gate.Reached(CDlgLogoPreView::kPackStep); }));
+  ASSERT_TRUE(PumpUntil([&] { return gate.Reached(LogoJob::kPackStep); }));
   ASSERT_TRUE(PumpUntil([&] { return !dlg->ProcessedPane()->Image().isNull(); }));
   EXPECT_FALSE(dlg->SourcePane()->Image().isNull());
   EXPECT_TRUE(dlg->PrintPane()->Image().isNull());
@@ -175,7 +119,7 @@ Bgr RightEdgeMark(int x, int) { return x >= 632 ? Bgr{0, 0, 0} : Bgr{255, 255, 2
 TEST_F(LogoPreview, EveryPaneReachesTheWholePictureDotForDotAndTheyScrollTogether) {
   const std::string path = dir.filePath(QStringLiteral("wide.bmp")).toStdString();
   WriteFile(path, MakeBmp(640, 200, 24, RightEdgeMark));
-  WorkerGate gate;
+  LogoJobGate gate;
   auto dlg = Open(path, gate);
   ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
   EXPECT_EQ(dlg->LogoLen(), 640 * 200 / 8);
@@ -214,7 +158,7 @@ TEST_F(LogoPreview, EveryPaneReachesTheWholePictureDotForDotAndTheyScrollTogethe
 
 TEST_F(LogoPreview, EnterAcceptsOnceTheConversionIsDoneAndNeverCancelsBefore) {
   const std::string path = Picture("logo.bmp", 384, 40);
-  WorkerGate gate(CDlgLogoPreView::kPackStep);
+  LogoJobGate gate(LogoJob::kPackStep);
   auto dlg = Open(path, gate);
   dlg->activateWindow();
   QApplication::setActiveWindow(dlg.get());
@@ -226,7 +170,7 @@ TEST_F(LogoPreview, EnterAcceptsOnceTheConversionIsDoneAndNeverCancelsBefore) {
     QApplication::sendEvent(target, &release);
     Pump();
   };
-  ASSERT_TRUE(PumpUntil([&] { return gate.Reached(CDlgLogoPreView::kPackStep); }));
+  ASSERT_TRUE(PumpUntil([&] { return gate.Reached(LogoJob::kPackStep); }));
   pressEnter();
   EXPECT_TRUE(dlg->isVisible()) << "Enter while converting ended the dialog";
 
@@ -243,7 +187,7 @@ TEST_F(LogoPreview, EnterAcceptsOnceTheConversionIsDoneAndNeverCancelsBefore) {
 // Enter in a setting's box, the level most of all, is how one finishes typing a value.
 TEST_F(LogoPreview, EnterInTheLevelBoxAcceptsWhatThePreviewShows) {
   const std::string path = Picture("logo.bmp", 384, 40);
-  WorkerGate gate;
+  LogoJobGate gate;
   auto dlg = Open(path, gate);
   dlg->activateWindow();
   QApplication::setActiveWindow(dlg.get());
@@ -277,7 +221,7 @@ class LogoPreviewCancel : public LogoPreview, public ::testing::WithParamInterfa
 TEST_P(LogoPreviewCancel, WorkerStopsAndIsWaitedForBeforeTheDialogGoes) {
   const CancelCase& c = GetParam();
   const std::string path = Picture("logo.bmp", 384, 64);
-  WorkerGate gate(c.holdAt);
+  LogoJobGate gate(c.holdAt);
   auto dlg = Open(path, gate);
   if (c.waitForWorker) {
     ASSERT_TRUE(PumpUntil([&] { return gate.Reached(*c.holdAt); }));
@@ -301,23 +245,17 @@ TEST_P(LogoPreviewCancel, WorkerStopsAndIsWaitedForBeforeTheDialogGoes) {
   Pump();  // posts the worker made must not reach the released dialog
 }
 
-INSTANTIATE_TEST_SUITE_P(Moments, LogoPreviewCancel,
-                         ::testing::Values(CancelCase{"BeforeTheWorkerStarts", false, std::nullopt, {}},
-                                           CancelCase{"WhileReading",
-                                                      true,
-                                                      CDlgLogoPreView::kReadStep,
-                                                      {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kWorkerEnd}},
-                                           CancelCase{"WhileToning",
-                                                      true,
-                                                      CDlgLogoPreView::kToneStep,
-                                                      {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kToneStep,
-                                                       CDlgLogoPreView::kWorkerEnd}},
-                                           CancelCase{"WhilePacking",
-                                                      true,
-                                                      CDlgLogoPreView::kPackStep,
-                                                      {CDlgLogoPreView::kReadStep, CDlgLogoPreView::kToneStep,
-                                                       CDlgLogoPreView::kPackStep, CDlgLogoPreView::kWorkerEnd}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Moments, LogoPreviewCancel,
+    ::testing::Values(
+        CancelCase{"BeforeTheWorkerStarts", false, std::nullopt, {}},
+        CancelCase{"WhileReading", true, LogoJob::kReadStep, {LogoJob::kReadStep, LogoJob::kRunEnd}},
+        CancelCase{"WhileToning", true, LogoJob::kToneStep, {LogoJob::kReadStep, LogoJob::kToneStep, LogoJob::kRunEnd}},
+        CancelCase{"WhilePacking",
+                   true,
+                   LogoJob::kPackStep,
+                   {LogoJob::kReadStep, LogoJob::kToneStep, LogoJob::kPackStep, LogoJob::kRunEnd}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LogoPreview, BrokenPictureIsReportedAndCannotBeAccepted) {
   // Passes the page's checks (a 24-bit, 384-wide header) but lacks most of its pixels.
@@ -329,7 +267,7 @@ TEST_F(LogoPreview, BrokenPictureIsReportedAndCannotBeAccepted) {
   const std::string reason = ReadPicture(path).error;
   ASSERT_FALSE(reason.empty());
 
-  WorkerGate gate;
+  LogoJobGate gate;
   auto dlg = Open(path, gate);
   ASSERT_TRUE(PumpUntil([&] { return gate.Ended() && !messages.empty(); }));
   Pump();
@@ -360,7 +298,7 @@ std::string Photo(const QString& path, int width, int height) {
 
 TEST_F(LogoPreview, ChangedSettingsRedrawBothResultPanesAndOkTakesTheRasterShown) {
   const std::string path = Photo(dir.filePath(QStringLiteral("photo.png")), 800, 300);
-  WorkerGate gate;
+  LogoJobGate gate;
   auto dlg = Open(path, gate);
   ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
   // Not 384 or 640 wide: printed at 384 unless another width is chosen.
@@ -410,9 +348,9 @@ TEST_F(LogoPreview, ChangedSettingsRedrawBothResultPanesAndOkTakesTheRasterShown
 
 TEST_F(LogoPreview, SettingsChangedDuringTheFirstConversionAreTheOnesOffered) {
   const std::string path = Picture("logo.bmp", 640, 30);
-  WorkerGate gate(CDlgLogoPreView::kReadStep);
+  LogoJobGate gate(LogoJob::kReadStep);
   auto dlg = Open(path, gate);
-  ASSERT_TRUE(PumpUntil([&] { return gate.Reached(CDlgLogoPreView::kReadStep); }));
+  ASSERT_TRUE(PumpUntil([&] { return gate.Reached(LogoJob::kReadStep); }));
   dlg->DitherList()->setCurrentText(QStringLiteral("Atkinson"));
   dlg->LevelBox()->setValue(200);
   gate.Release();
@@ -425,10 +363,26 @@ TEST_F(LogoPreview, SettingsChangedDuringTheFirstConversionAreTheOnesOffered) {
   EXPECT_EQ(dlg->PrintPane()->Image(), Dots(expected.raster, 640, 30));
 }
 
+// The result of the old settings is being packed when the user picks another dither: OK must
+// first come with the raster of the new one, never briefly with the old.
+TEST_F(LogoPreview, ASettingChangedWhileTheResultIsPackedIsTheOneOkFirstOffers) {
+  const std::string path = Picture("logo.bmp", 384, 48);
+  LogoJobGate gate(LogoJob::kPackStep);
+  auto dlg = Open(path, gate);
+  ASSERT_TRUE(PumpUntil([&] { return gate.Reached(LogoJob::kPackStep); }));
+  dlg->DitherList()->setCurrentText(QStringLiteral("Atkinson"));
+  gate.Release();
+  ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
+  const LogoConversion expected = ConvertLogoFile(path, {384, LogoDither::kAtkinson, 165});
+  EXPECT_EQ(dlg->LogoRaster(), expected.raster);
+  EXPECT_NE(dlg->LogoRaster(), ConvertLogoFile(path).raster);
+  EXPECT_EQ(dlg->PrintPane()->Image(), Dots(expected.raster, 384, 48));
+}
+
 TEST_F(LogoPreview, AWidthTooLongForTheStoreIsToldAndCannotBeAccepted) {
   // 2400 rows fit at 384 dots (115200 bytes); at 640 they become 4000 rows, 320000 bytes.
   const std::string path = Picture("tall.bmp", 384, 2400);
-  WorkerGate gate;
+  LogoJobGate gate;
   auto dlg = Open(path, gate);
   ASSERT_TRUE(PumpUntil([&] { return dlg->OkButton()->isEnabled(); }));
   dlg->WidthList()->setCurrentText(QStringLiteral("640"));
