@@ -77,7 +77,7 @@ TEST(TwoLinks, ParameterTransactionAndDownloadRunAtTheSameTime) {
   ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   setter.join();
   ASSERT_TRUE(WaitForDownloadToEnd(id, 10000));
-  EXPECT_TRUE(outcome.get().success);
+  EXPECT_EQ(outcome.get().end, DownloadEnd::Done);
   EXPECT_TRUE(setOk) << pageLog.Text();
   EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
 
