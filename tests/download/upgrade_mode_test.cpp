@@ -86,7 +86,7 @@ TEST_F(UpgradeModeTest, LinkAlreadyAt115200IsLeftAsItIs) {
   Desk().SetBaud(115200);
   ASSERT_TRUE(Desk().Open());
   ui.Clear();
-  EXPECT_TRUE(RunFirmwareJob(Firmware(100)).success) << ui.diagLog.Text();
+  EXPECT_EQ(RunFirmwareJob(Firmware(100)).end, DownloadEnd::Done) << ui.diagLog.Text();
   EXPECT_TRUE(ui.MainMessageIds().empty()) << "no close, no reopen";
 }
 
