@@ -263,8 +263,8 @@ std::optional<std::size_t> AddArrival(const std::string& port, const ProvisionOp
 }
 
 // --presence: the printers put on the ports one after another, each the next number.
-ProvisionReport WatchPresence(const ProvisionOptions& o, const ProvisionPlan& plan, std::uint32_t baud,
-                              RunOutputs& out, ProvisionRecord& record, RunWatch& watch) {
+ProvisionReport WatchPresence(const ProvisionOptions& o, const ProvisionPlan& plan, std::uint32_t baud, RunOutputs& out,
+                              ProvisionRecord& record, RunWatch& watch) {
   const std::uint32_t rateAfter = RateAfterPlan(plan, baud);
   ProvisionRun& run = watch.Run();
   std::mutex numbering;  // the ports' threads draw numbers

@@ -10,8 +10,8 @@
 #include "download/Crc16.h"
 #include "download/PortByte.h"
 #include "ports/Link.h"
-#include "ports/VirtualPort.h"
 #include "ports/PortError.h"
+#include "ports/VirtualPort.h"
 
 namespace quillon {
 namespace {

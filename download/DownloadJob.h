@@ -35,8 +35,8 @@ enum class DownloadEnd {
 // What the done callback is handed.
 struct DownloadOutcome {
   DownloadEnd end = DownloadEnd::NotOpened;
-  int blocks = 0;        // the blocks the printer accepted, once it acknowledged the end
-  std::string message;   // the job's last line: its success line, "Download Error!" or why it was refused
+  int blocks = 0;       // the blocks the printer accepted, once it acknowledged the end
+  std::string message;  // the job's last line: its success line, "Download Error!" or why it was refused
   bool Done() const { return end == DownloadEnd::Done; }
 };
 

@@ -80,7 +80,8 @@ BatchRecorder::~BatchRecorder() {
 }
 
 Drawn BatchRecorder::Draw(const std::string& port, int lowest, int number) {
-  const Drawn drawn = ledger_.Draw(batch_, {station_, port, IdentityOf(port, link_), pinGiven_, lowest, number, refuseKnown_});
+  const Drawn drawn =
+      ledger_.Draw(batch_, {station_, port, IdentityOf(port, link_), pinGiven_, lowest, number, refuseKnown_});
   numbers_.push_back(drawn.number);
   Written written;
   written.refused = drawn.refused;

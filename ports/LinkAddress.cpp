@@ -67,8 +67,7 @@ std::optional<LinkAddress> ParseLinkAddress(const std::string& text, AddressProb
 std::unique_ptr<Link> MakeLink(const LinkAddress& address, const LinkSettings& settings, IUserInterface& ui,
                                LogBox* log) {
   switch (address.kind) {
-    case PORT_BT:
-      return std::make_unique<BtLink>(address.btAddress, settings.printerName, settings.pairPin, ui, log);
+    case PORT_BT: return std::make_unique<BtLink>(address.btAddress, settings.printerName, settings.pairPin, ui, log);
     case PORT_USB: return std::make_unique<UsbLink>(address.path, settings.vendorId, settings.productId, ui, log);
     default: return std::make_unique<SerialLink>(address.path, settings.baud, ui, log);
   }

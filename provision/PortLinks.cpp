@@ -10,8 +10,7 @@ std::optional<LinkAddress> PortAddress(const std::string& port, std::string& err
   std::optional<LinkAddress> address = ParseLinkAddress(port, &problem);
   if (problem == AddressProblem::NotBtAddress)
     error = FormatText(texts::kNotBtPortFormat, port.substr(port.find(':') + 1).c_str());
-  else if (problem == AddressProblem::Empty)
-    error = texts::kEmptyPort;
+  else if (problem == AddressProblem::Empty) error = texts::kEmptyPort;
   return address;
 }
 

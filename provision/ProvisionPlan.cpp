@@ -378,7 +378,8 @@ bool ValuesForPrinter(const PlanStep& step, int number, const std::string& port,
   } else if (!ExpandPlaceholders(step.values.deviceName, number, port, values.deviceName, error)) {
     return refuse(SetValue::Name, "name: " + error);
   }
-  if (!ExpandPlaceholders(step.values.pin, number, port, values.pin, error)) return refuse(SetValue::Pin, "pin: " + error);
+  if (!ExpandPlaceholders(step.values.pin, number, port, values.pin, error))
+    return refuse(SetValue::Pin, "pin: " + error);
   // The same refusals as the parameter page and the set command: nothing is sent for a value
   // that would end its command line early.
   if (std::string problem = ParamTextProblem(values.deviceName, std::string()); !problem.empty())

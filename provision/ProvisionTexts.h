@@ -35,7 +35,8 @@ inline constexpr const char* kPairingKeyFormat =
     "[pairing] has no key '%s' (keys: pin, and a Bluetooth address such as 00:1b:35:0a:bc:de for a printer "
     "of its own)";
 inline constexpr const char* kPairPinEmpty = "expected the PIN the printer is paired with";
-inline constexpr const char* kPairPinPlaceholder = "the printer's PIN as it is now: placeholders such as {n} belong in [set]";
+inline constexpr const char* kPairPinPlaceholder =
+    "the printer's PIN as it is now: placeholders such as {n} belong in [set]";
 // A port that names no printer.
 inline constexpr const char* kNotBtPortFormat = "not a Bluetooth address: \"%s\" (e.g. bt:00:1b:35:0a:bc:de)";
 inline constexpr const char* kEmptyPort = "an empty port name";

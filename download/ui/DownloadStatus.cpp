@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-
 namespace quillon {
 
 std::string DownloadWaitingText(DownloadKind kind) {

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "ports/LinkAddress.h"
 #include "base/Clock.h"
 #include "download/DownloadJob.h"
+#include "ports/LinkAddress.h"
 #include "ports/bluetooth/BtAddress.h"
 #include "ports/bluetooth/BthPort.h"
 #include "ports/bluetooth/bluez/BlueZStack.h"

@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "ports/LinkAddress.h"
 #include "base/Clock.h"
 #include "download/DownloadJob.h"
+#include "ports/LinkAddress.h"
 #include "ports/bluetooth/BlueTooth.h"
 #include "ports/bluetooth/BthPort.h"
 #include "protocol/ParamTransaction.h"
@@ -91,7 +91,8 @@ TEST_F(BtPortTest, PrinterNameComparesCaseBlindBeyondAscii) {
       {"Kel\xC3\xA9", "KEL\xC3", false},
       {"", "", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsPrinterName(c.found, c.configured), c.same) << c.configured << " / " << c.found;
+  for (const auto& c : cases)
+    EXPECT_EQ(IsPrinterName(c.found, c.configured), c.same) << c.configured << " / " << c.found;
 }
 
 TEST_F(BtPortTest, OnePrinterIsChosenWithoutAsking) {

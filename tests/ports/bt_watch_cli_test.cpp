@@ -194,8 +194,8 @@ TEST_F(BtProvisionCliTest, APlanPairsEachPrinterWithItsOwnPin) {
     EXPECT_EQ(printers.Printer(i).State().device_name, "SHOP-00" + std::to_string(i + 1)) << said;
   std::vector<std::string> given = bluez_->PinsGiven();
   std::sort(given.begin(), given.end());
-  EXPECT_EQ(given, (std::vector<std::string>{"00:1B:35:0A:BC:DE Qx71", "00:1B:35:0A:BC:DF Wz84",
-                                             "00:1B:35:0A:BC:E0 2468"}))
+  EXPECT_EQ(given,
+            (std::vector<std::string>{"00:1B:35:0A:BC:DE Qx71", "00:1B:35:0A:BC:DF Wz84", "00:1B:35:0A:BC:E0 2468"}))
       << said;
   EXPECT_EQ(said.find("Qx71"), std::string::npos) << "a PIN is never shown: " << said;
 }

@@ -57,8 +57,16 @@ TEST_F(LinkClose, SaysTrueOnceClosedAndFalseWhileAJobElsewhereOwnsTheLink) {
     bool portCloses;
   } cases[] = {
       {"serial", [&]() -> Link& { return *(own = std::make_unique<SerialLink>(pty.SlavePath(), 115200, ui)); }, true},
-      {"usb", [&]() -> Link& { return *(own = std::make_unique<UsbLink>(std::string(), test::kPrinterVid, test::kPrinterPid, ui)); }, false},
-      {"bluetooth", [&]() -> Link& { return *(own = std::make_unique<BtLink>(std::nullopt, kDefaultBtDevName, kDefaultPairPin, ui)); }, true},
+      {"usb",
+       [&]() -> Link& {
+         return *(own = std::make_unique<UsbLink>(std::string(), test::kPrinterVid, test::kPrinterPid, ui));
+       },
+       false},
+      {"bluetooth",
+       [&]() -> Link& {
+         return *(own = std::make_unique<BtLink>(std::nullopt, kDefaultBtDevName, kDefaultPairPin, ui));
+       },
+       true},
       {"desktop serial", [&]() -> Link& { return Desktop(PORT_COMM); }, true},
       {"desktop usb", [&]() -> Link& { return Desktop(PORT_USB); }, false},
       {"desktop bluetooth", [&]() -> Link& { return Desktop(PORT_BT); }, true},

@@ -33,9 +33,7 @@ class DeviceChangeTest : public ::testing::TestWithParam<ChangeCase>, public tes
     ui.Clear();
     ui.diagLog.Clear();
   }
-  void TearDown() override {
-    ResetDesk();
-  }
+  void TearDown() override { ResetDesk(); }
 
   DeviceEvent EventFor(Kind kind, bool mine) const {
     // Paths compare without regard to case.

@@ -200,7 +200,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlan{"[selftest]\n[ledger]\nknown = skip\n", 3, "expected renumber or refuse"},
         BadPlan{"[selftest]\n[ledger]\nnumbers = new\n", 3, "[ledger] has no key 'numbers'"},
         // A refused name or PIN is blamed on its own line, whichever comes first.
-        BadPlan{"[set]\nname = SHOP\npin = 12\x01" "4\n", 3, "control"},
+        BadPlan{"[set]\nname = SHOP\npin = 12\x01"
+                "4\n",
+                3, "control"},
         BadPlan{"[set]\npin = 1234\nname = SH\x01OP\n", 3, "control"},
         BadPlan{"[set]\nname = SHOP\npin = {x}\n", 3, "unknown placeholder {x}"},
         BadPlan{"[pairing]\npin = 0000\n", 0, "holds no step"},
@@ -208,7 +210,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlan{"[selftest]\n[pairing]\n00:1b:35:0a:bc = 1234\n", 3, "a Bluetooth address such as"},
         BadPlan{"[selftest]\n[pairing]\npin =\n", 3, "expected the PIN"},
         BadPlan{"[selftest]\n[pairing]\n00:1b:35:0a:bc:de = 12345678901234567\n", 3, "16 characters"},
-        BadPlan{"[selftest]\n[pairing]\npin = 12\x7f" "4\n", 3, "control"},
+        BadPlan{"[selftest]\n[pairing]\npin = 12\x7f"
+                "4\n",
+                3, "control"},
         BadPlan{"[selftest]\n[pairing]\npin = {n:04}\n", 3, "placeholders such as {n} belong in [set]"},
         BadPlan{"[selftest]\n[pairing]\n00:1b:35:0a:bc:de = 1\n00:1B:35:0A:BC:DE = 2\n", 4, "given twice"}));
 
