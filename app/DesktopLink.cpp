@@ -34,8 +34,8 @@ bool DesktopLink::Open() {
   if (!Usable()) return false;
   switch (Kind()) {
     case PORT_BT: {
-      BtLink& bt = Bluetooth();
-      g_pBthPort = &bt.BthPort();
+      Link& bt = Bluetooth();
+      g_pBthPort = dynamic_cast<CBTHPort*>(bt.Port());
       const bool open = bt.Open();
       g_pActivePort = g_pBthPort.load();
       return open;
@@ -84,15 +84,26 @@ CUSBPort* DesktopLink::WatchedUsbPort() {
   return g_pUsbPort;
 }
 
+void DesktopLink::UseSettings(const LinkSettings& settings) {
+  std::lock_guard<std::mutex> lock(partsMutex_);
+  settings_ = settings;
+}
+
+std::unique_ptr<Link> DesktopLink::Made(int kind) {
+  LinkAddress address;
+  address.kind = kind;
+  return MakeLink(address, settings_, InstalledUi());
+}
+
 Link& DesktopLink::Usb() {
   std::lock_guard<std::mutex> lock(partsMutex_);
-  if (!usbLink_) usbLink_ = std::make_unique<UsbLink>(std::string(), InstalledUi());
+  if (!usbLink_) usbLink_ = Made(PORT_USB);
   return *usbLink_;
 }
 
-BtLink& DesktopLink::Bluetooth() {
+Link& DesktopLink::Bluetooth() {
   std::lock_guard<std::mutex> lock(partsMutex_);
-  if (!btLink_) btLink_ = std::make_unique<BtLink>(std::nullopt, InstalledUi());
+  if (!btLink_) btLink_ = Made(PORT_BT);
   return *btLink_;
 }
 

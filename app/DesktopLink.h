@@ -8,9 +8,10 @@
 #include <mutex>
 #include <string>
 
+#include "ports/LinkAddress.h"
 #include "ports/OwnedLink.h"
-#include "ports/bluetooth/BtLink.h"
-#include "ports/hid/UsbLink.h"
+#include "ports/bluetooth/BthPort.h"
+#include "ports/hid/UsbPort.h"
 #include "ports/serial/SerialLink.h"
 
 namespace quillon {
@@ -32,6 +33,10 @@ class DesktopLink : public OwnedLink {
   // The serial rate (one value, whichever link is chosen).
   std::uint32_t Baud() const override { return serialLink_.Baud(); }
   void SetBaud(std::uint32_t baud) override { serialLink_.SetBaud(baud); }
+
+  // The USB IDs, the printer's Bluetooth name and PIN the USB and Bluetooth links are made
+  // with, from the configuration; set before either is first used.
+  void UseSettings(const LinkSettings& settings);
 
   // The link choice. Refused like Open() while the link is owned elsewhere; false then.
   bool Select(int kind);
@@ -55,12 +60,15 @@ class DesktopLink : public OwnedLink {
   // The USB and Bluetooth links are made when first used, as their ports were: making them
   // leaves traces and starts nothing the user did not ask for.
   Link& Usb();
-  BtLink& Bluetooth();
+  Link& Bluetooth();
+  // The link to a printer the settings name: usb: or bt:.
+  std::unique_ptr<Link> Made(int kind);
 
   std::mutex partsMutex_;
+  LinkSettings settings_;
   SerialLink serialLink_;
   std::unique_ptr<Link> usbLink_;
-  std::unique_ptr<BtLink> btLink_;
+  std::unique_ptr<Link> btLink_;
 
   std::atomic<CBTHPort*> g_pBthPort{nullptr};
   std::atomic<CUSBPort*> g_pUsbPort{nullptr};

@@ -149,9 +149,9 @@ int main(int argc, char** argv) {
     desk.Close();
     StopPrinter(printer);
 
-    if (!result.success) ++failures;
+    if (!result.Done()) ++failures;
     std::printf("run %d: %s  elapsed %.3f s  elapsed/bound %.4f  cpu %.4f s  cpu/MiB %.4f s\n", run + 1,
-                result.success ? "ok" : result.message.c_str(), elapsed, elapsed / bound, cpu, cpu / mib);
+                result.Done() ? "ok" : result.message.c_str(), elapsed, elapsed / bound, cpu, cpu / mib);
   }
   const double idle = IdleWakeupCpuSeconds(blocks);
   std::printf("reference: %d bare 100 ms sleeps cost %.4f s cpu here (%.4f s per MiB of this pack)\n", blocks, idle,

@@ -7,12 +7,10 @@
 #include "base/TextFormat.h"
 #include "cli/CliTexts.h"
 #include "cli/TerminalUi.h"
+#include "ports/LinkAddress.h"
 #include "ports/LinkEnd.h"
 #include "ports/bluetooth/BluetoothStack.h"
 #include "ports/bluetooth/BtAddress.h"
-#include "ports/bluetooth/BtLink.h"
-#include "ports/hid/UsbLink.h"
-#include "ports/serial/SerialLink.h"
 
 namespace quillon::cli {
 
@@ -27,25 +25,38 @@ bool CliContext::LoadConfiguration() {
   return false;
 }
 
+std::string CliContext::Address() const {
+  if (!SaysLinkKind(port)) {
+    if (link == "bt") return "bt:" + device;
+    // A --port without its kind is a serial device's, as it always was; --link usb finds the
+    // printer by the configured IDs.
+    if (link == "usb") return "usb:";
+    return "serial:" + port;
+  }
+  const std::optional<LinkAddress> given = ParseLinkAddress(port);
+  const int kind = given ? given->kind : PORT_BT;  // only a bad Bluetooth address fails to parse
+  if (!link.empty() && link != LinkKindName(kind)) {
+    std::cerr << FormatText(texts::kPortNotWithLinkFormat, port.c_str(), link.c_str()) << std::endl;
+    return {};
+  }
+  if (!device.empty() && (kind != PORT_BT || !given || given->btAddress != ParseBtAddress(device))) {
+    std::cerr << FormatText(texts::kPortNotWithDeviceFormat, port.c_str(), device.c_str()) << std::endl;
+    return {};
+  }
+  return port;
+}
+
 Link* CliContext::PrepareLink() {
   if (!LoadConfiguration()) return nullptr;
-  IUserInterface& ui = *CurrentTerminalUi();
-  if (link == "bt") {
-    std::optional<std::uint64_t> address;
-    if (!device.empty()) {
-      address = ParseBtAddress(device);
-      if (!address) {
-        std::cerr << FormatText(texts::kNotBtAddressFormat, device.c_str()) << std::endl;
-        return nullptr;
-      }
-    }
-    if (!LoadBluetooth()) return nullptr;
-    link_ = std::make_unique<BtLink>(address, ui);
-  } else if (link == "usb") {
-    link_ = std::make_unique<UsbLink>(std::string(), ui);
-  } else {
-    link_ = std::make_unique<SerialLink>(port, baud, ui);
+  const std::string text = Address();
+  if (text.empty()) return nullptr;
+  const std::optional<LinkAddress> address = ParseLinkAddress(text);
+  if (!address) {
+    std::cerr << FormatText(texts::kNotBtAddressFormat, text.substr(text.find(':') + 1).c_str()) << std::endl;
+    return nullptr;
   }
+  if (address->kind == PORT_BT && !LoadBluetooth()) return nullptr;
+  link_ = MakeLink(*address, ConfiguredLinkSettings(g_appConfig, baud), *CurrentTerminalUi());
   return link_.get();
 }
 

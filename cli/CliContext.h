@@ -9,8 +9,8 @@
 namespace quillon::cli {
 
 struct CliContext {
-  std::string link = "serial";  // serial | usb | bt
-  std::string port;             // serial device path
+  std::string link;  // serial (when not given) | usb | bt
+  std::string port;  // serial device path, or a printer's address with its kind (usb:PATH, bt:ADDRESS)
   std::uint32_t baud = 115200;
   std::string configFile;  // --config FILE
   std::string device;      // --device ADDRESS (Bluetooth)
@@ -19,6 +19,10 @@ struct CliContext {
 
   // Loads the configuration file; false (and why on stderr) when it cannot be read.
   bool LoadConfiguration();
+  // The link the options name, as an address: --port as it is when it says its kind, else
+  // the --link kind with --port (serial) or --device (Bluetooth). Empty (and why on stderr)
+  // when --port says another kind than --link or --device.
+  std::string Address() const;
   // Loads the configuration and makes the link the options name, with the terminal as its
   // seam. Null (and why on stderr) when an option is unusable.
   Link* PrepareLink();

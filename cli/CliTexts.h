@@ -7,6 +7,8 @@ namespace quillon::texts {
 // Options that cannot be used as given.
 inline constexpr const char* kConfigNotReadFormat = "Configuration not read (%s)";
 inline constexpr const char* kNotBtAddressFormat = "Not a Bluetooth address: \"%s\" (e.g. 00:1b:35:0a:bc:de)";
+inline constexpr const char* kPortNotWithLinkFormat = "--port %s names another link than --link %s.";
+inline constexpr const char* kPortNotWithDeviceFormat = "--port %s names another printer than --device %s.";
 inline constexpr const char* kGiveMinutesOrStop = "Give --minutes N or --stop.";
 inline constexpr const char* kGiveTextOrHex = "Give --text or --hex.";
 inline constexpr const char* kGivePortsOrWatch = "Give the printers with --port, or --watch.";

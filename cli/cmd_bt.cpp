@@ -22,6 +22,7 @@ void SetUpBtCommand(CLI::App& app, CliContext& ctx) {
     ctx.exitCode = 1;
     if (!ctx.LoadConfiguration() || !ctx.LoadBluetooth()) return;
     CBlueTooth discovery;
+    discovery.SetPrinterName(g_appConfig.szBtDevName);
     if (discovery.FindRadios() == 0) {
       Ui().ShowMessage(texts::kNoRadio);
       return;

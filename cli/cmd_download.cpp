@@ -21,7 +21,6 @@
 #include "download/BlockSender.h"
 #include "download/DownloadJob.h"
 #include "download/PackFile.h"
-#include "download/SendResultText.h"
 #include "download/TransferPace.h"
 
 namespace quillon::cli {
@@ -117,20 +116,19 @@ int RunDownloadJob(DownloadKind kind, DownloadJob job) {
   g_interruptCancels = nullptr;
   progress->Finish();
 
-  if (result.success) {
-    std::cout << result.message << std::endl;
-    return 0;
+  switch (result.end) {
+    case DownloadEnd::Done: std::cout << result.message << std::endl; return 0;
+    case DownloadEnd::Refused: return 1;  // the job has shown why
+    case DownloadEnd::NotOpened:
+      // The job has shown its own message; the link's says why.
+      if (const std::string why = LinkOpenFailure(link); !why.empty()) std::cerr << why << std::endl;
+      return 1;
+    default:
+      std::cerr << result.message;
+      if (const char* why = DownloadEndReason(result.end)) std::cerr << FormatText(texts::kFailureReasonFormat, why);
+      std::cerr << std::endl;
+      return 1;
   }
-  if (result.linkOpened) {
-    std::cerr << result.message;
-    if (const char* why = SendResultText(result.sendResult, result.linkLost))
-      std::cerr << FormatText(texts::kFailureReasonFormat, why);
-    std::cerr << std::endl;
-  } else if (!result.refused) {
-    // The job has shown its own message; the link's says why.
-    if (const std::string why = LinkOpenFailure(link); !why.empty()) std::cerr << why << std::endl;
-  }
-  return 1;
 }
 
 namespace {

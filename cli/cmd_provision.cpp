@@ -18,7 +18,6 @@
 #include <set>
 #include <thread>
 
-#include "base/AppConfig.h"
 #include "base/FileNames.h"
 #include "base/TextFormat.h"
 #include "cli/CliContext.h"
@@ -59,6 +58,8 @@ constexpr const char* kFooter =
     "  [selftest]\n"
     "  [ledger]    not a step: known = renumber (a printer seen before gets its number again,\n"
     "              the default) or refuse (it is left untouched and fails)\n"
+    "  [pairing]   not a step: pin = the PIN Bluetooth printers are paired with (default: the\n"
+    "              configured one), and ADDRESS = PIN for a printer with a PIN of its own\n"
     "Comments are lines of their own that start with ; or #; everything after = is the value.\n"
     "In values {n} is the printer's number, {n:03} the same with at least three digits (zeros in\n"
     "front), {port} its port. Numbers come from the ledger, one per printer in the order of the\n"
@@ -66,7 +67,8 @@ constexpr const char* kFooter =
     "address or USB serial number) gets its number again, or is left untouched with [ledger]\n"
     "known = refuse in the plan; PATH=N gives a port's printer number N; --retry-failed gives\n"
     "the ports the numbers of the printers that were not provisioned.\n"
-    "A port is a serial device, bt:ADDRESS or usb:PATH (usb: alone for the configured IDs).\n"
+    "A port is a serial device (serial:PATH or PATH), bt:ADDRESS or usb:PATH (usb: alone for the\n"
+    "configured IDs).\n"
     "--match GLOB: * ? [a-z] never cross a /; a port matches by its path or by a matching link to it.\n"
     "--watch with --link bt provisions each Bluetooth printer found with the configured name,\n"
     "before the watch began or since, as bt:ADDRESS; one found again is left alone unless it\n"
@@ -261,15 +263,20 @@ std::optional<std::size_t> AddArrival(const std::string& port, const ProvisionOp
 }
 
 // --presence: the printers put on the ports one after another, each the next number.
-ProvisionReport WatchPresence(const ProvisionOptions& o, std::uint32_t baud, std::uint32_t rateAfter, RunOutputs& out,
+ProvisionReport WatchPresence(const ProvisionOptions& o, const ProvisionPlan& plan, std::uint32_t baud, RunOutputs& out,
                               ProvisionRecord& record, RunWatch& watch) {
+  const std::uint32_t rateAfter = RateAfterPlan(plan, baud);
   ProvisionRun& run = watch.Run();
   std::mutex numbering;  // the ports' threads draw numbers
   PresenceWatch::Hooks hooks;
   // A printer provisioned here may have been given another rate: it is still there as long
   // as it answers at that one.
-  hooks.answers = [baud, rateAfter](const std::string& port) {
-    return PrinterAnswers(port, baud) || (rateAfter != baud && PrinterAnswers(port, rateAfter));
+  hooks.answers = [&plan, baud, rateAfter](const std::string& port) {
+    LinkSettings settings = plan.link;
+    settings.baud = baud;
+    if (PrinterAnswers(port, settings)) return true;
+    settings.baud = rateAfter;
+    return rateAfter != baud && PrinterAnswers(port, settings);
   };
   hooks.start = [&](const std::string& port) -> std::optional<std::size_t> {
     std::lock_guard<std::mutex> lock(numbering);
@@ -305,8 +312,8 @@ ProvisionReport WatchPresence(const ProvisionOptions& o, std::uint32_t baud, std
 }
 
 // --link bt --watch: the printers with the configured name, as searches find them.
-ProvisionReport WatchBluetooth(const ProvisionOptions& o, std::uint32_t baud, RunOutputs& out, ProvisionRecord& record,
-                               RunWatch& watch) {
+ProvisionReport WatchBluetooth(const ProvisionOptions& o, const ProvisionPlan& plan, std::uint32_t baud,
+                               RunOutputs& out, ProvisionRecord& record, RunWatch& watch) {
   ProvisionRun& run = watch.Run();
   BtPrinterWatch::Hooks hooks;
   hooks.take = [&](const std::string& port) {
@@ -318,9 +325,9 @@ ProvisionReport WatchBluetooth(const ProvisionOptions& o, std::uint32_t baud, Ru
     out.terminal.Note(FormatText(quillon::texts::kBtDeviceIgnoredFormat, port.c_str(), ShowControlBytes(name).c_str()));
   };
   hooks.searchFailed = [&out] { out.terminal.Note(quillon::texts::kBtSearchFailed); };
-  BtPrinterWatch bt(o.btRadio, hooks);
+  BtPrinterWatch bt(o.btRadio, plan.link.printerName, hooks);
   out.terminal.Note(
-      FormatText(quillon::texts::kWatchingForBtPrintersFormat, ShowControlBytes(g_appConfig.szBtDevName).c_str()));
+      FormatText(quillon::texts::kWatchingForBtPrintersFormat, ShowControlBytes(plan.link.printerName).c_str()));
   WatchUntilStopped(watch, [&] { bt.Poll(); });
   // The round under way ends while the printers end their steps.
   bt.Stop();
@@ -330,8 +337,8 @@ ProvisionReport WatchBluetooth(const ProvisionOptions& o, std::uint32_t baud, Ru
 // Runs until every printer given has ended, or, watching, until Ctrl-C.
 ProvisionReport Provision(const ProvisionOptions& o, const ProvisionPlan& plan, std::uint32_t baud, RunOutputs& out,
                           ProvisionRecord& record, RunWatch& watch) {
-  if (o.presence) return WatchPresence(o, baud, RateAfterPlan(plan, baud), out, record, watch);
-  if (!o.btRadio.empty()) return WatchBluetooth(o, baud, out, record, watch);
+  if (o.presence) return WatchPresence(o, plan, baud, out, record, watch);
+  if (!o.btRadio.empty()) return WatchBluetooth(o, plan, baud, out, record, watch);
   ProvisionRun& run = watch.Run();
   if (!o.watch) {
     // Every number is drawn before the first printer starts: a ledger that cannot give one
@@ -484,8 +491,10 @@ void SetUpProvisionCommand(CLI::App& app, CliContext& ctx) {
       return;
     }
     // Each printer's link opens on a worker of its own; Bluetooth support loads here first.
-    const bool anyBt =
-        std::any_of(o->ports.begin(), o->ports.end(), [](const std::string& p) { return p.rfind("bt:", 0) == 0; });
+    const bool anyBt = std::any_of(o->ports.begin(), o->ports.end(), [](const std::string& p) {
+      const std::optional<LinkAddress> address = ParseLinkAddress(p);
+      return address && address->kind == PORT_BT;
+    });
     if ((anyBt || btWatch) && !ctx.LoadBluetooth()) return;
     if (btWatch) {
       const auto radios = BluetoothStack().FindRadios();

@@ -9,7 +9,6 @@
 #include "cli/ExitSignals.h"
 #include "cli/PlatformApp.h"
 #include "cli/TerminalUi.h"
-#include "ports/serial/SerialException.h"
 
 int main(int argc, char** argv) {
   using namespace quillon::cli;
@@ -36,11 +35,8 @@ int main(int argc, char** argv) {
     app.parse(platform.ArgumentCount(), platform.Arguments());
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
-  } catch (const quillon::CSerialException& e) {
-    // A failed port call outside the places that handle it: the system's text for the code.
-    std::cerr << e.ErrorMessage() << std::endl;
-    return 1;
   } catch (const std::exception& e) {
+    // A failed port call outside the places that handle it says the system's text for its code.
     std::cerr << e.what() << std::endl;
     return 1;
   }

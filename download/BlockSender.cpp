@@ -10,8 +10,8 @@
 #include "download/Crc16.h"
 #include "download/PortByte.h"
 #include "ports/Link.h"
+#include "ports/PortError.h"
 #include "ports/VirtualPort.h"
-#include "ports/serial/SerialException.h"
 
 namespace quillon {
 namespace {
@@ -187,16 +187,16 @@ int SendBlocks(Link& link, const std::uint8_t* image, int length, ProgressBar* p
   if (length < 0 || (length > 0 && !image)) return kSendAborted;
   try {
     return Transfer(link, progress).Run(image, length, announce);
-  } catch (const CSerialException&) {
+  } catch (const PortError&) {
     // The link is in an unknown state: drop it so the next job reopens it cleanly.
     if (CVirtualPort* port = link.Port()) {
       try {
         port->CancelPendingIo();
-      } catch (const CSerialException&) {
+      } catch (const PortError&) {
       }
       try {
         port->Close();
-      } catch (const CSerialException&) {
+      } catch (const PortError&) {
       }
     }
     return kSendAborted;

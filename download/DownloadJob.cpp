@@ -97,45 +97,69 @@ int RunJob(const JobKind& kind, const DownloadJob& job, const std::string& comma
     if (job.onDone) job.onDone(outcome);
     return result;
   };
-  auto fail = [&] {
+  auto fail = [&](DownloadEnd end) {
     link.Trace(kDownloadError);
     if (kind.resetBarOnFailure && job.progress) job.progress->SetPos(0);
+    outcome.end = end;
     outcome.message = kDownloadError;
   };
   try {
     if (!link.Open() || (kind.prepareLink && !kind.prepareLink(link))) {
       link.Ui().ShowMessage(kind.openFailure);
+      outcome.end = DownloadEnd::NotOpened;
       outcome.message = kind.openFailure;
       return finish(-1);
     }
-    outcome.linkOpened = true;
     const std::uint8_t* bytes = job.image ? job.image->data() : nullptr;
     const std::size_t size = job.image ? job.image->size() : 0;
     if (size > static_cast<std::size_t>(INT_MAX)) {
-      fail();
+      fail(DownloadEnd::TooLarge);
     } else {
       const int length = static_cast<int>(size);
       // The line is logged here and written by the sender, after its opening purges.
       if (!commandLine.empty()) link.Trace(commandLine);
-      outcome.sendResult = SendBlocks(link, bytes, length, job.progress.get(), commandLine);
-      if (outcome.sendResult == job.expectedBlocks) {
-        outcome.success = true;
+      const int sent = SendBlocks(link, bytes, length, job.progress.get(), commandLine);
+      if (sent > 0) outcome.blocks = sent;
+      if (const DownloadEnd end = TransferEnd(sent, job.expectedBlocks, LinkClosed(link)); end == DownloadEnd::Done) {
+        outcome.end = end;
         outcome.message = Format(kind.successFormat, length);
         link.Trace(outcome.message);
       } else {
-        fail();
+        fail(end);
       }
     }
   } catch (const std::exception&) {
     // Whatever went wrong, the page still waits for the end of the job.
-    outcome.success = false;
-    fail();
+    fail(LinkClosed(link) ? DownloadEnd::LinkLost : DownloadEnd::Aborted);
   }
-  if (!outcome.success) outcome.linkLost = LinkClosed(link);
   return finish(0);
 }
 
 }  // namespace
+
+DownloadEnd TransferEnd(int sendResult, int expectedBlocks, bool linkClosed) {
+  if (sendResult == expectedBlocks) return DownloadEnd::Done;
+  switch (sendResult) {
+    case kSendNoStart: return DownloadEnd::NoStart;
+    case kSendBlockRefused: return DownloadEnd::BlockRefused;
+    case kSendNoEotAck: return DownloadEnd::NoEndAck;
+    case kSendCancelled: return DownloadEnd::Cancelled;
+    case kSendAborted: return linkClosed ? DownloadEnd::LinkLost : DownloadEnd::Aborted;
+    default: return sendResult > 0 ? DownloadEnd::CountMismatch : DownloadEnd::Aborted;
+  }
+}
+
+const char* DownloadEndReason(DownloadEnd end) {
+  switch (end) {
+    case DownloadEnd::Aborted: return texts::kSendAbortedReason;
+    case DownloadEnd::LinkLost: return texts::kSendLinkLostReason;
+    case DownloadEnd::NoStart: return texts::kSendNoStartReason;
+    case DownloadEnd::BlockRefused: return texts::kSendBlockRefusedReason;
+    case DownloadEnd::NoEndAck: return texts::kSendNoEotAckReason;
+    case DownloadEnd::Cancelled: return texts::kSendCancelledReason;
+    default: return nullptr;
+  }
+}
 
 int ExpectedBlockCount(std::uint64_t length) {
   const std::uint64_t blocks = length / 1024 + 1;
@@ -154,8 +178,8 @@ int DownloadLangPackThread(const DownloadJob& job) {
     // Refused before the link is touched: the name would end the line and run as commands.
     job.link->Ui().ShowMessage(problem);
     DownloadOutcome outcome;
+    outcome.end = DownloadEnd::Refused;
     outcome.message = problem;
-    outcome.refused = true;
     if (job.onDone) job.onDone(outcome);
     return -1;
   }

@@ -17,15 +17,39 @@ namespace quillon {
 
 using ImageBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-// How a job ended, handed to the done callback.
-struct DownloadOutcome {
-  bool linkOpened = false;  // false: the link could not be opened or the job was refused; nothing was sent
-  bool refused = false;     // the job's own values were refused before the link was touched
-  int sendResult = 0;       // SendBlocks' result (0 when it never ran)
-  bool success = false;     // the printer accepted every expected block and the end
-  bool linkLost = false;    // a failed transfer left the link closed (USB, Bluetooth: also on a time-out)
-  std::string message;      // the job's last line: its success line or "Download Error!"
+// How a job ended.
+enum class DownloadEnd {
+  Done,           // the printer accepted every expected block and the end
+  Refused,        // the job's own values were refused before the link was touched; its message was shown
+  NotOpened,      // the link could not be opened; its message was shown, nothing was sent
+  TooLarge,       // the image is larger than a transfer can carry; nothing was sent
+  NoStart,        // the printer never asked for the data
+  BlockRefused,   // the printer refused a block, or left it unanswered, 25 times
+  NoEndAck,       // the printer did not acknowledge the end of the transfer
+  Aborted,        // the printer cancelled, or a write failed, and the link is still open
+  LinkLost,       // the transfer broke off and left the link closed
+  Cancelled,      // the user cancelled; the printer got its CANs
+  CountMismatch,  // the printer acknowledged the end after another number of blocks than sent
 };
+
+// What the done callback is handed.
+struct DownloadOutcome {
+  DownloadEnd end = DownloadEnd::NotOpened;
+  int blocks = 0;       // the blocks the printer accepted, once it acknowledged the end
+  std::string message;  // the job's last line: its success line, "Download Error!" or why it was refused
+  bool Done() const { return end == DownloadEnd::Done; }
+};
+
+// How a transfer that returned sendResult (SendBlocks) ended, the link closed or not. The
+// user's own cancel wins over a link dropped on the way out. Only a transfer that broke off
+// can have lost its link: USB and Bluetooth links also close when a read times out, and then
+// the printer's silence is what happened.
+DownloadEnd TransferEnd(int sendResult, int expectedBlocks, bool linkClosed);
+
+// Why a transfer ended without success, in a few plain words for a terminal or a report; null
+// for an end that is no failure of the transfer (it succeeded, never started, or the printer
+// counted otherwise).
+const char* DownloadEndReason(DownloadEnd end);
 
 struct DownloadJob {
   // The link the job opens and sends over; it must outlive the job (whoever starts a job

@@ -3,7 +3,6 @@
 // links run side by side.
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -14,7 +13,6 @@
 #include "download/DownloadJob.h"
 #include "download/DownloadTexts.h"
 #include "ports/Link.h"
-#include "ports/PortTexts.h"
 
 namespace quillon {
 namespace {
@@ -53,12 +51,10 @@ DownloadId StartDownload(DownloadKind kind, DownloadJob job) {
   Link& link = *job.link;
   // Taken here, not on the worker: from this moment nobody else may use the link, not even
   // in the instant before the worker runs.
-  const char* refusal = nullptr;
+  ClaimRefusal refusal = ClaimRefusal::None;
   LinkClaim claim = ClaimLink(link, &refusal);
   if (!claim) {
-    // By text, not by pointer: the same literal may sit at another address in another unit.
-    const bool anotherDownload = refusal && std::strcmp(refusal, texts::kLinkInUse) == 0;
-    link.Ui().ShowMessage(anotherDownload ? kDownloadBusyMessage : refusal);
+    link.Ui().ShowMessage(refusal == ClaimRefusal::InUse ? kDownloadBusyMessage : ClaimRefusalText(refusal));
     return 0;
   }
   link.Cancel() = false;

@@ -8,6 +8,7 @@
 
 #include "base/FileNames.h"
 #include "ledger/Sha256.h"
+#include "ports/bluetooth/BtAddress.h"
 #include "ports/hid/HidDevice.h"
 
 namespace quillon::ledger {
@@ -47,19 +48,26 @@ bool GivesPin(const provision::ProvisionPlan& plan) {
 
 }  // namespace
 
-std::string IdentityOf(const std::string& port) {
-  if (port.rfind("usb:", 0) == 0) {
-    const std::string serial = HidSerialNumber(port.substr(4));
+std::string IdentityOf(const std::string& port, const LinkSettings& settings) {
+  const std::optional<LinkAddress> address = ParseLinkAddress(port);
+  if (!address) return {};
+  if (address->kind == PORT_USB) {
+    const std::string serial = HidSerialNumber(address->path, settings.vendorId, settings.productId);
     return serial.empty() ? std::string() : "usb:" + serial;
   }
-  if (port.rfind("bt:", 0) != 0) return {};
-  std::string address = port.substr(3);
-  std::transform(address.begin(), address.end(), address.begin(), [](unsigned char c) { return std::toupper(c); });
-  return "bt:" + address;
+  // A Bluetooth printer found by its name has no address yet.
+  if (address->kind != PORT_BT || !address->btAddress) return {};
+  std::string text = FormatBtAddress(address->btAddress);
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
+  return "bt:" + text;
 }
 
 BatchRecorder::BatchRecorder(Ledger& ledger, const provision::ProvisionPlan& plan, const std::string& toolVersion)
-    : ledger_(ledger), station_(StationName()), pinGiven_(GivesPin(plan)), refuseKnown_(plan.refuseKnown) {
+    : ledger_(ledger),
+      station_(StationName()),
+      pinGiven_(GivesPin(plan)),
+      refuseKnown_(plan.refuseKnown),
+      link_(plan.link) {
   batch_ = ledger_.BeginBatch(StartOf(plan, station_, toolVersion));
 }
 
@@ -72,7 +80,8 @@ BatchRecorder::~BatchRecorder() {
 }
 
 Drawn BatchRecorder::Draw(const std::string& port, int lowest, int number) {
-  const Drawn drawn = ledger_.Draw(batch_, {station_, port, IdentityOf(port), pinGiven_, lowest, number, refuseKnown_});
+  const Drawn drawn =
+      ledger_.Draw(batch_, {station_, port, IdentityOf(port, link_), pinGiven_, lowest, number, refuseKnown_});
   numbers_.push_back(drawn.number);
   Written written;
   written.refused = drawn.refused;

@@ -42,13 +42,15 @@ class BatchRecorder {
   const std::string station_;
   const bool pinGiven_;
   const bool refuseKnown_;
+  const LinkSettings link_;
   long long batch_ = 0;
   std::vector<int> numbers_;
   std::vector<Written> written_;
 };
 
 // The printer's own identity where its link has one: the address of a Bluetooth printer, the
-// serial number of a USB one (none when the device reports none).
-std::string IdentityOf(const std::string& port);
+// serial number of a USB one (none when the device reports none). `usb:` alone is the printer
+// with the settings' IDs.
+std::string IdentityOf(const std::string& port, const LinkSettings& settings);
 
 }  // namespace quillon::ledger

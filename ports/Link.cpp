@@ -25,18 +25,23 @@ bool LockLink(std::recursive_timed_mutex& mutex, const LinkOwnership& ownership,
   return false;
 }
 
-LinkClaim ClaimLink(Link& link, const char** refusal) {
-  auto refuse = [refusal](const char* text) {
-    if (refusal) *refusal = text;
+LinkClaim ClaimLink(Link& link, ClaimRefusal* refusal) {
+  auto refuse = [refusal](ClaimRefusal why) {
+    if (refusal) *refusal = why;
     return LinkClaim();
   };
+  if (refusal) *refusal = ClaimRefusal::None;
   LinkOwnership& ownership = link.Ownership();
-  if (ownership.Claimed()) return refuse(texts::kLinkInUse);
+  if (ownership.Claimed()) return refuse(ClaimRefusal::InUse);
   PortLock lock(link);
-  if (!lock.Owned()) return refuse(ownership.Claimed() ? texts::kLinkInUse : texts::kLinkBusy);
+  if (!lock.Owned()) return refuse(ownership.Claimed() ? ClaimRefusal::InUse : ClaimRefusal::Busy);
   LinkClaim claim = ownership.Claim();
-  if (!claim) return refuse(texts::kLinkInUse);
+  if (!claim) return refuse(ClaimRefusal::InUse);
   return claim;
+}
+
+const char* ClaimRefusalText(ClaimRefusal refusal) {
+  return refusal == ClaimRefusal::Busy ? texts::kLinkBusy : texts::kLinkInUse;
 }
 
 }  // namespace quillon

@@ -30,7 +30,9 @@ class Link {
 
   // Opens the link unless it is open; false (after saying why through Ui()) when it cannot.
   virtual bool Open() = 0;
-  // Closes it; false when closing failed. Refused while a job on another thread owns it.
+  // Closes it: true once it is closed (a USB port has nothing to close and stays usable until
+  // its device goes). False only when closing failed, or was refused because a job on another
+  // thread owns the link; the link said why through Ui().
   virtual bool Close() = 0;
   // The port all traffic goes through; null until the link was first opened.
   virtual CVirtualPort* Port() const = 0;
@@ -67,10 +69,19 @@ class Link {
 // after the wait, while the link is owned by a job on another thread.
 bool LockLink(std::recursive_timed_mutex& mutex, const LinkOwnership& ownership, int waitMs);
 
+// Why a link could not be claimed.
+enum class ClaimRefusal {
+  None,
+  InUse,  // a job holds the link already
+  Busy,   // a command exchange kept the lock past the wait
+};
+
 // Claims the link for a job. A transaction running on another thread finishes its exchange
 // first (the command lock is taken for a moment, with the usual wait). Holds nothing when the
-// link is claimed already or the lock stays busy; `refusal` then gets the text to show.
-LinkClaim ClaimLink(Link& link, const char** refusal = nullptr);
+// link is claimed already or the lock stays busy; `refusal` then says which.
+LinkClaim ClaimLink(Link& link, ClaimRefusal* refusal = nullptr);
+// The text that tells the user of a refusal: texts::kLinkInUse or texts::kLinkBusy.
+const char* ClaimRefusalText(ClaimRefusal refusal);
 
 // Holds a link's command lock for a scope once it was obtained; releases it exactly once.
 class PortLock {

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <iterator>
 
-#include "base/AppConfig.h"
 #include "ports/PortTexts.h"
 #include "ports/hid/UsbPort.h"
 #include "ports/serial/SerialAccess.h"
@@ -57,10 +56,11 @@ std::string SerialFailure(Link& link) {
 
 std::string UsbFailure(Link& link) {
   std::string why = UsbNoAccess(link);
-  if (why.empty()) {
+  const auto* port = dynamic_cast<const CUSBPort*>(link.Port());
+  if (why.empty() && port) {
     char notFound[256];
-    std::snprintf(notFound, sizeof notFound, texts::kUsbNotFoundFormat, static_cast<unsigned>(g_appConfig.nVid),
-                  static_cast<unsigned>(g_appConfig.nPid));
+    std::snprintf(notFound, sizeof notFound, texts::kUsbNotFoundFormat, static_cast<unsigned>(port->WantedVendorId()),
+                  static_cast<unsigned>(port->WantedProductId()));
     why = notFound;
   }
   return std::string(texts::kUsbOpenFailed) + why;

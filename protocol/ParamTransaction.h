@@ -19,7 +19,7 @@ std::string PinLengthProblem(const std::string& pin);
 
 // Runs the variant of the link's kind. True when every step went through; false when
 // the transaction stopped early (the reason is already in the page log or a message box).
-// A CSerialException from the port ends the transaction with the port lock released and
+// A PortError from the port ends the transaction with the port lock released and
 // reaches the caller, which shows its text.
 bool OnSetClicked(Link& link, ParamSource& source);
 

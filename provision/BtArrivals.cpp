@@ -11,7 +11,7 @@ BtArrivals::Seen BtArrivals::Round(const std::vector<RemoteDev>& devices) {
   for (const RemoteDev& device : devices) {
     const std::string port = "bt:" + FormatBtAddress(device.address);
     if (!listed.insert(port).second || device.name.empty()) continue;
-    if (!IsPrinterName(device.name)) {
+    if (!IsPrinterName(device.name, printerName_)) {
       if (told_.insert(port).second) seen.ignored.push_back({port, device.name});
       continue;
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The Bluetooth printers a watch takes, one search round after another: every device named
-// as the configured printer, found before the watch began or since, taken under the port
+// The Bluetooth printers a watch takes, one search round after another: every device that
+// announces the printer's name, found before the watch began or since, taken under the port
 // "bt:ADDRESS". An address is taken once while it stays among the devices the stack lists; a
 // printer that was not provisioned is taken again once it has left that list and come back
 // (switched off long enough for the stack to forget it, then on). A device with another name
@@ -18,7 +18,8 @@ class BtArrivals {
  public:
   // Whether the printer taken under the port ended without being provisioned.
   using Failed = std::function<bool(const std::string& port)>;
-  explicit BtArrivals(Failed failed) : failed_(std::move(failed)) {}
+  BtArrivals(std::string printerName, Failed failed)
+      : printerName_(std::move(printerName)), failed_(std::move(failed)) {}
 
   struct Stranger {
     std::string port;
@@ -32,6 +33,7 @@ class BtArrivals {
   Seen Round(const std::vector<RemoteDev>& devices);
 
  private:
+  std::string printerName_;
   Failed failed_;
   std::set<std::string> taken_;
   std::set<std::string> listed_;  // by the round before

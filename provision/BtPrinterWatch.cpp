@@ -6,8 +6,8 @@
 
 namespace quillon::provision {
 
-BtPrinterWatch::BtPrinterWatch(std::string radio, Hooks hooks, int multiplier)
-    : hooks_(std::move(hooks)), arrivals_([this](const std::string& port) {
+BtPrinterWatch::BtPrinterWatch(std::string radio, std::string printerName, Hooks hooks, int multiplier)
+    : hooks_(std::move(hooks)), arrivals_(std::move(printerName), [this](const std::string& port) {
         const auto index = indexes_.find(port);
         return index != indexes_.end() && hooks_.outcome(index->second) == false;
       }) {

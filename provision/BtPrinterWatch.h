@@ -35,8 +35,8 @@ class BtPrinterWatch {
     std::function<void()> searchFailed;
   };
 
-  // Starts searching on the radio.
-  BtPrinterWatch(std::string radio, Hooks hooks, int multiplier = kRoundMultiplier);
+  // Starts searching on the radio for printers that announce the name.
+  BtPrinterWatch(std::string radio, std::string printerName, Hooks hooks, int multiplier = kRoundMultiplier);
   ~BtPrinterWatch();  // stops, and waits for the round under way
   BtPrinterWatch(const BtPrinterWatch&) = delete;
   BtPrinterWatch& operator=(const BtPrinterWatch&) = delete;

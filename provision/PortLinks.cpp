@@ -1,28 +1,23 @@
 #include "provision/PortLinks.h"
 
-#include "ports/bluetooth/BtAddress.h"
-#include "ports/bluetooth/BtLink.h"
-#include "ports/hid/UsbLink.h"
-#include "ports/serial/SerialLink.h"
+#include "base/TextFormat.h"
+#include "provision/ProvisionTexts.h"
 
 namespace quillon::provision {
 
-std::unique_ptr<Link> MakePortLink(const std::string& port, std::uint32_t baud, IUserInterface& ui, LogBox* log,
-                                   std::string& error) {
-  if (port.rfind("bt:", 0) == 0) {
-    const auto address = ParseBtAddress(port.substr(3));
-    if (!address) {
-      error = "not a Bluetooth address: \"" + port.substr(3) + "\" (e.g. bt:00:1b:35:0a:bc:de)";
-      return nullptr;
-    }
-    return std::make_unique<BtLink>(*address, ui, log);
-  }
-  if (port.rfind("usb:", 0) == 0) return std::make_unique<UsbLink>(port.substr(4), ui, log);
-  if (port.empty()) {
-    error = "an empty port name";
-    return nullptr;
-  }
-  return std::make_unique<SerialLink>(port, baud, ui, log);
+std::optional<LinkAddress> PortAddress(const std::string& port, std::string& error) {
+  AddressProblem problem = AddressProblem::None;
+  std::optional<LinkAddress> address = ParseLinkAddress(port, &problem);
+  if (problem == AddressProblem::NotBtAddress)
+    error = FormatText(texts::kNotBtPortFormat, port.substr(port.find(':') + 1).c_str());
+  else if (problem == AddressProblem::Empty) error = texts::kEmptyPort;
+  return address;
+}
+
+std::unique_ptr<Link> MakePortLink(const std::string& port, const LinkSettings& settings, IUserInterface& ui,
+                                   LogBox* log, std::string& error) {
+  const std::optional<LinkAddress> address = PortAddress(port, error);
+  return address ? MakeLink(*address, settings, ui, log) : nullptr;
 }
 
 }  // namespace quillon::provision

@@ -1,17 +1,20 @@
 #pragma once
-// A link for each printer a plan names by port: "bt:ADDRESS" for Bluetooth, "usb:PATH" for a
-// USB printer at a hidraw node ("usb:" alone for the one with the configured IDs), anything
-// else a serial device.
-#include <cstdint>
+// A link for each printer a plan names by port (ports/LinkAddress.h): "bt:ADDRESS" for
+// Bluetooth, "usb:PATH" for a USB printer at a hidraw node ("usb:" alone for the one with the
+// configured IDs), a serial device otherwise.
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "ports/Link.h"
+#include "ports/LinkAddress.h"
 
 namespace quillon::provision {
 
-// Null, with the reason in error, for a port that names no usable link (a bad address).
-std::unique_ptr<Link> MakePortLink(const std::string& port, std::uint32_t baud, IUserInterface& ui, LogBox* log,
-                                   std::string& error);
+// The port's address; nothing, with the reason in error, for a port that names no printer.
+std::optional<LinkAddress> PortAddress(const std::string& port, std::string& error);
+
+// Null, with the reason in error, for a port that names no printer.
+std::unique_ptr<Link> MakePortLink(const std::string& port, const LinkSettings& settings, IUserInterface& ui,
+                                   LogBox* log, std::string& error);
 
 }  // namespace quillon::provision

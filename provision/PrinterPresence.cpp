@@ -19,10 +19,10 @@ class QuietLog : public LogBox {
 
 }  // namespace
 
-bool PrinterAnswers(const std::string& port, std::uint32_t baud) {
+bool PrinterAnswers(const std::string& port, const LinkSettings& settings) {
   QuietLog quiet;
   std::string error;
-  const std::unique_ptr<Link> link = MakePortLink(port, baud, SilentUi(), &quiet, error);
+  const std::unique_ptr<Link> link = MakePortLink(port, settings, SilentUi(), &quiet, error);
   if (!link) return false;
   try {
     if (!link->Open()) return false;

@@ -7,11 +7,13 @@
 #include <set>
 #include <sstream>
 
+#include "base/AppConfig.h"
 #include "base/FileNames.h"
 #include "base/PrinterFile.h"
 #include "base/TextFormat.h"
 #include "download/DownloadJob.h"
 #include "logo/LogoConversion.h"
+#include "ports/bluetooth/BtAddress.h"
 #include "protocol/Commands.h"
 #include "protocol/ParamText.h"
 #include "protocol/ParamTransaction.h"
@@ -71,7 +73,9 @@ class Loader {
       : path_(std::move(path)), folder_(PathFromUtf8(path_).parent_path()), plan_(plan), error_(error) {}
 
   bool Load() {
-    plan_ = ProvisionPlan{path_, {}, false, false};
+    plan_ = ProvisionPlan{};
+    plan_.path = path_;
+    plan_.link = ConfiguredLinkSettings(g_appConfig);
     std::vector<std::uint8_t> bytes;
     const PrinterFileResult loaded = LoadPrinterFile(path_, PrinterFileKind::Plan, bytes);
     if (const std::string why = Refusal(loaded, path_); !why.empty()) {
@@ -89,6 +93,10 @@ class Loader {
       if (section.name.empty()) continue;
       if (section.name == "ledger") {
         ReadLedger(section);
+        continue;
+      }
+      if (section.name == "pairing") {
+        ReadPairing(section);
         continue;
       }
       stepless = false;
@@ -154,6 +162,30 @@ class Loader {
     }
   }
 
+  // Above the 48 bits of any address.
+  static constexpr std::uint64_t kNoAddress = ~std::uint64_t{0};
+
+  // Not a step: the PIN each Bluetooth printer is paired with, the printer's own as it is now.
+  void ReadPairing(const PlanSection& section) {
+    for (const auto& e : section.entries) {
+      const bool common = e.key == "pin";
+      const std::uint64_t address = common ? kNoAddress : ParseBtAddress(e.key).value_or(kNoAddress);
+      if (!common && address == kNoAddress) Fail(e.line, FormatText(texts::kPairingKeyFormat, e.key.c_str()));
+      else if (const std::string why = PairPinProblem(e.value); !why.empty()) Fail(e.line, e.key + ": " + why);
+      else if (common) plan_.link.pairPin = e.value;
+      else plan_.pairPins[address] = e.value;
+    }
+  }
+
+  // Why the text cannot be a pairing PIN; empty when it can.
+  static std::string PairPinProblem(const std::string& pin) {
+    if (pin.empty()) return texts::kPairPinEmpty;
+    if (VariesPerPrinter(pin)) return texts::kPairPinPlaceholder;
+    // The PIN reaches the printer in the pairing: the same refusals as a PIN sent to it.
+    if (std::string problem = ParamTextProblem(std::string(), pin); !problem.empty()) return problem;
+    return PinLengthProblem(pin);
+  }
+
   static const PlanEntry* Find(const PlanSection& section, const std::string& key) {
     for (const auto& e : section.entries)
       if (e.key == key) return &e;
@@ -207,10 +239,10 @@ class Loader {
     // The values that vary are checked again for each printer; here, as the first would get them.
     ParamValues first;
     std::string why;
+    SetValue about = SetValue::Name;
     const int firstNumber = step.names && !step.names->empty() ? step.names->begin()->first : 1;
-    if (!ValuesForPrinter(step, firstNumber, "", first, why)) {
-      const bool aboutPin = why.find("PIN") != std::string::npos || why.rfind("pin", 0) == 0;
-      const PlanEntry* e = Find(section, aboutPin ? "pin" : "name");
+    if (!ValuesForPrinter(step, firstNumber, "", first, why, &about)) {
+      const PlanEntry* e = Find(section, about == SetValue::Pin ? "pin" : "name");
       return Fail(e ? e->line : section.line, why);
     }
     return true;
@@ -330,35 +362,42 @@ bool LoadPlan(const std::string& path, ProvisionPlan& plan, std::string& error) 
 }
 
 bool ValuesForPrinter(const PlanStep& step, int number, const std::string& port, ParamValues& values,
-                      std::string& error) {
+                      std::string& error, SetValue* about) {
+  auto refuse = [&](SetValue which, std::string why) {
+    if (about) *about = which;
+    error = std::move(why);
+    return false;
+  };
   values = step.values;
   if (step.names) {
     // Names from a list are taken as written: no placeholders.
     const auto listed = step.names->find(number);
-    if (listed == step.names->end()) {
-      error = FormatText(texts::kNoListedNameFormat, number, step.namesFile.c_str());
-      return false;
-    }
+    if (listed == step.names->end())
+      return refuse(SetValue::Name, FormatText(texts::kNoListedNameFormat, number, step.namesFile.c_str()));
     values.deviceName = listed->second;
   } else if (!ExpandPlaceholders(step.values.deviceName, number, port, values.deviceName, error)) {
-    error = "name: " + error;
-    return false;
+    return refuse(SetValue::Name, "name: " + error);
   }
-  if (!ExpandPlaceholders(step.values.pin, number, port, values.pin, error)) {
-    error = "pin: " + error;
-    return false;
-  }
+  if (!ExpandPlaceholders(step.values.pin, number, port, values.pin, error))
+    return refuse(SetValue::Pin, "pin: " + error);
   // The same refusals as the parameter page and the set command: nothing is sent for a value
   // that would end its command line early.
-  if (std::string problem = ParamTextProblem(values.deviceName, values.pin); !problem.empty()) {
-    error = std::move(problem);
-    return false;
-  }
-  if (std::string problem = PinLengthProblem(values.pin); !problem.empty()) {
-    error = std::move(problem);
-    return false;
-  }
+  if (std::string problem = ParamTextProblem(values.deviceName, std::string()); !problem.empty())
+    return refuse(SetValue::Name, std::move(problem));
+  if (std::string problem = ParamTextProblem(std::string(), values.pin); !problem.empty())
+    return refuse(SetValue::Pin, std::move(problem));
+  if (std::string problem = PinLengthProblem(values.pin); !problem.empty())
+    return refuse(SetValue::Pin, std::move(problem));
   return true;
+}
+
+LinkSettings LinkSettingsFor(const ProvisionPlan& plan, const LinkAddress& address, std::uint32_t baud) {
+  LinkSettings settings = plan.link;
+  settings.baud = baud;
+  if (address.kind == PORT_BT && address.btAddress)
+    if (const auto own = plan.pairPins.find(*address.btAddress); own != plan.pairPins.end())
+      settings.pairPin = own->second;
+  return settings;
 }
 
 std::uint32_t RateAfterPlan(const ProvisionPlan& plan, std::uint32_t rateBefore) {

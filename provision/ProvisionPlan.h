@@ -3,10 +3,12 @@
 // Loading checks the whole plan before any printer is touched: every key and value, every
 // file readable, every picture convertible. Files are read once and shared by all printers.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "ports/LinkAddress.h"
 #include "protocol/ParamValues.h"
 #include "provision/NameList.h"
 
@@ -42,18 +44,31 @@ struct ProvisionPlan {
   // [ledger] known = refuse: a printer the ledger knows by its identity is left untouched
   // rather than given its number again (known = renumber).
   bool refuseKnown = false;
+  // What every printer's link is made with: the configuration's USB IDs, Bluetooth name and
+  // PIN as the plan was loaded, the PIN replaced by [pairing] pin = ... when the plan gives one.
+  LinkSettings link;
+  // [pairing] ADDRESS = PIN: the Bluetooth printers paired with a PIN of their own.
+  std::map<std::uint64_t, std::string> pairPins;
 };
 
 // False with error = "PATH:LINE: reason" (or "PATH: reason") when the plan cannot be used:
 // one such line for every error found, in the file's order.
 bool LoadPlan(const std::string& path, ProvisionPlan& plan, std::string& error);
 
+// The settings of the link to the printer at the address, reached at the serial rate `baud`:
+// a Bluetooth printer the plan names is paired with its own PIN.
+LinkSettings LinkSettingsFor(const ProvisionPlan& plan, const LinkAddress& address, std::uint32_t baud);
+
 // The rate a printer talks at once the plan has run on it: the last set step's, else the
 // rate it was reached at.
 std::uint32_t RateAfterPlan(const ProvisionPlan& plan, std::uint32_t rateBefore);
 
+// Which value of a set step a refusal is about.
+enum class SetValue { Name, Pin };
+
 // The parameter values of a set step for one printer: placeholders expanded and checked.
+// False, with the reason in error and the value it is about in *about.
 bool ValuesForPrinter(const PlanStep& step, int number, const std::string& port, ParamValues& values,
-                      std::string& error);
+                      std::string& error, SetValue* about = nullptr);
 
 }  // namespace quillon::provision

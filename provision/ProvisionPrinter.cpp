@@ -7,11 +7,9 @@
 
 #include "base/TextFormat.h"
 #include "download/DownloadJob.h"
-#include "download/SendResultText.h"
 #include "ports/LinkEnd.h"
 #include "ports/LinkOpenFailure.h"
 #include "ports/VirtualPort.h"
-#include "ports/serial/SerialException.h"
 #include "printtest/PrintTests.h"
 #include "protocol/ParamTransaction.h"
 #include "provision/PortLinks.h"
@@ -118,7 +116,8 @@ class PrinterRun {
     out_.PrinterStarted(label_);
     if (task_.provisionedAs) return Refused(plan, result, start);
     std::string error;
-    link_ = MakePortLink(task_.port, task_.baud, ui_, &trace_, error);
+    if (const std::optional<LinkAddress> address = PortAddress(task_.port, error))
+      link_ = MakeLink(*address, LinkSettingsFor(plan, *address, task_.baud), ui_, &trace_);
     if (link_) control_.Attach(*link_);
     // Values this printer cannot be given (its number not in the list of names) fail it before
     // anything is sent, not half-way through the plan.
@@ -150,9 +149,8 @@ class PrinterRun {
       } else {
         try {
           done.ok = RunStep(step, done.message);
-        } catch (const CSerialException& e) {
-          done.message = e.ErrorMessage();
         } catch (const std::exception& e) {
+          // A port's error (PortError) says the system's text for its code.
           done.message = e.what();
         }
       }
@@ -263,15 +261,10 @@ class PrinterRun {
       case StepKind::Logo: DownloadLogoThread(job); break;
       default: DownloadFirmwareThread(job); break;
     }
-    if (outcome.success) {
-      message = outcome.message;
-      return true;
-    }
-    if (!outcome.linkOpened && !outcome.refused) return OpenFailed(message);
+    if (outcome.end == DownloadEnd::NotOpened) return OpenFailed(message);
     message = outcome.message;
-    if (const char* why = SendResultText(outcome.sendResult, outcome.linkLost))
-      message += std::string(" (") + why + ")";
-    return false;
+    if (const char* why = DownloadEndReason(outcome.end)) message += std::string(" (") + why + ")";
+    return outcome.Done();
   }
 
   const PrinterTask& task_;

@@ -30,5 +30,15 @@ inline constexpr const char* kNamesNameAgainFormat = "the name \"%s\" is given o
 inline constexpr const char* kNamesErrorFormat = "%s:%d: %s";
 inline constexpr const char* kNameAndNames = "give name or names, not both";
 inline constexpr const char* kNoListedNameFormat = "name: number %d has no name in %s";
+// [pairing].
+inline constexpr const char* kPairingKeyFormat =
+    "[pairing] has no key '%s' (keys: pin, and a Bluetooth address such as 00:1b:35:0a:bc:de for a printer "
+    "of its own)";
+inline constexpr const char* kPairPinEmpty = "expected the PIN the printer is paired with";
+inline constexpr const char* kPairPinPlaceholder =
+    "the printer's PIN as it is now: placeholders such as {n} belong in [set]";
+// A port that names no printer.
+inline constexpr const char* kNotBtPortFormat = "not a Bluetooth address: \"%s\" (e.g. bt:00:1b:35:0a:bc:de)";
+inline constexpr const char* kEmptyPort = "an empty port name";
 
 }  // namespace quillon::provision::texts

@@ -1,30 +1,28 @@
 #include "provision/RunChecks.h"
 
-#include <algorithm>
-#include <cctype>
 #include <climits>
 #include <filesystem>
 #include <map>
 
 #include "base/TextFormat.h"
+#include "ports/LinkAddress.h"
+#include "ports/bluetooth/BtAddress.h"
 #include "provision/Placeholders.h"
 #include "provision/ProvisionTexts.h"
 
 namespace quillon::provision {
 namespace {
 
-// What a port is, whatever it was called: a serial device through its links, a Bluetooth
-// address in one case.
+// What a port is, whatever it was called: a serial device through its links, with or
+// without its serial: kind, a Bluetooth address in one form.
 std::string SamePortKey(const std::string& port) {
-  if (port.rfind("bt:", 0) == 0) {
-    std::string key = port;
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return std::tolower(c); });
-    return key;
-  }
-  if (port.rfind("usb:", 0) == 0) return port;
+  const std::optional<LinkAddress> address = ParseLinkAddress(port);
+  if (!address) return port;
+  if (address->kind == PORT_BT) return "bt:" + FormatBtAddress(address->btAddress);
+  if (address->kind == PORT_USB) return port;
   std::error_code ec;
-  const auto resolved = std::filesystem::canonical(port, ec);
-  return ec ? port : resolved.string();
+  const auto resolved = std::filesystem::canonical(address->path, ec);
+  return ec ? address->path : resolved.string();
 }
 
 }  // namespace

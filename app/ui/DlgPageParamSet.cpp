@@ -16,7 +16,7 @@
 #include "app/ui/CommandValueValidator.h"
 #include "base/AppConfig.h"
 #include "base/ui/QtLogBox.h"
-#include "ports/serial/SerialException.h"
+#include "ports/PortError.h"
 #include "protocol/Commands.h"
 #include "protocol/FactoryReset.h"
 #include "protocol/ParamTransaction.h"
@@ -172,9 +172,9 @@ void CDlgPageParamSet::OnSet() {
   if (!m_bInitDone) return;
   try {
     OnSetClicked(link_, *this);
-  } catch (const CSerialException& e) {
+  } catch (const PortError& e) {
     // The transaction has released the port lock on its way out; the user gets the system's word.
-    Ui().ShowMessage(e.ErrorMessage());
+    Ui().ShowMessage(e.Text());
   }
 }
 

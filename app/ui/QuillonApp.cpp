@@ -10,7 +10,6 @@
 #include "app/ui/QuillonDlg.h"
 #include "app/ui/UiResources.h"
 #include "base/UserInterface.h"
-#include "ports/serial/SerialException.h"
 
 namespace quillon {
 
@@ -26,9 +25,8 @@ CQuillonApp::CQuillonApp(int& argc, char** argv) : QApplication(argc, argv) {
 bool CQuillonApp::notify(QObject* receiver, QEvent* event) {
   try {
     return QApplication::notify(receiver, event);
-  } catch (const CSerialException& e) {
-    Ui().ShowMessage(e.ErrorMessage());
   } catch (const std::exception& e) {
+    // A port's error (PortError) says the system's text for its code.
     Ui().ShowMessage(e.what());
   }
   return false;

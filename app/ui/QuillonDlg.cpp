@@ -335,16 +335,16 @@ void CQuillonDlg::BuildMenus() {
 }
 
 void CQuillonDlg::LoadConfiguration(const std::string& configFile) {
+  std::string error;
   if (configFile.empty()) {
     LoadAppConfig();
-    return;
-  }
-  std::string error;
-  if (!LoadAppConfigFile(configFile, &error)) {
+  } else if (!LoadAppConfigFile(configFile, &error)) {
     const std::string text = "Cannot read " + configFile + ": " + error + "; using the defaults.";
     std::cerr << text << std::endl;
     AppendLogLine(text);
   }
+  // The USB IDs, the printer's name and PIN travel with the links from here on.
+  link_.UseSettings(ConfiguredLinkSettings(g_appConfig));
 }
 
 void CQuillonDlg::SetUpHomePage() {

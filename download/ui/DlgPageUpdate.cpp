@@ -444,7 +444,7 @@ void CDlgPageUpdate::OnDownloadDone(const DownloadOutcome* outcome) {
   if (running_ && outcome) {
     const JobGroup& group = Group(*running_);
     group.status->setText(QString::fromStdString(DownloadEndText(*running_, *outcome, group.blocks)));
-    if (outcome->sendResult == kSendCancelled) AppendLogLine(kCancelledLogLine);
+    if (outcome->end == DownloadEnd::Cancelled) AppendLogLine(kCancelledLogLine);
   }
   running_.reset();
   cancelling_ = false;

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "download/BlockSender.h"
-
 namespace quillon {
 
 std::string DownloadWaitingText(DownloadKind kind) {
@@ -20,37 +18,38 @@ std::string DownloadRunningText(int totalBlocks, const TransferPace& pace) {
 namespace {
 
 std::string Cause(DownloadKind kind, const DownloadOutcome& outcome, int expectedBlocks) {
-  // Only a transfer that broke off can have lost its link. USB and Bluetooth links also close
-  // when a read times out, and then the printer's silence is the cause to tell.
-  if (outcome.linkLost && outcome.sendResult == kSendAborted) return kCauseLinkLost;
-  switch (outcome.sendResult) {
-    case kSendNoStart: return kind == DownloadKind::Firmware ? kCauseNoStartFirmware : kCauseNoStart;
-    case kSendBlockRefused: return kCauseBlockRefused;
-    case kSendNoEotAck: return kCauseNoEndAck;
-    case kSendAborted: return kCausePrinterCancelled;
-    case 0: return kCauseTooLarge;
-    default: break;
+  switch (outcome.end) {
+    case DownloadEnd::LinkLost: return kCauseLinkLost;
+    case DownloadEnd::NoStart: return kind == DownloadKind::Firmware ? kCauseNoStartFirmware : kCauseNoStart;
+    case DownloadEnd::BlockRefused: return kCauseBlockRefused;
+    case DownloadEnd::NoEndAck: return kCauseNoEndAck;
+    case DownloadEnd::TooLarge: return kCauseTooLarge;
+    case DownloadEnd::CountMismatch: break;
+    default: return kCausePrinterCancelled;
   }
   char text[96];
-  std::snprintf(text, sizeof text, kCauseCountMismatch, outcome.sendResult, expectedBlocks);
+  std::snprintf(text, sizeof text, kCauseCountMismatch, outcome.blocks, expectedBlocks);
   return text;
 }
 
 }  // namespace
 
 std::string DownloadEndText(DownloadKind kind, const DownloadOutcome& outcome, int expectedBlocks) {
-  // Success, a link that would not open, a refused file name: the job's message says it all.
-  if (outcome.success || (!outcome.linkOpened && !outcome.linkLost)) return outcome.message;
-  // The user's own cancel wins, even over a link dropped on the way out.
-  if (outcome.sendResult == kSendCancelled) {
-    switch (kind) {
-      case DownloadKind::Firmware: return kCancelledFirmwareText;
-      case DownloadKind::LangPack: return kCancelledPackText;
-      case DownloadKind::Logo: break;
-    }
-    return kCancelledLogoText;
+  switch (outcome.end) {
+    // Success, a link that would not open, a refused file name: the job's message says it all.
+    case DownloadEnd::Done:
+    case DownloadEnd::NotOpened:
+    case DownloadEnd::Refused: return outcome.message;
+    // A cancel by the user is no error, and says where each kind leaves the printer.
+    case DownloadEnd::Cancelled:
+      switch (kind) {
+        case DownloadKind::Firmware: return kCancelledFirmwareText;
+        case DownloadKind::LangPack: return kCancelledPackText;
+        case DownloadKind::Logo: break;
+      }
+      return kCancelledLogoText;
+    default: return outcome.message + " " + Cause(kind, outcome, expectedBlocks);
   }
-  return outcome.message + " " + Cause(kind, outcome, expectedBlocks);
 }
 
 }  // namespace quillon

@@ -11,7 +11,7 @@ int CBlueTooth::KeepPrinters(const std::optional<std::vector<RemoteDev>>& found)
   devices_.clear();
   if (!found) return -1;
   for (const RemoteDev& device : *found)
-    if (wanted_ ? device.address == *wanted_ : IsPrinterName(device.name)) devices_.push_back(device);
+    if (wanted_ ? device.address == *wanted_ : IsPrinterName(device.name, printerName_)) devices_.push_back(device);
   return static_cast<int>(devices_.size());
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/AppConfig.h"
 #include "base/RemoteDev.h"
 #include "ports/bluetooth/BluetoothStack.h"
 
@@ -19,8 +20,11 @@ class CBlueTooth {
   // Printers found by a live search on the radio; -1 when the search did not start.
   int InquireDevices(const std::string& radio, const BtSearchFlags& flags, int timeoutMultiplier);
 
+  // Keeps the devices announcing this name, letter case aside (KELVANE unless set).
+  void SetPrinterName(std::string name) { printerName_ = std::move(name); }
+  const std::string& PrinterName() const { return printerName_; }
   // Keeps the device at this address, whatever it is called now (a printer renamed by a
-  // technician stays reachable), instead of the devices with the configured name.
+  // technician stays reachable), instead of the devices with the printer's name.
   void SetWantedAddress(std::optional<std::uint64_t> address) { wanted_ = address; }
 
   const std::vector<std::string>& Radios() const { return radios_; }
@@ -32,9 +36,10 @@ class CBlueTooth {
   std::vector<std::string> radios_;
   std::vector<RemoteDev> devices_;
   std::optional<std::uint64_t> wanted_;
+  std::string printerName_ = kDefaultBtDevName;
 };
 
-// Whether a device's announced name is the configured printer name, letter case aside.
-bool IsPrinterName(const std::string& name);
+// Whether a device's announced name is the printer's name, letter case aside.
+bool IsPrinterName(const std::string& name, const std::string& printerName);
 
 }  // namespace quillon

@@ -4,9 +4,12 @@
 
 namespace quillon {
 
-BtLink::BtLink(std::optional<std::uint64_t> address, IUserInterface& ui, LogBox* log)
+BtLink::BtLink(std::optional<std::uint64_t> address, std::string printerName, std::string pairPin, IUserInterface& ui,
+               LogBox* log)
     : RatelessLink(ui, log), address_(address) {
   port_.SetContext(&ui, log);
+  port_.SetPrinterName(std::move(printerName));
+  port_.SetPairPin(std::move(pairPin));
   if (address_) port_.SetWantedAddress(*address_);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// A Bluetooth link of its own: the printer with the configured name, or the one at an address.
+// A Bluetooth link of its own: the printer with its name, or the one at an address, paired
+// with its own PIN.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,9 +12,10 @@ namespace quillon {
 
 class BtLink : public RatelessLink {
  public:
-  // Without an address the printer is found by the configured name (a choice through ui when
-  // several answer).
-  BtLink(std::optional<std::uint64_t> address, IUserInterface& ui, LogBox* log = nullptr);
+  // Without an address the printer is found by its name (a choice through ui when several
+  // answer).
+  BtLink(std::optional<std::uint64_t> address, std::string printerName, std::string pairPin, IUserInterface& ui,
+         LogBox* log = nullptr);
 
   int Kind() const override { return PORT_BT; }
   std::string Name() const override;

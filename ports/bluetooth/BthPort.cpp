@@ -1,6 +1,5 @@
 #include "ports/bluetooth/BthPort.h"
 
-#include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "base/UserInterface.h"
 #include "ports/PortTexts.h"
@@ -103,7 +102,7 @@ void CBTHPort::Open(const std::string&, std::uint32_t, Parity, std::uint8_t, Sto
   if (hRadio.empty()) hRadio = discovery_.Radios().front();
   IBluetoothStack& stack = BluetoothStack();
   if (!stack.GetDeviceInfo(hRadio, address)) return Fail(texts::kDeviceInfoFailed);
-  if (stack.Authenticate(discovery_.Radios().front(), address, g_appConfig.szPairPin) == BtAuthResult::Failed)
+  if (stack.Authenticate(discovery_.Radios().front(), address, pairPin_) == BtAuthResult::Failed)
     return Fail(texts::kAuthenticateFailed);
   AllowIncoming(stack);
   if (stack.EnableSerialService(address) == BtServiceResult::Failed) return Fail(texts::kSerialServiceFailed);

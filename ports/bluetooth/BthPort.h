@@ -1,6 +1,6 @@
 #pragma once
 // Bluetooth SPP link: finds the printer's module by name, lets the user choose among
-// several, pairs with the configured PIN and reads and writes a connected RFCOMM stream.
+// several, pairs with the printer's PIN and reads and writes a connected RFCOMM stream.
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -47,8 +47,11 @@ class CBTHPort : public CVirtualPort, public PortContext {
   static void ShowWaitCursor(bool on);
 
   const CBlueTooth& Discovery() const { return discovery_; }
-  // Reach the printer at this address rather than by its configured name.
+  // Reach the printer at this address rather than by its name.
   void SetWantedAddress(std::uint64_t address) { discovery_.SetWantedAddress(address); }
+  // The name the printer announces, and the PIN it is paired with. Set before the first use.
+  void SetPrinterName(std::string name) { discovery_.SetPrinterName(std::move(name)); }
+  void SetPairPin(std::string pin) { pairPin_ = std::move(pin); }
   int SelectedDevice() const { return selectedDev_; }
 
  private:
@@ -68,6 +71,7 @@ class CBTHPort : public CVirtualPort, public PortContext {
   std::string serviceClass_;
   std::atomic<int> openFlag_{0};
   int selectedDev_ = -1;
+  std::string pairPin_ = kDefaultPairPin;
   std::mutex radioMutex_;
   std::string changedRadio_;  // the radio AllowIncoming changed; empty when none
   BtRadioMode radioBefore_;

@@ -1,7 +1,6 @@
 #include <locale.h>
 #include <wctype.h>
 
-#include "base/AppConfig.h"
 #include "ports/bluetooth/BlueTooth.h"
 
 namespace quillon {
@@ -49,10 +48,10 @@ char32_t Folded(char32_t code) {
 
 }  // namespace
 
-bool IsPrinterName(const std::string& name) {
+bool IsPrinterName(const std::string& name, const std::string& printerName) {
   // Names are UTF-8 here; case is folded beyond ASCII, as the multi-byte aware compare did.
   const std::u32string a = CodePoints(name);
-  const std::u32string b = CodePoints(g_appConfig.szBtDevName);
+  const std::u32string b = CodePoints(printerName);
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
     if (Folded(a[i]) != Folded(b[i])) return false;

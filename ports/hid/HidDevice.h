@@ -52,8 +52,8 @@ IHidBackend& HidBackend();
 // Installs a backend (null restores hidapi). The caller keeps ownership.
 void SetHidBackend(IHidBackend* backend);
 
-// The serial number of the device at `path` (empty: the first with the configured IDs, as a
-// link to "usb:" opens); empty when it is not there or reports none.
-std::string HidSerialNumber(const std::string& path);
+// The serial number of the device at `path` (empty: the first with these IDs, as a link to
+// "usb:" opens); empty when it is not there or reports none.
+std::string HidSerialNumber(const std::string& path, std::uint32_t vendorId, std::uint32_t productId);
 
 }  // namespace quillon

@@ -1,15 +1,12 @@
 #include <cstdint>
 
-#include "base/AppConfig.h"
 #include "ports/hid/HidDevice.h"
 
 namespace quillon {
 
-std::string HidSerialNumber(const std::string& path) {
+std::string HidSerialNumber(const std::string& path, std::uint32_t vendorId, std::uint32_t productId) {
   for (const HidDeviceInfo& device : HidBackend().Enumerate()) {
-    const bool isIt = path.empty() ? std::uint32_t(device.vendorId) == g_appConfig.nVid &&
-                                         std::uint32_t(device.productId) == g_appConfig.nPid
-                                   : device.path == path;
+    const bool isIt = path.empty() ? device.vendorId == vendorId && device.productId == productId : device.path == path;
     if (isIt) return device.serialNumber;
   }
   return {};

@@ -2,10 +2,11 @@
 
 namespace quillon {
 
-UsbLink::UsbLink(std::string devicePath, IUserInterface& ui, LogBox* log)
+UsbLink::UsbLink(std::string devicePath, std::uint32_t vendorId, std::uint32_t productId, IUserInterface& ui,
+                 LogBox* log)
     : RatelessLink(ui, log), path_(std::move(devicePath)) {
   port_.SetContext(&ui, log);
-  port_.SetDevicePath(path_);
+  port_.SetWanted(path_, vendorId, productId);
 }
 
 std::string UsbLink::Name() const { return path_.empty() ? std::string("usb") : "usb:" + path_; }

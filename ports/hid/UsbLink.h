@@ -1,5 +1,7 @@
 #pragma once
-// A USB HID link of its own: the printer with the configured IDs, or the one at a hidraw path.
+// A USB HID link of its own: the printer with its vendor and product IDs, or the one at a
+// hidraw path.
+#include <cstdint>
 #include <string>
 
 #include "ports/OwnedLink.h"
@@ -9,8 +11,9 @@ namespace quillon {
 
 class UsbLink : public RatelessLink {
  public:
-  // An empty path finds the printer by the configured IDs.
-  UsbLink(std::string devicePath, IUserInterface& ui, LogBox* log = nullptr);
+  // An empty path finds the printer by its IDs (32-bit as configured: above 0xFFFF none matches).
+  UsbLink(std::string devicePath, std::uint32_t vendorId, std::uint32_t productId, IUserInterface& ui,
+          LogBox* log = nullptr);
 
   int Kind() const override { return PORT_USB; }
   std::string Name() const override;

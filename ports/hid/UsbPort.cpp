@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "base/LogLine.h"
 #include "ports/hid/HidHotplugMonitor.h"
@@ -22,9 +21,11 @@ std::size_t UsableLength(std::size_t declared) {
 
 CUSBPort::CUSBPort() { AppendLogLine("CreateEvent: "); }
 
-void CUSBPort::SetDevicePath(std::string path) {
+void CUSBPort::SetWanted(std::string path, std::uint32_t vendorId, std::uint32_t productId) {
   std::lock_guard<std::mutex> lock(handleMutex_);
   wantedPath_ = std::move(path);
+  wantedVid_ = vendorId;
+  wantedPid_ = productId;
 }
 
 void CUSBPort::Open(const std::string&, std::uint32_t, Parity, std::uint8_t, StopBits, FlowControl, bool) {
@@ -52,9 +53,8 @@ bool CUSBPort::FindDevice() {
     PortLog("HidD_GetAttributes: ");
     if (!wanted.empty()) {
       if (device.path != wanted) continue;
-    } else if (std::uint32_t(device.vendorId) != g_appConfig.nVid ||
-               std::uint32_t(device.productId) != g_appConfig.nPid) {
-      // The configured IDs are 32-bit: a value above 0xFFFF never matches a 16-bit ID.
+    } else if (std::uint32_t(device.vendorId) != wantedVid_.load() ||
+               std::uint32_t(device.productId) != wantedPid_.load()) {
       continue;
     }
     std::shared_ptr<IHidHandle> query = hid.Open(device.path);

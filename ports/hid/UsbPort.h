@@ -28,7 +28,7 @@ class CUSBPort : public CVirtualPort, public PortContext {
   using CVirtualPort::Read;
   using CVirtualPort::Write;
 
-  // Every argument is ignored: searches the printer with the configured IDs.
+  // Every argument is ignored: searches the printer with the wanted IDs (or at the wanted path).
   void Open(const std::string& port, std::uint32_t baud, Parity parity, std::uint8_t dataBits, StopBits stopBits,
             FlowControl flow, bool overlapped) override;
   bool IsOpen() const override { return openFlag_.load() == 1; }
@@ -39,8 +39,11 @@ class CUSBPort : public CVirtualPort, public PortContext {
   // The handles stay and the open flag is kept: only a new search replaces them.
   void Close() override {}
 
-  // The printer at this hidraw path rather than the one with the configured IDs (empty: by IDs).
-  void SetDevicePath(std::string path);
+  // The printer at this hidraw path, or with these IDs when the path is empty. The IDs are
+  // 32-bit as configured: a value above 0xFFFF never matches a 16-bit ID.
+  void SetWanted(std::string path, std::uint32_t vendorId, std::uint32_t productId);
+  std::uint32_t WantedVendorId() const { return wantedVid_.load(); }
+  std::uint32_t WantedProductId() const { return wantedPid_.load(); }
   bool FindDevice();
   void ReadCapabilities();
   // Whether the event names the printer that was last matched.
@@ -50,7 +53,7 @@ class CUSBPort : public CVirtualPort, public PortContext {
   // The printer went away (a removal event): the port no longer counts as connected.
   void MarkNotOpen() { openFlag_.store(0); }
   std::string DevicePathName() const;
-  // After a search that found nothing: the path of a printer with the configured IDs that
+  // After a search that found nothing: the path of a printer with the wanted IDs that
   // could not be opened (no access to its node), or empty when none has those IDs.
   std::string UnopenedMatch() const;
 
@@ -66,6 +69,8 @@ class CUSBPort : public CVirtualPort, public PortContext {
   std::atomic<int> openFlag_{0};
   std::string MyDevicePathName;
   std::string wantedPath_;
+  std::atomic<std::uint32_t> wantedVid_{0};
+  std::atomic<std::uint32_t> wantedPid_{0};
   std::string unopenedMatch_;
   std::uint8_t outputReport_[kReportBytes] = {};
   std::uint8_t inputReport_[kReportBytes] = {};

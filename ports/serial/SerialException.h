@@ -1,18 +1,19 @@
 #pragma once
 #include <cstdint>
-#include <stdexcept>
 #include <string>
+
+#include "ports/PortError.h"
 
 namespace quillon {
 
 // A failed system call of the serial port, carrying the system's error code (errno).
-class CSerialException : public std::runtime_error {
+class CSerialException : public PortError {
  public:
   explicit CSerialException(std::uint32_t error);
   // The system's text for the code, cut to fit bufferSize bytes (NUL included);
   // false, with an empty buffer, when the system has no text for it.
   bool GetErrorMessage(char* buffer, std::size_t bufferSize, unsigned* helpContext = nullptr) const;
-  std::string ErrorMessage() const;
+  std::string ErrorMessage() const { return Text(); }
 
   std::uint32_t m_dwError;
 };

@@ -18,7 +18,7 @@
 #include "base/LogLine.h"
 #include "base/UserInterface.h"
 #include "base/ui/QtLogBox.h"
-#include "ports/serial/SerialException.h"
+#include "ports/PortError.h"
 #include "printtest/PrintTests.h"
 
 namespace quillon {
@@ -30,8 +30,8 @@ template <typename Action>
 void ReportingPortErrors(Action action) {
   try {
     action();
-  } catch (const CSerialException& e) {
-    Ui().ShowMessage(e.ErrorMessage());
+  } catch (const PortError& e) {
+    Ui().ShowMessage(e.Text());
   }
 }
 

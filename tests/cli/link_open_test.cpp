@@ -73,5 +73,22 @@ TEST(CliLinkOpen, EachLinkSaysItsOwnSummary) {
   }
 }
 
+// The configured IDs travel with the USB link however it is named; a device path given with
+// usb: is looked for at that path.
+TEST(CliLinkOpen, AUsbLinkLooksForTheConfiguredPrinter) {
+  const std::string config = ::testing::TempDir() + "/quillon-usb-ids.ini";
+  std::ofstream(config) << "[USBSET]\nVID=0x1a2b\nPID=0x0203\n";
+  const std::string notFound = "Open USB Port Failed! No USB printer with VID 1A2B and PID 0203 is connected.";
+  for (const std::vector<std::string>& link :
+       {std::vector<std::string>{"--link", "usb"}, {"--port", "usb:"}, {"--port", "usb:/dev/quillon-no-hidraw"}}) {
+    std::vector<std::string> args{"--config", config};
+    args.insert(args.end(), link.begin(), link.end());
+    args.push_back("selftest");
+    const auto run = RunCli(args);
+    EXPECT_EQ(run.exitCode, 1) << Joined(args);
+    EXPECT_NE(run.err.find(notFound), std::string::npos) << Joined(args) << "\n" << run.err;
+  }
+}
+
 }  // namespace
 }  // namespace quillon

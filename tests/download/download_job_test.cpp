@@ -122,8 +122,8 @@ TEST_P(JobSuccessTest, AnnouncesSendsAndReportsSuccess) {
   image.reset();  // the job keeps its own reference
 
   const DownloadOutcome outcome = Await(done);
-  EXPECT_TRUE(outcome.success) << ui.diagLog.Text();
-  EXPECT_EQ(outcome.sendResult, ExpectedBlockCount(c.length));
+  EXPECT_EQ(outcome.end, DownloadEnd::Done) << ui.diagLog.Text();
+  EXPECT_EQ(outcome.blocks, ExpectedBlockCount(c.length));
   EXPECT_EQ(outcome.message, c.successLine);
   EXPECT_TRUE(Logged(c.successLine));
   EXPECT_EQ(printer.Commands(), c.commands) << "stray: " << printer.Stray().size() << " log: " << ui.diagLog.Text();
@@ -183,9 +183,7 @@ TEST_P(JobFailureTest, SilentPrinterEndsWithDownloadError) {
   Done done;
   ASSERT_TRUE(StartDownload(GetParam().kind, Job(Image(10), done)));
   const DownloadOutcome outcome = Await(done);
-  EXPECT_TRUE(outcome.linkOpened);
-  EXPECT_FALSE(outcome.success);
-  EXPECT_EQ(outcome.sendResult, kSendNoStart);
+  EXPECT_EQ(outcome.end, DownloadEnd::NoStart);
   EXPECT_EQ(outcome.message, "Download Error!");
   EXPECT_TRUE(Logged("Download Error!"));
   EXPECT_EQ(bar->Positions(), GetParam().barReset ? std::vector<int>{0} : std::vector<int>{});
@@ -213,7 +211,7 @@ TEST_F(DownloadJobTest, LinkThatCannotOpenShowsBothMessagesThenDone) {
     Done done;
     EXPECT_EQ(c.body(Job(Image(10), done)), -1);
     const DownloadOutcome outcome = Await(done);
-    EXPECT_FALSE(outcome.linkOpened);
+    EXPECT_EQ(outcome.end, DownloadEnd::NotOpened);
     EXPECT_EQ(ui.Messages(), (std::vector<std::string>{"Please set COM port first！", c.message}));
     EXPECT_EQ(done.messagesAtDone, 2u);  // the done callback comes after the message box
   }
@@ -229,8 +227,7 @@ TEST_F(DownloadJobTest, LanguagePackNameWithControlCharacterIsRefusedBeforeTheLi
     job.langFileName = "/tmp/packs/GB" + c.text + "+SELFTEST.bin";
     EXPECT_EQ(DownloadLangPackThread(job), -1);
     const DownloadOutcome outcome = Await(done);
-    EXPECT_TRUE(outcome.refused);
-    EXPECT_FALSE(outcome.linkOpened);
+    EXPECT_EQ(outcome.end, DownloadEnd::Refused);
     ASSERT_EQ(ui.Messages().size(), 1u);
     EXPECT_NE(ui.Messages()[0].find(std::string("Language pack file name \"GB") + c.escaped), std::string::npos)
         << ui.Messages()[0];
@@ -259,8 +256,8 @@ TEST_F(DownloadJobTest, PortFailureWhileAnnouncingEndsTheJob) {
   job.langFileName = "font.bin";
   ASSERT_TRUE(StartDownload(DownloadKind::LangPack, std::move(job)));
   const DownloadOutcome outcome = Await(done);
-  EXPECT_TRUE(outcome.linkOpened);
-  EXPECT_EQ(outcome.sendResult, kSendAborted);
+  // The sender closed the port whose write failed: the link is lost.
+  EXPECT_EQ(outcome.end, DownloadEnd::LinkLost);
   EXPECT_EQ(outcome.message, "Download Error!");
   EXPECT_EQ(bar->Positions(), std::vector<int>{0});
   EXPECT_FALSE(Desk().Port()->IsOpen());
@@ -292,7 +289,7 @@ TEST_F(DownloadJobTest, CancelEndsAsFailedDownloadAfterThreeCans) {
   Done done;
   ASSERT_TRUE(StartDownload(DownloadKind::Firmware, Job(Image(50 * 1024), done)));
   const DownloadOutcome outcome = Await(done);
-  EXPECT_EQ(outcome.sendResult, kSendCancelled);
+  EXPECT_EQ(outcome.end, DownloadEnd::Cancelled);
   EXPECT_EQ(outcome.message, "Download Error!");
   EXPECT_EQ(printer.Blocks(), 3);
   EXPECT_FALSE(printer.EndAcknowledged());

@@ -77,7 +77,7 @@ TEST(TwoLinks, ParameterTransactionAndDownloadRunAtTheSameTime) {
   ASSERT_EQ(outcome.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   setter.join();
   ASSERT_TRUE(WaitForDownloadToEnd(id, 10000));
-  EXPECT_TRUE(outcome.get().success);
+  EXPECT_EQ(outcome.get().end, DownloadEnd::Done);
   EXPECT_TRUE(setOk) << pageLog.Text();
   EXPECT_TRUE(ui.Messages().empty()) << ui.Messages().front();
 
@@ -130,8 +130,8 @@ TEST(TwoLinks, CancelOnOneLinkLeavesTheOthersTransferAlone) {
   ASSERT_EQ(a.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   ASSERT_EQ(b.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   ASSERT_TRUE(WaitForDownloadsToEnd(10000));
-  EXPECT_FALSE(a.get().success);
-  EXPECT_TRUE(b.get().success);
+  EXPECT_EQ(a.get().end, DownloadEnd::Cancelled);
+  EXPECT_EQ(b.get().end, DownloadEnd::Done);
   EXPECT_TRUE(printerA.Printer().State().images.empty());
   ASSERT_EQ(printerB.Printer().State().images.size(), 1u);
   EXPECT_EQ(printerB.Printer().State().images[0].data, *pack);

@@ -64,7 +64,7 @@ TEST_F(UpgradeModeTest, LinkLeftOpenAtAnotherRateIsReopenedAt115200) {
 
   const DownloadOutcome outcome = RunFirmwareJob(image);
 
-  EXPECT_TRUE(outcome.success) << ui.diagLog.Text();
+  EXPECT_EQ(outcome.end, DownloadEnd::Done) << ui.diagLog.Text();
   EXPECT_EQ(Desk().SerialPort()->CurrentBaud(), 115200u);
   const auto lines = ui.diagLog.Lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -86,16 +86,14 @@ TEST_F(UpgradeModeTest, LinkAlreadyAt115200IsLeftAsItIs) {
   Desk().SetBaud(115200);
   ASSERT_TRUE(Desk().Open());
   ui.Clear();
-  EXPECT_TRUE(RunFirmwareJob(Firmware(100)).success) << ui.diagLog.Text();
+  EXPECT_EQ(RunFirmwareJob(Firmware(100)).end, DownloadEnd::Done) << ui.diagLog.Text();
   EXPECT_TRUE(ui.MainMessageIds().empty()) << "no close, no reopen";
 }
 
 TEST_F(UpgradeModeTest, PrinterThatOnlyEverAsksToStartFailsTheDownload) {
   auto& printer = Printer({.startOnly = true});
   const DownloadOutcome outcome = RunFirmwareJob(Firmware(3000));
-  EXPECT_TRUE(outcome.linkOpened);
-  EXPECT_FALSE(outcome.success);
-  EXPECT_EQ(outcome.sendResult, kSendBlockRefused);
+  EXPECT_EQ(outcome.end, DownloadEnd::BlockRefused);
   EXPECT_EQ(outcome.message, "Download Error!");
   const auto lines = ui.diagLog.Lines();
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "Send CAN for 3!"), 1);

@@ -15,7 +15,6 @@
 #include <thread>
 
 #include "../logo/LogoTestFiles.h"
-#include "base/AppConfig.h"
 #include "ledger/BatchRecorder.h"
 #include "ledger/Ledger.h"
 #include "ledger/LedgerExport.h"
@@ -103,8 +102,10 @@ TEST_P(LedgerBackends, APrinterKnownByItsIdentityGetsItsNumberAgain) {
   EXPECT_EQ(again[0].batch, retry);
   EXPECT_EQ(again[0].state, "running");
   EXPECT_TRUE(again[0].steps.empty());
-  EXPECT_EQ(IdentityOf("bt:00:1b:35:0a:bc:de"), "bt:00:1B:35:0A:BC:DE");
-  EXPECT_EQ(IdentityOf("/dev/ttyUSB0"), "");
+  EXPECT_EQ(IdentityOf("bt:00:1b:35:0a:bc:de", {}), "bt:00:1B:35:0A:BC:DE");
+  EXPECT_EQ(IdentityOf("/dev/ttyUSB0", {}), "");
+  // A printer found by its name has no address until it is found.
+  EXPECT_EQ(IdentityOf("bt:", {}), "");
 }
 
 // A USB printer is known by its serial number, wherever it is plugged in; one that reports
@@ -170,15 +171,15 @@ TEST_P(LedgerBackends, AUsbPrinterIsKnownByItsSerialNumberAndRefusedWhenThePlanS
 }
 
 // The identity a port gives: a USB printer's is its serial number, found by its node or, for
-// usb: alone, by the configured IDs.
+// usb: alone, by the IDs its link is made with.
 TEST(LedgerIdentity, AUsbPortIsKnownByItsDevicesSerialNumber) {
   test::FakeHidBus bus;
   const std::string other = "usb:" + bus.Add(0x1a86, 0x7523, {65, 65, false}, "CH-1").Info().path;
   const std::string serial = "usb:" + bus.Add(0x0483, 0x5720, {65, 65, false}, "QL-0418").Info().path;
   const std::string bare = "usb:" + bus.Add(0x0483, 0x5721).Info().path;
-  const AppConfig saved = g_appConfig;
-  g_appConfig.nVid = 0x0483;
-  g_appConfig.nPid = 0x5720;
+  LinkSettings settings;
+  settings.vendorId = 0x0483;
+  settings.productId = 0x5720;
   const struct {
     std::string port;
     std::string identity;
@@ -186,8 +187,7 @@ TEST(LedgerIdentity, AUsbPortIsKnownByItsDevicesSerialNumber) {
       {other, "usb:CH-1"},     {serial, "usb:QL-0418"},   {bare, ""},
       {"usb:", "usb:QL-0418"}, {"usb:/dev/hidraw99", ""}, {"/dev/ttyACM0", ""},
   };
-  for (const auto& c : cases) EXPECT_EQ(IdentityOf(c.port), c.identity) << c.port;
-  g_appConfig = saved;
+  for (const auto& c : cases) EXPECT_EQ(IdentityOf(c.port, settings), c.identity) << c.port;
 }
 
 // Connections of their own, as separate processes have, opening a new ledger together and

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "base/AppConfig.h"
 #include "ports/LinkOpenFailure.h"
 #include "ports/hid/UsbLink.h"
 #include "ports/serial/SerialLink.h"
@@ -50,13 +49,6 @@ TEST(SerialAccessHint, OtherFailuresGiveNoHint) {
 
 class UsbAccessHint : public ::testing::Test {
  protected:
-  void SetUp() override {
-    g_appConfig = AppConfig{};
-    g_appConfig.nVid = 0x1A2B;
-    g_appConfig.nPid = 0x0203;
-  }
-  void TearDown() override { g_appConfig = AppConfig{}; }
-
   RecordingUi ui;
   test::FakeHidBus bus;
 };
@@ -64,7 +56,7 @@ class UsbAccessHint : public ::testing::Test {
 TEST_F(UsbAccessHint, PrinterWhoseNodeIsRefusedNamesTheRule) {
   test::FakeHidDevice& printer = bus.Add(0x1A2B, 0x0203);
   printer.refuseOpen = true;
-  UsbLink link(std::string(), ui);
+  UsbLink link(std::string(), 0x1A2B, 0x0203, ui);
   EXPECT_FALSE(link.Open());
   const std::string why = LinkOpenFailure(link);
   EXPECT_EQ(why.rfind("Open USB Port Failed! The printer at " + printer.Info().path + " is there", 0), 0u) << why;
@@ -74,7 +66,7 @@ TEST_F(UsbAccessHint, PrinterWhoseNodeIsRefusedNamesTheRule) {
 
 TEST_F(UsbAccessHint, NoPrinterSaysNotFoundWithoutAHint) {
   bus.Add(0x1A2B, 0x0999);  // another device of the maker
-  UsbLink link(std::string(), ui);
+  UsbLink link(std::string(), 0x1A2B, 0x0203, ui);
   EXPECT_FALSE(link.Open());
   EXPECT_EQ(LinkOpenFailure(link), "Open USB Port Failed! No USB printer with VID 1A2B and PID 0203 is connected.");
   EXPECT_EQ(LinkAccessHint(link), "");

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "download/DownloadJob.h"
+#include "ports/LinkAddress.h"
 #include "ports/bluetooth/BtAddress.h"
 #include "ports/bluetooth/BthPort.h"
 #include "ports/bluetooth/bluez/BlueZStack.h"
@@ -36,9 +36,10 @@ class BlueZLinkTest : public ::testing::Test, public test::DesktopLinkHolder {
   // The printer's answers reach the host replyDelayMs late (real time).
   void StartBlueZ(int replyDelayMs) {
     if (const char* why = test::DBusTestsUnsupported()) GTEST_SKIP() << why;
-    saved_ = g_appConfig;
-    g_appConfig.szBtDevName = "KELVANE";
-    g_appConfig.szPairPin = "1234";
+    LinkSettings settings;
+    settings.printerName = "KELVANE";
+    settings.pairPin = "1234";
+    Desk().UseSettings(settings);
     bluez_ = std::make_unique<test::PrivateBlueZ>("1234", replyDelayMs);
     ASSERT_TRUE(bluez_->Ready()) << bluez_->Why();
   }
@@ -49,7 +50,6 @@ class BlueZLinkTest : public ::testing::Test, public test::DesktopLinkHolder {
     SetBluetoothStack(nullptr);
     stack_.reset();
     bluez_.reset();
-    g_appConfig = saved_;
   }
 
   // Our stack on the private bus, installed for the ports.
@@ -70,7 +70,6 @@ class BlueZLinkTest : public ::testing::Test, public test::DesktopLinkHolder {
   test::RecordingUi ui;
   std::unique_ptr<test::PrivateBlueZ> bluez_;
   std::unique_ptr<BlueZStack> stack_;
-  AppConfig saved_;
 };
 
 TEST_F(BlueZLinkTest, KnownAndSearchedPrintersAreFoundByNameOnTheFirstAdapter) {
@@ -158,11 +157,11 @@ TEST_F(BlueZLinkTest, LinksOpenedAtOnceOnSeveralThreadsEachReachTheirOwnPrinter)
 }
 
 TEST_F(BlueZLinkTest, WrongPinFailsTheAuthentication) {
-  g_appConfig.szPairPin = "0000";
   bluez_->AddAdapter("hci0");
   bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
   UseStack();
   CBTHPort port;
+  port.SetPairPin("0000");
   ASSERT_EQ(port.DiscoverAndSelect(), 1);
   port.Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
   EXPECT_FALSE(port.IsOpen());
@@ -232,7 +231,7 @@ TEST_F(BlueZLinkTest, ParameterTransactionAndLogoReachAVirtualPrinterOverTheHand
   DownloadOutcome outcome;
   job.onDone = [&](const DownloadOutcome& o) { outcome = o; };
   DownloadLogoThread(job);
-  EXPECT_TRUE(outcome.success) << outcome.message << " (" << outcome.sendResult << ")";
+  EXPECT_EQ(outcome.end, DownloadEnd::Done) << outcome.message;
   ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.images.size() == 1; }, 5000));
   EXPECT_EQ(printer.State().images[0].kind, "logo");
   EXPECT_EQ(printer.State().images[0].data, *logo);

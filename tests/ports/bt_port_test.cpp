@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "download/DownloadJob.h"
+#include "ports/LinkAddress.h"
 #include "ports/bluetooth/BlueTooth.h"
 #include "ports/bluetooth/BthPort.h"
 #include "protocol/ParamTransaction.h"
@@ -38,11 +38,7 @@ FakeBtDevice Printer(const std::string& name, std::uint64_t address) {
 
 class BtPortTest : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
-  void SetUp() override { saved_ = g_appConfig; }
-  void TearDown() override {
-    ResetDesk();
-    g_appConfig = saved_;
-  }
+  void TearDown() override { ResetDesk(); }
 
   void OpenPort(CBTHPort& port) { port.Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false); }
 
@@ -57,7 +53,6 @@ class BtPortTest : public ::testing::Test, public test::DesktopLinkHolder {
 
   test::RecordingUi ui;
   test::FakeBluetoothStack stack;
-  AppConfig saved_;
 };
 
 TEST_F(BtPortTest, NameMatchesWithoutRegardToCaseAndNothingElse) {
@@ -96,10 +91,8 @@ TEST_F(BtPortTest, PrinterNameComparesCaseBlindBeyondAscii) {
       {"Kel\xC3\xA9", "KEL\xC3", false},
       {"", "", true},
   };
-  for (const auto& c : cases) {
-    g_appConfig.szBtDevName = c.configured;
-    EXPECT_EQ(IsPrinterName(c.found), c.same) << c.configured << " / " << c.found;
-  }
+  for (const auto& c : cases)
+    EXPECT_EQ(IsPrinterName(c.found, c.configured), c.same) << c.configured << " / " << c.found;
 }
 
 TEST_F(BtPortTest, OnePrinterIsChosenWithoutAsking) {
@@ -153,8 +146,10 @@ TEST_F(BtPortTest, CancelledChoiceAsksAgainOnConnectAndEndsQuietly) {
   EXPECT_TRUE(ui.MainMessages().empty());
 }
 
-TEST_F(BtPortTest, ConnectPairsWithTheConfiguredPinAndOpensTheLink) {
-  g_appConfig.szPairPin = "4321";
+TEST_F(BtPortTest, ConnectPairsWithTheLinksPinAndOpensTheLink) {
+  LinkSettings settings;
+  settings.pairPin = "4321";
+  Desk().UseSettings(settings);
   stack.devices = {Printer("KELVANE", kFirst)};
   stack.devices[0].pin = "4321";
   Desk().Select(PORT_BT);
@@ -387,7 +382,7 @@ TEST_F(BtPortTest, LatePrinterTakesSettingsAndALanguagePackOpenedFromAWorker) {
   ASSERT_GE(stack.PrinterFd(), 0);
   printer.Start(stack.PrinterFd());
   worker.join();
-  EXPECT_TRUE(outcome.success) << outcome.message << " (" << outcome.sendResult << ")";
+  EXPECT_EQ(outcome.end, DownloadEnd::Done) << outcome.message;
   ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.images.size() == 1; }, 5000));
   EXPECT_EQ(printer.State().images[0].kind, "font");
   EXPECT_EQ(printer.State().images[0].name, "GB18030.bin");

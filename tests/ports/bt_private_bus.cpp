@@ -262,6 +262,12 @@ int PrivateBlueZ::PrinterSocket(const std::string& devicePath) {
   return fd >= 0 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 0) : -1;
 }
 
+void PrivateBlueZ::SetPin(const std::string& address, const std::string& pin) {
+  Control(QStringLiteral("SetPin"), {QString::fromStdString(address), QString::fromStdString(pin)});
+}
+
+std::vector<std::string> PrivateBlueZ::PinsGiven() { return Strings(Control(QStringLiteral("PinsGiven"), {})); }
+
 int PrivateBlueZ::PinRequests() {
   const auto reply = Control(QStringLiteral("PinRequests"), {});
   return reply.arguments().isEmpty() ? -1 : reply.arguments().at(0).toInt();

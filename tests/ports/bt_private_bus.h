@@ -34,6 +34,10 @@ class PrivateBlueZ {
   // The printer's end of the device's newest connection (the caller owns it), or -1.
   int PrinterSocket(const std::string& devicePath);
   int PinRequests();
+  // The printer at the address pairs with this PIN only, whatever the bus was started with.
+  void SetPin(const std::string& address, const std::string& pin);
+  // "ADDRESS PIN" for each PIN a pairing agent answered, in order.
+  std::vector<std::string> PinsGiven();
 
   bool AdapterProperty(const std::string& adapter, const char* name);
   void SetAdapterProperty(const std::string& adapter, const char* name, bool value);

@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -165,6 +166,38 @@ TEST_F(BtWatchCliTest, PrintersFoundByNameAreProvisionedOnceEachAndCtrlCEndsWith
     const QString address = row["number"].toInt() == 1 ? "00:1B:35:0A:BC:DE" : "00:1B:35:0A:BC:DF";
     EXPECT_EQ(row["identity"].toString(), "bt:" + address) << ledger.out;
   }
+}
+
+using BtProvisionCliTest = BtWatchCliTest;
+
+// Printers that pair with PINs of their own, each given to its address in the plan's
+// [pairing]; a printer the plan names no PIN for pairs with the configured one. Each pairing
+// is answered with that printer's PIN, and nothing else is tried.
+TEST_F(BtProvisionCliTest, APlanPairsEachPrinterWithItsOwnPin) {
+  bluez_->AddAdapter("hci0");
+  const std::vector<std::string> addresses = {"00:1B:35:0A:BC:DE", "00:1B:35:0A:BC:DF", "00:1B:35:0A:BC:E0"};
+  std::vector<std::string> paths;
+  for (const std::string& address : addresses) paths.push_back(bluez_->AddDevice("hci0", address, "KELVANE"));
+  bluez_->SetPin(addresses[0], "Qx71");
+  bluez_->SetPin(addresses[1], "Wz84");
+  PrintersBehind printers(*bluez_, paths);
+  std::ofstream(File("plan.ini")) << "[pairing]\n00:1b:35:0a:bc:de = Qx71\n00:1B:35:0A:BC:DF = Wz84\n"
+                                  << "[set]\nname = SHOP-{n:03}\n[selftest]\n";
+
+  std::vector<std::string> args{"--config", File("Tarnwell.ini"), "provision", File("plan.ini")};
+  for (const std::string& address : addresses) args.insert(args.end(), {"--port", "bt:" + address});
+  const test::CliResult run = test::RunCli(args, 60000);
+  const std::string said = run.out + run.err;
+  EXPECT_EQ(run.exitCode, 0) << said;
+
+  for (std::size_t i = 0; i < addresses.size(); ++i)
+    EXPECT_EQ(printers.Printer(i).State().device_name, "SHOP-00" + std::to_string(i + 1)) << said;
+  std::vector<std::string> given = bluez_->PinsGiven();
+  std::sort(given.begin(), given.end());
+  EXPECT_EQ(given,
+            (std::vector<std::string>{"00:1B:35:0A:BC:DE Qx71", "00:1B:35:0A:BC:DF Wz84", "00:1B:35:0A:BC:E0 2468"}))
+      << said;
+  EXPECT_EQ(said.find("Qx71"), std::string::npos) << "a PIN is never shown: " << said;
 }
 
 TEST_F(BtWatchCliTest, WatchingOverBluetoothRefusesWhatOnlySerialPortsHave) {

@@ -27,19 +27,13 @@ namespace {
 class LinkClose : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
   void SetUp() override {
-    saved_ = g_appConfig;
-    g_appConfig.nVid = 0x0483;
-    g_appConfig.nPid = 0x5750;
-    hid.Add(0x0483, 0x5750);
+    hid.Add(test::kPrinterVid, test::kPrinterPid);
     test::FakeBtDevice printer;
     printer.dev = {kDefaultBtDevName, 0x001b350abcdeull};
     printer.paired = true;
     bt.devices = {printer};
   }
-  void TearDown() override {
-    ResetDesk();
-    g_appConfig = saved_;
-  }
+  void TearDown() override { ResetDesk(); }
 
   // The desktop's link with the given kind chosen.
   Link& Desktop(int kind) {
@@ -53,7 +47,6 @@ class LinkClose : public ::testing::Test, public test::DesktopLinkHolder {
   test::FakeHidBus hid;
   test::FakeBluetoothStack bt;
   test::PtyPair pty;
-  AppConfig saved_;
 };
 
 TEST_F(LinkClose, SaysTrueOnceClosedAndFalseWhileAJobElsewhereOwnsTheLink) {
@@ -64,8 +57,16 @@ TEST_F(LinkClose, SaysTrueOnceClosedAndFalseWhileAJobElsewhereOwnsTheLink) {
     bool portCloses;
   } cases[] = {
       {"serial", [&]() -> Link& { return *(own = std::make_unique<SerialLink>(pty.SlavePath(), 115200, ui)); }, true},
-      {"usb", [&]() -> Link& { return *(own = std::make_unique<UsbLink>(std::string(), ui)); }, false},
-      {"bluetooth", [&]() -> Link& { return *(own = std::make_unique<BtLink>(std::nullopt, ui)); }, true},
+      {"usb",
+       [&]() -> Link& {
+         return *(own = std::make_unique<UsbLink>(std::string(), test::kPrinterVid, test::kPrinterPid, ui));
+       },
+       false},
+      {"bluetooth",
+       [&]() -> Link& {
+         return *(own = std::make_unique<BtLink>(std::nullopt, kDefaultBtDevName, kDefaultPairPin, ui));
+       },
+       true},
       {"desktop serial", [&]() -> Link& { return Desktop(PORT_COMM); }, true},
       {"desktop usb", [&]() -> Link& { return Desktop(PORT_USB); }, false},
       {"desktop bluetooth", [&]() -> Link& { return Desktop(PORT_BT); }, true},

@@ -30,7 +30,7 @@ using test::PtyPair;
 using test::RecordingUi;
 using Ms = std::chrono::milliseconds;
 
-class SerialLink : public ::testing::Test, public test::DesktopLinkHolder {
+class DesktopSerialLink : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
   void SetUp() override { ResetDesk(); }
   void TearDown() override { ResetDesk(); }
@@ -39,7 +39,7 @@ class SerialLink : public ::testing::Test, public test::DesktopLinkHolder {
   PtyPair pty;
 };
 
-TEST_F(SerialLink, NoPortChosenAsksForOneAndStaysClosed) {
+TEST_F(DesktopSerialLink, NoPortChosenAsksForOneAndStaysClosed) {
   EXPECT_FALSE(Desk().Open());
   EXPECT_EQ(ui.Messages(), std::vector<std::string>{"Please set COM port first！"});
   EXPECT_TRUE(ui.MainMessageIds().empty());
@@ -47,7 +47,7 @@ TEST_F(SerialLink, NoPortChosenAsksForOneAndStaysClosed) {
   EXPECT_FALSE(Desk().SerialPort()->IsOpen());
 }
 
-TEST_F(SerialLink, OpenAppliesRateAndReportsOpened) {
+TEST_F(DesktopSerialLink, OpenAppliesRateAndReportsOpened) {
   Desk().SetSerialPath(pty.SlavePath());
   Desk().SetBaud(14400);  // no POSIX constant exists for this rate
   ASSERT_TRUE(Desk().Open());
@@ -56,7 +56,7 @@ TEST_F(SerialLink, OpenAppliesRateAndReportsOpened) {
   EXPECT_EQ(Desk().Port(), static_cast<CVirtualPort*>(Desk().SerialPort()));
 }
 
-TEST_F(SerialLink, OpeningAnOpenPortChangesNothingAndSaysNothing) {
+TEST_F(DesktopSerialLink, OpeningAnOpenPortChangesNothingAndSaysNothing) {
   Desk().SetSerialPath(pty.SlavePath());
   Desk().SetBaud(9600);
   ASSERT_TRUE(Desk().Open());
@@ -68,14 +68,14 @@ TEST_F(SerialLink, OpeningAnOpenPortChangesNothingAndSaysNothing) {
   EXPECT_TRUE(ui.Messages().empty());
 }
 
-TEST_F(SerialLink, MissingDeviceReportsErrorAndNotOpened) {
+TEST_F(DesktopSerialLink, MissingDeviceReportsErrorAndNotOpened) {
   Desk().SetSerialPath("/dev/quillon-no-such-port");
   EXPECT_FALSE(Desk().Open());
   EXPECT_EQ(ui.MainMessageIds(), std::vector<int>{WM_PORT_ERROR});
   EXPECT_TRUE(ui.Messages().empty()) << "the error text is not shown by the open";
 }
 
-TEST_F(SerialLink, PortHeldByAnotherProcessIsRefused) {
+TEST_F(DesktopSerialLink, PortHeldByAnotherProcessIsRefused) {
   // flock(1) holds the same advisory lock our open takes, from a process of its own.
   pid_t pid = 0;
   const std::string path = pty.SlavePath();
@@ -98,7 +98,7 @@ TEST_F(SerialLink, PortHeldByAnotherProcessIsRefused) {
   waitpid(pid, nullptr, 0);
 }
 
-TEST_F(SerialLink, SecondOpenInTheSameProcessIsRefusedToo) {
+TEST_F(DesktopSerialLink, SecondOpenInTheSameProcessIsRefusedToo) {
   CSerialPort first;
   CSerialPort second;
   first.Open(pty.SlavePath().c_str(), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
@@ -108,7 +108,7 @@ TEST_F(SerialLink, SecondOpenInTheSameProcessIsRefusedToo) {
   EXPECT_NO_THROW(second.Open(pty.SlavePath().c_str(), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false));
 }
 
-TEST_F(SerialLink, CloseSendsClosedAndAllowsReopen) {
+TEST_F(DesktopSerialLink, CloseSendsClosedAndAllowsReopen) {
   Desk().SetSerialPath(pty.SlavePath());
   ASSERT_TRUE(Desk().Open());
   ui.Clear();
@@ -165,7 +165,7 @@ pid_t SpawnCli(std::vector<std::string> args) {
   return spawned == 0 ? pid : -1;
 }
 
-TEST_F(SerialLink, PortIsOpenToEveryoneAgainHoweverItsUserLetGo) {
+TEST_F(DesktopSerialLink, PortIsOpenToEveryoneAgainHoweverItsUserLetGo) {
   const std::string image = ::testing::TempDir() + "/exclusive.bin";
   std::ofstream(image) << "firmware";
   // Polled without pause, so that a signal can land right after the flag is set: the moment
@@ -245,7 +245,7 @@ TEST_F(SerialLink, PortIsOpenToEveryoneAgainHoweverItsUserLetGo) {
   }
 }
 
-TEST_F(SerialLink, UnknownPortKindTouchesNothing) {
+TEST_F(DesktopSerialLink, UnknownPortKindTouchesNothing) {
   Desk().Select(7);
   EXPECT_FALSE(Desk().Open());
   EXPECT_EQ(Desk().SerialPort(), nullptr);
@@ -253,10 +253,10 @@ TEST_F(SerialLink, UnknownPortKindTouchesNothing) {
 }
 
 // Read time-outs as the desktop link sets them: 200 ms between bytes, 100 ms per byte + 100 ms in all.
-class SerialReadTimeouts : public SerialLink {
+class SerialReadTimeouts : public DesktopSerialLink {
  protected:
   void SetUp() override {
-    SerialLink::SetUp();
+    DesktopSerialLink::SetUp();
     Desk().SetSerialPath(pty.SlavePath());
     ASSERT_TRUE(Desk().Open());
   }

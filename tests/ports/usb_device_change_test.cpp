@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "base/AppConfig.h"
 #include "base/UserInterface.h"
 #include "ports/hid/DeviceChange.h"
 #include "ports/hid/UsbPort.h"
@@ -28,19 +27,13 @@ struct ChangeCase {
 class DeviceChangeTest : public ::testing::TestWithParam<ChangeCase>, public test::DesktopLinkHolder {
  protected:
   void SetUp() override {
-    saved_ = g_appConfig;
-    g_appConfig.nVid = 0x0483;
-    g_appConfig.nPid = 0x5750;
-    bus.Add(0x0483, 0x5750);
+    bus.Add(test::kPrinterVid, test::kPrinterPid);
     Desk().Select(PORT_USB);
     ASSERT_TRUE(Desk().Open());
     ui.Clear();
     ui.diagLog.Clear();
   }
-  void TearDown() override {
-    ResetDesk();
-    g_appConfig = saved_;
-  }
+  void TearDown() override { ResetDesk(); }
 
   DeviceEvent EventFor(Kind kind, bool mine) const {
     // Paths compare without regard to case.
@@ -49,7 +42,6 @@ class DeviceChangeTest : public ::testing::TestWithParam<ChangeCase>, public tes
 
   test::RecordingUi ui;
   test::FakeHidBus bus;
-  AppConfig saved_;
 };
 
 TEST_P(DeviceChangeTest, LogsAndMarksOnlyThePrinterItselfRemoved) {

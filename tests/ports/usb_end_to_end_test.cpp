@@ -1,7 +1,6 @@
 // The parameter transaction over the USB link, to a virtual printer behind the in-memory HID bus.
 #include <gtest/gtest.h>
 
-#include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "download/DownloadJob.h"
 #include "protocol/ParamTransaction.h"
@@ -19,16 +18,12 @@ using Bytes = std::vector<std::uint8_t>;
 class UsbEndToEndTest : public ::testing::Test, public test::DesktopLinkHolder {
  protected:
   void SetUp() override {
-    saved_ = g_appConfig;
-    g_appConfig.nVid = 0x0483;
-    g_appConfig.nPid = 0x5750;
-    printer.Start(bus.Add(0x0483, 0x5750).PrinterFd());
+    printer.Start(bus.Add(test::kPrinterVid, test::kPrinterPid).PrinterFd());
     Desk().Select(PORT_USB);
   }
   void TearDown() override {
     printer.Stop();
     ResetDesk();
-    g_appConfig = saved_;
   }
 
   // Short enough to be quick, long enough for the printer thread to answer within a report wait.
@@ -37,7 +32,6 @@ class UsbEndToEndTest : public ::testing::Test, public test::DesktopLinkHolder {
   test::RecordingLogBox pageLog;
   test::FakeHidBus bus;
   sim::VirtualPrinter printer;
-  AppConfig saved_;
 };
 
 TEST_F(UsbEndToEndTest, ParameterTransactionReachesThePrinterInReports) {
@@ -74,7 +68,7 @@ TEST_F(UsbEndToEndTest, LanguagePackArrivesWholeThroughReportPaddedBlocks) {
 
   DownloadLangPackThread(job);
 
-  EXPECT_TRUE(outcome.success) << outcome.message << " (" << outcome.sendResult << ")";
+  EXPECT_EQ(outcome.end, DownloadEnd::Done) << outcome.message;
   ASSERT_TRUE(printer.WaitFor([](const sim::PrinterState& s) { return s.images.size() == 1; }, 5000));
   const auto stored = printer.State().images[0];
   EXPECT_EQ(stored.kind, "font");

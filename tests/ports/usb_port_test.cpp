@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "ports/hid/UsbPort.h"
 #include "tests/support/FakeHid.h"
@@ -37,12 +36,7 @@ std::vector<std::uint8_t> ReadExactly(int fd, std::size_t n) {
 
 class UsbPortTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = g_appConfig;
-    g_appConfig.nVid = kVid;
-    g_appConfig.nPid = kPid;
-  }
-  void TearDown() override { g_appConfig = saved_; }
+  void SetUp() override { port.SetWanted(std::string(), kVid, kPid); }
 
   void OpenPort() { port.Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false); }
 
@@ -50,7 +44,6 @@ class UsbPortTest : public ::testing::Test {
   RecordingUi ui;
   FakeHidBus bus;
   CUSBPort port;
-  AppConfig saved_;
 };
 
 TEST_F(UsbPortTest, SearchTakesTheFirstDeviceWithBothIdsAndLogsEachStep) {
@@ -87,10 +80,9 @@ struct IdCase {
 
 class UsbIdMatchTest : public UsbPortTest, public ::testing::WithParamInterface<IdCase> {};
 
-TEST_P(UsbIdMatchTest, ConfiguredIdsAreComparedInFull) {
+TEST_P(UsbIdMatchTest, WantedIdsAreComparedInFull) {
   bus.Add(kVid, kPid);
-  g_appConfig.nVid = GetParam().vid;
-  g_appConfig.nPid = GetParam().pid;
+  port.SetWanted(std::string(), GetParam().vid, GetParam().pid);
   ui.diagLog.Clear();
   OpenPort();
   EXPECT_EQ(port.IsOpen(), GetParam().found);

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "base/AppConfig.h"
 #include "ports/bluetooth/BtAddress.h"
 #include "provision/BtArrivals.h"
 
@@ -14,14 +13,7 @@ RemoteDev Dev(const std::string& name, const std::string& address) { return {nam
 
 class BtArrivalsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = g_appConfig;
-    g_appConfig.szBtDevName = "KELVANE";
-  }
-  void TearDown() override { g_appConfig = saved_; }
-
-  BtArrivals arrivals{[](const std::string&) { return false; }};
-  AppConfig saved_;
+  BtArrivals arrivals{"KELVANE", [](const std::string&) { return false; }};
 };
 
 TEST_F(BtArrivalsTest, PrintersAreTakenOnceAndOthersSaidOnceWhileANamelessDeviceWaitsForItsName) {
@@ -64,7 +56,7 @@ TEST_F(BtArrivalsTest, APrinterIsTakenAgainOnlyWhenItFailedAndCameBack) {
   const RemoteDev printer = Dev("KELVANE", "00:1b:35:0a:bc:de");
   const RemoteDev other = Dev("KELVANE", "00:1b:35:0a:bc:df");
   for (const Case& c : cases) {
-    BtArrivals fresh([&](const std::string& p) { return p == port && c.failedBefore; });
+    BtArrivals fresh("KELVANE", [&](const std::string& p) { return p == port && c.failedBefore; });
     ASSERT_EQ(fresh.Round({printer}).taken, std::vector<std::string>{port}) << c.what;
     if (c.leaves) {
       EXPECT_EQ(fresh.Round({other}).taken.size(), 1u) << c.what;

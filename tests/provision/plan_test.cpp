@@ -198,7 +198,50 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlan{"[selftest]\nfile = x\n", 2, "has no key 'file'"},
         BadPlan{"[ledger]\nknown = refuse\n", 0, "holds no step"},
         BadPlan{"[selftest]\n[ledger]\nknown = skip\n", 3, "expected renumber or refuse"},
-        BadPlan{"[selftest]\n[ledger]\nnumbers = new\n", 3, "[ledger] has no key 'numbers'"}));
+        BadPlan{"[selftest]\n[ledger]\nnumbers = new\n", 3, "[ledger] has no key 'numbers'"},
+        // A refused name or PIN is blamed on its own line, whichever comes first.
+        BadPlan{"[set]\nname = SHOP\npin = 12\x01"
+                "4\n",
+                3, "control"},
+        BadPlan{"[set]\npin = 1234\nname = SH\x01OP\n", 3, "control"},
+        BadPlan{"[set]\nname = SHOP\npin = {x}\n", 3, "unknown placeholder {x}"},
+        BadPlan{"[pairing]\npin = 0000\n", 0, "holds no step"},
+        BadPlan{"[selftest]\n[pairing]\nprinter = 1234\n", 3, "[pairing] has no key 'printer'"},
+        BadPlan{"[selftest]\n[pairing]\n00:1b:35:0a:bc = 1234\n", 3, "a Bluetooth address such as"},
+        BadPlan{"[selftest]\n[pairing]\npin =\n", 3, "expected the PIN"},
+        BadPlan{"[selftest]\n[pairing]\n00:1b:35:0a:bc:de = 12345678901234567\n", 3, "16 characters"},
+        BadPlan{"[selftest]\n[pairing]\npin = 12\x7f"
+                "4\n",
+                3, "control"},
+        BadPlan{"[selftest]\n[pairing]\npin = {n:04}\n", 3, "placeholders such as {n} belong in [set]"},
+        BadPlan{"[selftest]\n[pairing]\n00:1b:35:0a:bc:de = 1\n00:1B:35:0A:BC:DE = 2\n", 4, "given twice"}));
+
+// [pairing] is no step: the PIN each Bluetooth printer is paired with, its own where the plan
+// names its address, else the plan's pin, else the configured one.
+TEST_F(PlanFiles, EachBluetoothPrinterIsPairedWithThePinThePlanGivesIt) {
+  const std::uint64_t own = 0x001b350abcdeull;
+  const std::uint64_t other = 0x001b350abcdfull;
+  auto pinFor = [this](std::optional<std::uint64_t> address) {
+    LinkAddress at;
+    at.kind = PORT_BT;
+    at.btAddress = address;
+    return LinkSettingsFor(plan_, at, 9600).pairPin;
+  };
+  ASSERT_TRUE(Load("[selftest]\n")) << error_;
+  EXPECT_EQ(pinFor(own), kDefaultPairPin);
+  ASSERT_TRUE(Load("[selftest]\n[pairing]\n00:1B:35:0A:BC:DE = Ab12\n")) << error_;
+  EXPECT_EQ(pinFor(own), "Ab12");
+  EXPECT_EQ(pinFor(other), kDefaultPairPin);
+  EXPECT_EQ(pinFor(std::nullopt), kDefaultPairPin) << "a printer found by name has no address to look up";
+  ASSERT_TRUE(Load("[pairing]\npin = 9999\n00:1b:35:0a:bc:de = Ab12\n[selftest]\n")) << error_;
+  EXPECT_EQ(pinFor(own), "Ab12");
+  EXPECT_EQ(pinFor(other), "9999");
+  ASSERT_EQ(plan_.steps.size(), 1u);
+  // A serial printer's settings carry its rate; the PIN is never its business.
+  LinkAddress serial;
+  serial.path = "/dev/ttyUSB0";
+  EXPECT_EQ(LinkSettingsFor(plan_, serial, 9600).baud, 9600u);
+}
 
 // [ledger] is no step: it says what becomes of a printer the ledger has seen, wherever it stands.
 TEST_F(PlanFiles, APrinterSeenBeforeIsRenumberedUnlessTheLedgerSectionRefusesIt) {

@@ -1,11 +1,13 @@
 #pragma once
 // The desktop's link as the tests hold it: a fresh one per case (the state the application
-// starts with), chosen the way the window chooses it.
+// starts with, with the configuration the window hands it: the tests' USB printer's IDs),
+// chosen the way the window chooses it.
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "app/DesktopLink.h"
+#include "tests/support/FakeHid.h"
 
 namespace quillon::test {
 
@@ -17,7 +19,7 @@ class DesktopLinkHolder {
   // old link has to go first (a window: override).
   virtual void ResetDesk(std::unique_ptr<Link> usb = nullptr) {
     desk_.reset();
-    desk_ = std::make_unique<DesktopLink>(std::move(usb));
+    desk_ = Fresh(std::move(usb));
   }
   // Chooses the serial device at `path`, opened at `baud`.
   DesktopLink& UseSerial(const std::string& path, std::uint32_t baud) {
@@ -28,7 +30,16 @@ class DesktopLinkHolder {
   }
 
  private:
-  std::unique_ptr<DesktopLink> desk_ = std::make_unique<DesktopLink>();
+  static std::unique_ptr<DesktopLink> Fresh(std::unique_ptr<Link> usb = nullptr) {
+    auto desk = std::make_unique<DesktopLink>(std::move(usb));
+    LinkSettings settings;
+    settings.vendorId = kPrinterVid;
+    settings.productId = kPrinterPid;
+    desk->UseSettings(settings);
+    return desk;
+  }
+
+  std::unique_ptr<DesktopLink> desk_ = Fresh();
 };
 
 }  // namespace quillon::test

@@ -13,6 +13,10 @@
 
 namespace quillon::test {
 
+// The IDs of the printer the tests' links look for (USB_VID/USB_PID of the configuration).
+inline constexpr std::uint16_t kPrinterVid = 0x0483;
+inline constexpr std::uint16_t kPrinterPid = 0x5750;
+
 class FakeHidDevice {
  public:
   FakeHidDevice(HidDeviceInfo info, HidCaps caps);

@@ -23,7 +23,6 @@
 
 #include "app/ui/AppTexts.h"
 #include "app/ui/ComPortCombo.h"
-#include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "base/ui/QtLogBox.h"
 #include "download/ui/DlgPageUpdate.h"
@@ -703,16 +702,16 @@ TEST_F(UpgradePage, OverUsbAPrinterThatNeverStartsIsNoAnswerNotALostLink) {
   // A USB (or Bluetooth) link closes itself when a read times out; the printer's silence is
   // still what the user has to hear about.
   test::FakeHidBus bus;
-  const AppConfig saved = g_appConfig;
-  g_appConfig.nVid = 0x0483;
-  g_appConfig.nPid = 0x5750;
-  bus.Add(0x0483, 0x5750);  // nobody answers at the printer's end
+  LinkSettings settings;
+  settings.vendorId = test::kPrinterVid;
+  settings.productId = test::kPrinterPid;
+  Desk().UseSettings(settings);
+  bus.Add(test::kPrinterVid, test::kPrinterPid);  // nobody answers at the printer's end
   C().usb->click();
   Load(P().firmwareLoad, File(QStringLiteral("fw.bin"), Pattern(3000)));
   P().firmwareStart->click();
   ASSERT_EQ(page->RunningJob(), DownloadKind::Firmware);
   ASSERT_TRUE(WaitForJobEnd());
-  g_appConfig = saved;
   EXPECT_EQ(P().firmwareStatus->text().toStdString(), kError + kCauseNoStartFirmware);
   EXPECT_EQ(messages, std::vector<std::string>{});
 }

@@ -6,7 +6,6 @@
 #include <chrono>
 #include <thread>
 
-#include "base/AppConfig.h"
 #include "base/Clock.h"
 #include "ports/PortTexts.h"
 #include "ports/bluetooth/BthPort.h"
@@ -95,20 +94,18 @@ class LoopbackStack : public IBluetoothStack {
 class BtOverWinsock : public ::testing::Test {
  protected:
   void SetUp() override {
-    g_appConfig = AppConfig{};
-    g_appConfig.szPairPin = "9753";
+    port.SetPairPin("9753");
     OpenBluetooth(port);
     ASSERT_TRUE(port.IsOpen());
     ui.Clear();
   }
-  void TearDown() override { g_appConfig = AppConfig{}; }
 
   RecordingUi ui;
   LoopbackStack stack;
   CBTHPort port;
 };
 
-TEST_F(BtOverWinsock, PairsWithTheConfiguredPinAndCarriesBytesBothWays) {
+TEST_F(BtOverWinsock, PairsWithTheLinksPinAndCarriesBytesBothWays) {
   EXPECT_EQ(stack.pinOffered, "9753");
   ASSERT_EQ(port.Write("+TEST\r\n", 7), 7);
   char got[16] = {};

@@ -5,8 +5,8 @@ mock differs:
 - Agents belong to the connection that registered them; registering makes none the
   default (only RequestDefaultAgent does), and an agent goes when its connection does.
 - Pairing asks the agent of the connection that called Pair, else the default agent, for
-  the PIN and checks it against the "pin" parameter; paired printers offer the serial
-  port service.
+  the PIN and checks it against the printer's own (SetPin), else the "pin" parameter;
+  paired printers offer the serial port service.
 - A device put in range (InRange) is not known until a search on its adapter has run for a
   while: then BlueZ adds its object (InterfacesAdded) before it has asked the device's name,
   and the name follows as a property change.
@@ -159,7 +159,9 @@ def _pair(device, sender=None, ok=None, err=None):
         _ask_about_stranger(agent, root.stranger)
 
     def answered(pin):
-        if str(pin) != root.expected_pin:
+        address = str(device.props[DEVICE_IFACE]['Address'])
+        root.pins_given.append(address + ' ' + str(pin))
+        if str(pin) != root.device_pins.get(address.upper(), root.expected_pin):
             err(dbus.exceptions.DBusException('Wrong PIN', name='org.bluez.Error.AuthenticationFailed'))
             return
         props = device.props[DEVICE_IFACE]
@@ -398,6 +400,18 @@ def PinRequests(_self):
     return _root().pin_requests
 
 
+@dbus.service.method(MOCK_IFACE, in_signature='ss', out_signature='')
+def SetPin(_self, device_address, pin):
+    '''The printer at the address pairs with this PIN only.'''
+    _root().device_pins[str(device_address).upper()] = str(pin)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
+def PinsGiven(_self):
+    '''"<address> <pin>" for each PIN an agent answered, in order.'''
+    return _root().pins_given
+
+
 @dbus.service.method(MOCK_IFACE, in_signature='', out_signature='s')
 def DefaultAgent(_self):
     '''The default agent's path, or "".'''
@@ -437,6 +451,8 @@ def load(mock, parameters):
     mock.expected_pin = str(parameters.get('pin', '0000'))
     mock.reply_delay_ms = int(parameters.get('reply_delay_ms', 0))
     mock.pin_requests = 0
+    mock.device_pins = {}
+    mock.pins_given = []
     mock.stranger = None
     mock.stranger_answers = []
     manager = mockobject.objects['/org/bluez']
