@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -141,7 +143,7 @@ TEST_F(BlueZLinkTest, LinksOpenedAtOnceOnSeveralThreadsEachReachTheirOwnPrinter)
         stack_->Connect(address, kSerialPortServiceClass, &fds[i]);
     });
   for (auto& t : threads) t.join();
-  EXPECT_EQ(bluez_->PinRequests(), 3);
+  EXPECT_EQ(bluez_->PinRequests(), 3) << ui.diagLog.Text();
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     EXPECT_EQ(paired[i], BtAuthResult::Paired) << addresses[i];
     ASSERT_GE(fds[i], 0) << addresses[i];
@@ -155,6 +157,79 @@ TEST_F(BlueZLinkTest, LinksOpenedAtOnceOnSeveralThreadsEachReachTheirOwnPrinter)
     ::close(printer);
     ::close(fds[i]);
   }
+}
+
+namespace {
+
+// Sends a line over the host's socket and returns what reached the printer's end of it.
+std::string Carried(test::PrivateBlueZ& bluez, int hostFd, const std::string& devicePath, const std::string& line) {
+  if (::send(hostFd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) return "(not sent)";
+  const int printer = bluez.PrinterSocket(devicePath);
+  if (printer < 0) return "(no printer end)";
+  char got[64] = {};
+  const ssize_t n = ::recv(printer, got, sizeof got, 0);
+  ::close(printer);
+  return std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0u);
+}
+
+}  // namespace
+
+// Two programs, each its own connection to BlueZ, connect to their printers at once: each
+// holds the serial port service only while it connects, and gets its own printer's socket.
+TEST_F(BlueZLinkTest, TwoProgramsConnectAtOnceEachToItsOwnPrinter) {
+  bluez_->AddAdapter("hci0");
+  const std::vector<std::string> addresses = {"00:1B:35:0A:BC:DE", "00:1B:35:0A:BC:DF"};
+  std::vector<std::string> paths;
+  for (const std::string& address : addresses) {
+    paths.push_back(bluez_->AddDevice("hci0", address, "KELVANE"));
+    bluez_->PairDevice("hci0", address);
+  }
+  std::vector<std::unique_ptr<BlueZStack>> programs;
+  for (std::size_t i = 0; i < addresses.size(); ++i)
+    programs.push_back(std::make_unique<BlueZStack>(bluez_->Address()));
+  std::vector<int> results(addresses.size(), -1), fds(addresses.size(), -1);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < addresses.size(); ++i)
+    threads.emplace_back(
+        [&, i] { results[i] = programs[i]->Connect(*ParseBtAddress(addresses[i]), kSerialPortServiceClass, &fds[i]); });
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    SCOPED_TRACE(addresses[i]);
+    ASSERT_EQ(results[i], 0) << ui.diagLog.Text();
+    EXPECT_EQ(Carried(*bluez_, fds[i], paths[i], "+" + addresses[i] + "\r\n"), "+" + addresses[i] + "\r\n");
+    ::close(fds[i]);
+  }
+  EXPECT_EQ(bluez_->Profiles(), std::vector<std::string>{}) << "nobody holds the service once connected";
+}
+
+// Another program holds the serial port service while it connects: ours waits for it, and
+// says who is in the way when it never lets go.
+TEST_F(BlueZLinkTest, AServiceHeldByAnotherProgramIsWaitedForThenReported) {
+  bluez_->AddAdapter("hci0");
+  const std::string path = bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
+  bluez_->PairDevice("hci0", "00:1B:35:0A:BC:DE");
+  UseStack();
+  ASSERT_TRUE(bluez_->HoldSerialPortService("/other/program"));
+  int fd = -1;
+  int result = -1;
+  std::thread connecting([&] { result = stack_->Connect(kPrinter, kSerialPortServiceClass, &fd); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(fd, -1) << "connected through the other program's registration";
+  ASSERT_TRUE(bluez_->ReleaseSerialPortService("/other/program"));
+  connecting.join();
+  ASSERT_EQ(result, 0) << ui.diagLog.Text();
+  EXPECT_EQ(Carried(*bluez_, fd, path, "+SELFTEST\r\n"), "+SELFTEST\r\n");
+  ::close(fd);
+
+  ASSERT_TRUE(bluez_->HoldSerialPortService("/other/program"));
+  clock::ScopedScale fast(0.01);
+  ui.diagLog.Clear();
+  fd = -1;
+  EXPECT_EQ(stack_->Connect(kPrinter, kSerialPortServiceClass, &fd), EBUSY);
+  EXPECT_EQ(fd, -1);
+  EXPECT_NE(ui.diagLog.Text().find("another program on this computer holds the serial port service"), std::string::npos)
+      << ui.diagLog.Text();
+  EXPECT_EQ(bluez_->Profiles(), std::vector<std::string>{"00001101-0000-1000-8000-00805f9b34fb /other/program"});
 }
 
 TEST_F(BlueZLinkTest, WrongPinFailsTheAuthentication) {

@@ -42,6 +42,13 @@ class PrivateBlueZ {
   bool RegisterDefaultAgent(const std::string& path);
   std::string DefaultAgent();
   std::vector<std::string> Agents();
+  // Registers a client profile for the serial port service from the test's own connection, as
+  // another program would; no object answers at that path. Whether BlueZ took it.
+  bool HoldSerialPortService(const std::string& path);
+  bool ReleaseSerialPortService(const std::string& path);
+  // "<service class> <object path>" for each registered profile, and how often one was.
+  std::vector<std::string> Profiles();
+  int ProfileRegistrations();
   // Each later pairing first asks the pairing's agent every request about this other device.
   void AskAboutStranger(const std::string& devicePath);
   std::vector<std::string> StrangerAnswers();

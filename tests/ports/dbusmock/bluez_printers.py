@@ -10,7 +10,11 @@ mock differs:
 - A device put in range (InRange) is not known until a search on its adapter has run for a
   while: then BlueZ adds its object (InterfacesAdded) before it has asked the device's name,
   and the name follows as a property change.
-- ConnectProfile hands the caller's registered profile a socket (NewConnection) that is
+- One program at a time holds a service class: RegisterProfile answers AlreadyExists for the
+  same connection and object again, and NotPermitted ("UUID already registered") for a service
+  class that any registration holds, another program's or another object of the same one.
+  Only the connection that registered a profile unregisters it.
+- ConnectProfile hands the registered profile of the service class a socket (NewConnection) that is
   non-blocking, as BlueZ's RFCOMM socket is. Behind it the mock plays the radio: the host's
   bytes reach the printer's end (PrinterSocket) at once, the printer's answers reach the
   host "reply_delay_ms" late.
@@ -127,18 +131,21 @@ def _ask_about_stranger(agent, stranger):
 
 @dbus.service.method(PROFILE_MANAGER_IFACE, in_signature='osa{sv}', out_signature='', sender_keyword='sender')
 def _register_profile(manager, profile_path, uuid, _options, sender=None):
+    if (sender, str(profile_path)) in manager.profiles.values():
+        raise _error('AlreadyExists', 'Already Exists')
     if str(uuid).lower() in manager.profiles:
-        raise dbus.exceptions.DBusException('Already registered', name='org.bluez.Error.AlreadyExists')
+        raise _error('NotPermitted', 'UUID already registered')
     manager.profiles[str(uuid).lower()] = (sender, str(profile_path))
+    manager.profile_registrations += 1
 
 
-@dbus.service.method(PROFILE_MANAGER_IFACE, in_signature='o', out_signature='')
-def _unregister_profile(manager, profile_path):
-    for uuid, (_sender, path) in list(manager.profiles.items()):
-        if path == str(profile_path):
+@dbus.service.method(PROFILE_MANAGER_IFACE, in_signature='o', out_signature='', sender_keyword='sender')
+def _unregister_profile(manager, profile_path, sender=None):
+    for uuid, owner in list(manager.profiles.items()):
+        if owner == (sender, str(profile_path)):
             del manager.profiles[uuid]
             return
-    raise dbus.exceptions.DBusException('Not registered', name='org.bluez.Error.DoesNotExist')
+    raise _error('DoesNotExist', 'Does Not Exist')
 
 
 @dbus.service.method(DEVICE_IFACE, in_signature='', out_signature='', sender_keyword='sender',
@@ -411,6 +418,18 @@ def Agents(_self):
     return sorted(mockobject.objects['/org/bluez'].agents.values())
 
 
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
+def Profiles(_self):
+    '''"<service class> <object path>" for each registered profile.'''
+    return sorted(uuid + ' ' + path for uuid, (_sender, path) in mockobject.objects['/org/bluez'].profiles.items())
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='i')
+def ProfileRegistrations(_self):
+    '''How often a profile was registered.'''
+    return mockobject.objects['/org/bluez'].profile_registrations
+
+
 @dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='')
 def AskAboutStranger(_self, device_path):
     '''Every later pairing first asks the agent about this other device too.'''
@@ -443,6 +462,7 @@ def load(mock, parameters):
     manager.agents = {}
     manager.default_agent = None
     manager.profiles = {}
+    manager.profile_registrations = 0
     _install(manager, AGENT_MANAGER_IFACE, 'RegisterAgent', 'os', '', _register_agent)
     _install(manager, AGENT_MANAGER_IFACE, 'UnregisterAgent', 'o', '', _unregister_agent)
     _install(manager, AGENT_MANAGER_IFACE, 'RequestDefaultAgent', 'o', '', _request_default_agent)
