@@ -210,7 +210,7 @@ deb: deps deb-deps
 # A Linux guest for the USB link against the real kernel's HID stack (this machine's kernel has
 # no uhid). Root's job, like deb-deps: the emulator and busybox, and Debian's kernel fetched (not
 # installed) into $(KERNEL_CACHE), unpacked there by test-kernel.
-KERNEL_PACKAGES := qemu-system-x86 busybox-static udev cpio kmod
+KERNEL_PACKAGES := qemu-system-x86 busybox-static udev cpio kmod bluez bluez-test-tools dbus
 KERNEL_CACHE    ?= build-kernel-cache
 KERNEL_BUILD    ?= build-kernel
 .PHONY: kernel-deps test-kernel
