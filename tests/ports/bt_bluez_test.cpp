@@ -232,6 +232,21 @@ TEST_F(BlueZLinkTest, AServiceHeldByAnotherProgramIsWaitedForThenReported) {
   EXPECT_EQ(bluez_->Profiles(), std::vector<std::string>{"00001101-0000-1000-8000-00805f9b34fb /other/program"});
 }
 
+// BlueZ's discovery of a printer's services after its pairing was cut short (other printers
+// pairing and connecting at the time): the link is dropped and made again, which discovers them.
+TEST_F(BlueZLinkTest, ServicesLostToACutShortDiscoveryAreFoundOnANewLink) {
+  bluez_->AddAdapter("hci0");
+  const std::string path = bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
+  bluez_->PairDevice("hci0", "00:1B:35:0A:BC:DE");
+  bluez_->FailServiceDiscovery(path);
+  UseStack();
+  int fd = -1;
+  ASSERT_EQ(stack_->Connect(kPrinter, kSerialPortServiceClass, &fd), 0) << ui.diagLog.Text();
+  EXPECT_EQ(Carried(*bluez_, fd, path, "+SELFTEST\r\n"), "+SELFTEST\r\n");
+  ::close(fd);
+  EXPECT_EQ(bluez_->Profiles(), std::vector<std::string>{});
+}
+
 TEST_F(BlueZLinkTest, WrongPinFailsTheAuthentication) {
   g_appConfig.szPairPin = "0000";
   bluez_->AddAdapter("hci0");

@@ -277,6 +277,11 @@ void PrivateBlueZ::PairDevice(const std::string& adapter, const std::string& add
   Control(QStringLiteral("PairDevice"), {QString::fromStdString(adapter), QString::fromStdString(address), 0});
 }
 
+void PrivateBlueZ::FailServiceDiscovery(const std::string& devicePath) {
+  Control(QStringLiteral("FailServiceDiscovery"),
+          {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(devicePath)))});
+}
+
 int PrivateBlueZ::PrinterSocket(const std::string& devicePath) {
   const auto reply = Control(QStringLiteral("PrinterSocket"),
                              {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(devicePath)))});

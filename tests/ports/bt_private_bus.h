@@ -31,6 +31,8 @@ class PrivateBlueZ {
   std::string InRange(const std::string& adapter, const std::string& address, const std::string& name,
                       unsigned foundAfterMs, unsigned nameAfterMs);
   void PairDevice(const std::string& adapter, const std::string& address);
+  // The device's service discovery was cut short while its link stays up.
+  void FailServiceDiscovery(const std::string& devicePath);
   // The printer's end of the device's newest connection (the caller owns it), or -1.
   int PrinterSocket(const std::string& devicePath);
   int PinRequests();

@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kPairTimeoutMs = 60000;
 constexpr int kConnectTimeoutMs = 30000;
+constexpr int kDisconnectTimeoutMs = 10000;
 constexpr int kInquiryUnitMs = 1280;
 // How long a connection waits for another program that holds the serial port service class
 // while it connects; each connection holds it only that long.
@@ -134,6 +135,34 @@ class BlueZStack::Impl {
     if (--entry.users > 0) return;
     bus.Call(kBluezManagerPath, kBluezProfileManagerIface, QStringLiteral("UnregisterProfile"),
              {QVariant::fromValue(QDBusObjectPath(entry.path))});
+  }
+
+  // One ConnectProfile: 0 with *fd set, else an error code; refusal is BlueZ's error name.
+  int ConnectProfile(const QString& path, const QString& uuid, BlueZProfile& profile, int* fd, QString* refusal) {
+    refusal->clear();
+    profile.Expect(path);
+    // Asynchronous: BlueZ calls our profile back before it answers this call.
+    QDBusPendingCall pending =
+        bus.CallAsync(path, kBluezDeviceIface, QStringLiteral("ConnectProfile"), {uuid}, kConnectTimeoutMs);
+    BlueZBus::WaitUntil([&] { return pending.isFinished(); }, kConnectTimeoutMs + 1000);
+    int error = 0;
+    if (!pending.isFinished()) {
+      error = ETIMEDOUT;
+    } else if (pending.isError()) {
+      *refusal = pending.error().name();
+      AppendLogLine("BlueZ: connection failed (" + pending.error().message().toStdString() + ")");
+      error = ECONNREFUSED;
+    } else {
+      // BlueZ hands the socket over before it answers; a short grace covers a stack that does not.
+      BlueZBus::WaitUntil([&] { return profile.HasSocket(path); }, 1000);
+    }
+    const int received = profile.Take(path);
+    if (error != 0 || received < 0) {
+      if (received >= 0) ::close(received);
+      return error != 0 ? error : ETIMEDOUT;
+    }
+    *fd = received;
+    return 0;
   }
 
   struct ProfileEntry {
@@ -268,6 +297,14 @@ std::optional<std::vector<std::string>> BlueZStack::InstalledServices(std::uint6
   return services;
 }
 
+namespace {
+
+bool Offers(const std::optional<QVariantMap>& device, const QString& uuid) {
+  return device && device->value(QStringLiteral("UUIDs")).toStringList().contains(uuid, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 int BlueZStack::Connect(std::uint64_t address, const std::string& serviceClass, int* fd) {
   const QString path = d_->DevicePath(address);
   if (path.isEmpty()) return EHOSTUNREACH;
@@ -286,31 +323,19 @@ int BlueZStack::Connect(std::uint64_t address, const std::string& serviceClass, 
     return EBUSY;
   }
   if (registration == Impl::Registration::Refused) return EPROTONOSUPPORT;
-  profile->Expect(path);
-  // Asynchronous: BlueZ calls our profile back before it answers this call.
-  QDBusPendingCall pending =
-      d_->bus.CallAsync(path, kBluezDeviceIface, QStringLiteral("ConnectProfile"), {uuid}, kConnectTimeoutMs);
-  BlueZBus::WaitUntil([&] { return pending.isFinished(); }, kConnectTimeoutMs + 1000);
-  int error = 0;
-  if (!pending.isFinished()) {
-    error = ETIMEDOUT;
-  } else if (pending.isError()) {
-    AppendLogLine("BlueZ: connection failed (" + pending.error().message().toStdString() + ")");
-    error = ECONNREFUSED;
-  } else {
-    // BlueZ hands the socket over before it answers; a short grace covers a stack that does not.
-    BlueZBus::WaitUntil([&] { return profile->HasSocket(path); }, 1000);
+  QString refusal;
+  int error = d_->ConnectProfile(path, uuid, *profile, fd, &refusal);
+  // A service discovery cut short (the one after a pairing, while other printers pair and
+  // connect) leaves the device without services, and BlueZ then answers "profile unavailable"
+  // for as long as the link stays up. A new link discovers them again.
+  if (refusal == QLatin1String("org.bluez.Error.NotAvailable") && !Offers(d_->DeviceProperties(address), uuid)) {
+    AppendLogLine("BlueZ: " + FormatBtAddress(address) + " lists no serial port service yet; discovering again");
+    d_->bus.Call(path, kBluezDeviceIface, QStringLiteral("Disconnect"), {}, kDisconnectTimeoutMs);
+    error = d_->ConnectProfile(path, uuid, *profile, fd, &refusal);
   }
-  const int received = profile->Take(path);
   // The connection lives on in the socket once BlueZ has let go of the profile.
   d_->ReleaseProfile(uuid);
-  if (error != 0) {
-    if (received >= 0) ::close(received);
-    return error;
-  }
-  if (received < 0) return ETIMEDOUT;
-  *fd = received;
-  return 0;
+  return error;
 }
 
 }  // namespace quillon

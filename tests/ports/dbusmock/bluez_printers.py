@@ -14,6 +14,9 @@ mock differs:
   same connection and object again, and NotPermitted ("UUID already registered") for a service
   class that any registration holds, another program's or another object of the same one.
   Only the connection that registered a profile unregisters it.
+- A service discovery cut short (FailServiceDiscovery) leaves a device with no services: while
+  its link stays up ConnectProfile answers NotAvailable, "br-connection-profile-unavailable";
+  after Disconnect the next ConnectProfile discovers them again.
 - ConnectProfile hands the registered profile of the service class a socket (NewConnection) that is
   non-blocking, as BlueZ's RFCOMM socket is. Behind it the mock plays the radio: the host's
   bytes reach the printer's end (PrinterSocket) at once, the printer's answers reach the
@@ -249,11 +252,18 @@ class _Radio:
 def _connect_profile(device, uuid, ok, err):
     manager = mockobject.objects['/org/bluez']
     uuid = str(uuid).lower()
+    if device.services_lost:
+        if device.link_up:
+            err(_error('NotAvailable', 'br-connection-profile-unavailable'))
+            return
+        device.services_lost = False
+        _offer_serial_port(device)
     offered = [str(u).lower() for u in device.props[DEVICE_IFACE]['UUIDs']]
     if uuid not in manager.profiles or uuid not in offered:
         err(dbus.exceptions.DBusException('Profile unavailable', name='org.bluez.Error.NotAvailable'))
         return
     sender, profile_path = manager.profiles[uuid]
+    device.link_up = True
     host_side, client_end = socket.socketpair()
     printer_side, printer_end = socket.socketpair()
     client_end.setblocking(False)
@@ -370,11 +380,19 @@ def InRange(_self, adapter_device_name, device_address, name, found_after_ms, na
     return path
 
 
+@dbus.service.method(DEVICE_IFACE, in_signature='', out_signature='')
+def _disconnect(device):
+    device.link_up = False
+
+
 def _as_printer(path):
     device = mockobject.objects[path]
     device.printer_end = None
+    device.services_lost = False
+    device.link_up = False
     _install(device, DEVICE_IFACE, 'Pair', '', '', _pair)
     _install(device, DEVICE_IFACE, 'ConnectProfile', 's', '', _connect_profile)
+    _install(device, DEVICE_IFACE, 'Disconnect', '', '', _disconnect)
     return path
 
 
@@ -388,6 +406,17 @@ def PairDevice(self, adapter_device_name, device_address, class_):
     bluez5.PairDevice(self, adapter_device_name, device_address, class_)
     path = '/org/bluez/' + adapter_device_name + '/dev_' + device_address.replace(':', '_').upper()
     _offer_serial_port(mockobject.objects[path])
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='')
+def FailServiceDiscovery(_self, device_path):
+    '''The device's service discovery was cut short, its link still up: it lists no services.'''
+    device = mockobject.objects[str(device_path)]
+    device.services_lost = True
+    device.link_up = True
+    uuids = dbus.Array([], signature='s', variant_level=1)
+    device.props[DEVICE_IFACE]['UUIDs'] = uuids
+    device.EmitSignal(dbus.PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as', [DEVICE_IFACE, {'UUIDs': uuids}, []])
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='h')
