@@ -252,16 +252,16 @@ case_bt_switched_off_mid_download() {
   [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] && grep -q "link lost" <<<"$out"
 }
 
-# Both printers unpaired, so the run pairs and connects both at once.
+# Both printers unpaired and unknown to BlueZ (it forgets what it has not paired with soon
+# after a search), so the run finds, pairs and connects both at once by their addresses.
 case_bt_provision_two() {
   unplug
   bt_start hci1 hci2 || return 1
   bt_forget "${bt_addresses[0]}" hci1
-  q bt scan || return 1
   head -c 5000 /dev/urandom >"$work/font.bin"
   printf '[set]\nname = SHOP{n}\n[font]\nfile = font.bin\n[selftest]\n' >"$work/plan.ini"
   chmod 0644 "$work/font.bin" "$work/plan.ini"
-  q provision "$work/plan.ini" --port "bt:${bt_addresses[0]}" --port "bt:${bt_addresses[1]}" || return 1
+  q -v provision "$work/plan.ini" --port "bt:${bt_addresses[0]}" --port "bt:${bt_addresses[1]}" || return 1
   local want names
   want=$(sha256sum "$work/font.bin" | cut -d' ' -f1)
   for c in hci1 hci2; do
@@ -276,10 +276,10 @@ case_bt_provision_two() {
 case_bt_two_programs() {
   head -c 30000 /dev/urandom >"$work/big.bin"
   chmod 0644 "$work/big.bin"
-  q --link bt --device "${bt_addresses[0]}" download font "$work/big.bin" >"$work/first.out" 2>&1 &
+  q -v --link bt --device "${bt_addresses[0]}" download font "$work/big.bin" >"$work/first.out" 2>&1 &
   local first=$! rc1 rc2
   sleep 2
-  q --link bt --device "${bt_addresses[1]}" set --name OTHER
+  q -v --link bt --device "${bt_addresses[1]}" set --name OTHER
   rc2=$?
   wait "$first"
   rc1=$?

@@ -91,6 +91,43 @@ TEST_F(BlueZLinkTest, KnownAndSearchedPrintersAreFoundByNameOnTheFirstAdapter) {
   EXPECT_EQ(bt.InquireDevices("/org/bluez/hci9", BtSearchFlags{}, 30), -1);
 }
 
+// BlueZ forgets a printer it has not paired with soon after the search that found it: one
+// wanted by its address is searched for again; one wanted by its name is not.
+TEST_F(BlueZLinkTest, APrinterWantedByItsAddressThatBlueZForgotIsSearchedFor) {
+  bluez_->AddAdapter("hci0");
+  bluez_->InRange("hci0", "00:1B:35:0A:BC:DE", "KELVANE", 300, 100);
+  UseStack();
+  clock::ScopedScale fast(0.2);
+  CBlueTooth byName;
+  EXPECT_EQ(byName.LookupDevices(), 0);
+  CBlueTooth byAddress;
+  byAddress.SetWantedAddress(kPrinter);
+  ASSERT_EQ(byAddress.LookupDevices(), 1);
+  EXPECT_EQ(byAddress.Devices()[0].address, kPrinter);
+}
+
+// Links opened at once (a provisioning run) search at once: they share the program's one
+// discovery session, and each finds its printer.
+TEST_F(BlueZLinkTest, SearchesOnSeveralThreadsAtOnceEachFindTheirPrinter) {
+  bluez_->AddAdapter("hci0");
+  const std::vector<std::uint64_t> wanted = {kPrinter, kLowerCase};
+  bluez_->InRange("hci0", "00:1B:35:0A:BC:DE", "KELVANE", 300, 100);
+  bluez_->InRange("hci0", "00:1B:35:0A:BC:DF", "KELVANE", 600, 100);
+  UseStack();
+  clock::ScopedScale fast(0.2);
+  std::vector<int> found(wanted.size(), -2);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    threads.emplace_back([&, i] {
+      CBlueTooth search;
+      search.SetWantedAddress(wanted[i]);
+      found[i] = search.LookupDevices();
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(found, (std::vector<int>{1, 1}));
+  EXPECT_FALSE(bluez_->AdapterProperty("hci0", "Discovering")) << "the last search ended it";
+}
+
 TEST_F(BlueZLinkTest, PairingAsksOurAgentForThePinAndTheConnectionCarriesBytesBothWays) {
   const std::string device = AddPrinters();
   UseStack();

@@ -96,6 +96,26 @@ class BlueZStack::Impl {
              {QVariant::fromValue(QDBusObjectPath(kAgentPath))});
   }
 
+  // BlueZ gives a program one discovery session per adapter (a second StartDiscovery is
+  // refused, the first StopDiscovery ends it), so searches on several threads share it.
+  bool StartSearch(const QString& adapter) {
+    std::lock_guard<std::mutex> lock(registrations);
+    if (searches[adapter] > 0) return ++searches[adapter] > 0;
+    // Classic devices only: the printers' modules speak SPP over BR/EDR.
+    QVariantMap filter;
+    filter[QStringLiteral("Transport")] = QStringLiteral("bredr");
+    bus.Call(adapter, kBluezAdapterIface, QStringLiteral("SetDiscoveryFilter"), {filter});
+    if (IsErrorReply(bus.Call(adapter, kBluezAdapterIface, QStringLiteral("StartDiscovery")))) return false;
+    searches[adapter] = 1;
+    return true;
+  }
+
+  void StopSearch(const QString& adapter) {
+    std::lock_guard<std::mutex> lock(registrations);
+    if (--searches[adapter] > 0) return;
+    bus.Call(adapter, kBluezAdapterIface, QStringLiteral("StopDiscovery"));
+  }
+
   enum class Registration { Held, HeldElsewhere, Refused };
 
   // The client profile for a service class is registered while connections of ours to it are
@@ -173,9 +193,10 @@ class BlueZStack::Impl {
 
   BlueZBus bus;
   BlueZAgent* agent = nullptr;  // the bus's
-  std::mutex registrations;
+  std::mutex registrations;     // and searches
   int agentUsers = 0;
   std::map<QString, ProfileEntry> profiles;  // by service class
+  std::map<QString, int> searches;           // by adapter
 };
 
 BlueZStack::BlueZStack(const std::string& busAddress) : d_(std::make_unique<Impl>(busAddress)) {}
@@ -227,13 +248,9 @@ std::optional<std::vector<RemoteDev>> BlueZStack::InquireDevices(const std::stri
                                                                  int timeoutMultiplier) {
   const QString path = QString::fromStdString(radio);
   if (flags.issueInquiry) {
-    // Classic devices only: the printers' modules speak SPP over BR/EDR.
-    QVariantMap filter;
-    filter[QStringLiteral("Transport")] = QStringLiteral("bredr");
-    d_->bus.Call(path, kBluezAdapterIface, QStringLiteral("SetDiscoveryFilter"), {filter});
-    if (IsErrorReply(d_->bus.Call(path, kBluezAdapterIface, QStringLiteral("StartDiscovery")))) return std::nullopt;
+    if (!d_->StartSearch(path)) return std::nullopt;
     BlueZBus::WaitUntil([] { return false; }, clock::ScaledMs(timeoutMultiplier * kInquiryUnitMs));
-    d_->bus.Call(path, kBluezAdapterIface, QStringLiteral("StopDiscovery"));
+    d_->StopSearch(path);
   }
   const auto objects = d_->bus.ManagedObjects();
   if (!objects || !objects->count(path) || !objects->at(path).count(kBluezAdapterIface)) return std::nullopt;

@@ -7,6 +7,8 @@ mock differs:
 - Pairing asks the agent of the connection that called Pair, else the default agent, for
   the PIN and checks it against the "pin" parameter; paired printers offer the serial
   port service.
+- Each program has one discovery session on an adapter: a second StartDiscovery of the same
+  connection answers InProgress, and the adapter searches until the last session stops.
 - A device put in range (InRange) is not known until a search on its adapter has run for a
   while: then BlueZ adds its object (InterfacesAdded) before it has asked the device's name,
   and the name follows as a property change.
@@ -285,15 +287,25 @@ def _connect_profile(device, uuid, ok, err):
                           reply_handler=accepted, error_handler=refused, timeout=30)
 
 
-@dbus.service.method(ADAPTER_IFACE, in_signature='', out_signature='')
-def _start_discovery(adapter):
+@dbus.service.method(ADAPTER_IFACE, in_signature='', out_signature='', sender_keyword='sender')
+def _start_discovery(adapter, sender=None):
+    if sender in adapter.discoverers:
+        raise _error('InProgress', 'Operation already in progress')
+    adapter.discoverers.add(sender)
+    if len(adapter.discoverers) > 1:
+        return
     bluez5.StartDiscovery(adapter)
     for entry in adapter.air:
         _search_for(adapter, entry)
 
 
-@dbus.service.method(ADAPTER_IFACE, in_signature='', out_signature='')
-def _stop_discovery(adapter):
+@dbus.service.method(ADAPTER_IFACE, in_signature='', out_signature='', sender_keyword='sender')
+def _stop_discovery(adapter, sender=None):
+    if sender not in adapter.discoverers:
+        raise _error('Failed', 'No discovery started')
+    adapter.discoverers.discard(sender)
+    if adapter.discoverers:
+        return
     bluez5.StopDiscovery(adapter)
     # A device not heard yet is looked for afresh by the next search.
     for timer in adapter.searches.values():
@@ -362,6 +374,7 @@ def AddAdapter(self, device_name, system_name):
     adapter = mockobject.objects[path]
     adapter.air = []
     adapter.searches = {}
+    adapter.discoverers = set()
     _install(adapter, ADAPTER_IFACE, 'StartDiscovery', '', '', _start_discovery)
     _install(adapter, ADAPTER_IFACE, 'StopDiscovery', '', '', _stop_discovery)
     return path
