@@ -267,9 +267,10 @@ case_bt_provision_two() {
   for c in hci1 hci2; do
     [ "$(bt_state "$work/bt-$c.json" "s['selftest_count'], s['images'][-1]['sha256']")" = "1 $want" ] || return 1
   done
-  names=$(for c in hci1 hci2; do bt_state "$work/bt-$c.json" "s['device_name']"; done | sort | tr '\n' ' ')
+  # Numbers come from the ledger, which the USB cases used before.
+  names=$(for c in hci1 hci2; do bt_state "$work/bt-$c.json" "s['device_name']"; done | sort -u | tr '\n' ' ')
   echo "named $names"
-  [ "$names" = "SHOP1 SHOP2 " ]
+  [[ $names =~ ^SHOP[0-9]+\ SHOP[0-9]+\ $ ]]
 }
 
 # The printers of the last case, paired: one program downloads to one while another sets the other.

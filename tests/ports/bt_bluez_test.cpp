@@ -420,6 +420,31 @@ TEST_F(BlueZLinkTest, OurAgentAnswersOnlyOurPairingAndTheDesktopsStaysTheDefault
                 "AuthorizeService org.bluez.Error.Rejected"}));
 }
 
+// Two links of one program on one adapter: the first to close leaves the adapter open to the
+// other (BlueZ would drop its link), the last puts it back as the first found it.
+TEST_F(BlueZLinkTest, AdapterIsPutBackOnlyWhenTheLastLinkCloses) {
+  bluez_->AddAdapter("hci0");
+  bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
+  bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DF", "KELVANE");
+  bluez_->SetAdapterProperty("hci0", "Discoverable", false);
+  bluez_->SetAdapterProperty("hci0", "Pairable", false);
+  UseStack();
+  std::vector<std::unique_ptr<CBTHPort>> links;
+  for (const std::uint64_t address : {kPrinter, kLowerCase}) {
+    links.push_back(std::make_unique<CBTHPort>());
+    links.back()->SetWantedAddress(address);
+    ASSERT_EQ(links.back()->DiscoverAndSelect(), 1);
+    links.back()->Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+    ASSERT_TRUE(links.back()->IsOpen()) << ::testing::PrintToString(ui.Messages());
+  }
+  links[0]->Close();
+  EXPECT_TRUE(bluez_->AdapterProperty("hci0", "Discoverable")) << "the other link still needs it";
+  EXPECT_TRUE(bluez_->AdapterProperty("hci0", "Pairable"));
+  links[1]->Close();
+  EXPECT_FALSE(bluez_->AdapterProperty("hci0", "Discoverable"));
+  EXPECT_FALSE(bluez_->AdapterProperty("hci0", "Pairable"));
+}
+
 TEST_F(BlueZLinkTest, AdapterIsPutBackAsTheLinkFoundItWhenTheLinkCloses) {
   AddPrinters();
   UseStack();

@@ -23,6 +23,8 @@ namespace {
 constexpr int kPairTimeoutMs = 60000;
 constexpr int kConnectTimeoutMs = 30000;
 constexpr int kDisconnectTimeoutMs = 10000;
+// How long closing a link waits for the adapter's links to go before it closes the radio again.
+constexpr int kLinksGoneWaitMs = 6000;
 constexpr int kInquiryUnitMs = 1280;
 // How long a connection waits for another program that holds the serial port service class
 // while it connects; each connection holds it only that long.
@@ -62,6 +64,20 @@ class BlueZStack::Impl {
         return path;
     }
     return {};
+  }
+
+  // Whether a device of the adapter is connected.
+  bool HasLinks(const QString& adapter) {
+    const auto objects = bus.ManagedObjects();
+    if (!objects) return false;
+    for (const auto& [path, interfaces] : *objects) {
+      const auto device = interfaces.find(kBluezDeviceIface);
+      if (device != interfaces.end() &&
+          device->second.value(QStringLiteral("Adapter")).value<QDBusObjectPath>().path() == adapter &&
+          device->second.value(QStringLiteral("Connected")).toBool())
+        return true;
+    }
+    return false;
   }
 
   std::optional<QVariantMap> DeviceProperties(std::uint64_t address) {
@@ -290,8 +306,16 @@ BtRadioMode BlueZStack::GetRadioMode(const std::string& radio) {
   return {flag(QStringLiteral("Discoverable")), flag(QStringLiteral("Pairable"))};
 }
 
-void BlueZStack::SetRadioMode(const std::string& radio, const BtRadioMode& mode) {
+void BlueZStack::SetRadioMode(const std::string& radio, const BtRadioMode& requested) {
   const QString path = QString::fromStdString(radio);
+  BtRadioMode mode = requested;
+  // An adapter that stops being discoverable stops being connectable too, and its links go:
+  // another program's may still be up, or ours a moment after its socket closed.
+  if (mode.discoverable == false &&
+      !BlueZBus::WaitUntil([&] { return !d_->HasLinks(path); }, clock::ScaledMs(kLinksGoneWaitMs))) {
+    AppendLogLine("BlueZ: " + radio + " is left discoverable: other links are up on it");
+    mode.discoverable.reset();
+  }
   if (mode.discoverable)
     d_->bus.SetProperty(path, kBluezAdapterIface, QStringLiteral("Discoverable"), *mode.discoverable);
   if (mode.pairable) d_->bus.SetProperty(path, kBluezAdapterIface, QStringLiteral("Pairable"), *mode.pairable);

@@ -30,7 +30,7 @@ class BlueZStack : public IBluetoothStack {
   bool GetDeviceInfo(const std::string& radio, std::uint64_t address) override;
   BtAuthResult Authenticate(const std::string& radio, std::uint64_t address, const std::string& pin) override;
   BtRadioMode GetRadioMode(const std::string& radio) override;
-  void SetRadioMode(const std::string& radio, const BtRadioMode& mode) override;
+  void SetRadioMode(const std::string& radio, const BtRadioMode& requested) override;
   BtServiceResult EnableSerialService(std::uint64_t address) override;
   std::optional<std::vector<std::string>> InstalledServices(std::uint64_t address, std::size_t room) override;
   int Connect(std::uint64_t address, const std::string& serviceClass, int* fd) override;

@@ -19,6 +19,8 @@ mock differs:
 - A service discovery cut short (FailServiceDiscovery) leaves a device with no services: while
   its link stays up ConnectProfile answers NotAvailable, "br-connection-profile-unavailable";
   after Disconnect the next ConnectProfile discovers them again.
+- A device is Connected while a link to it is up: a pairing's link goes once it is done, a
+  profile's when the host closes its socket.
 - ConnectProfile hands the registered profile of the service class a socket (NewConnection) that is
   non-blocking, as BlueZ's RFCOMM socket is. Behind it the mock plays the radio: the host's
   bytes reach the printer's end (PrinterSocket) at once, the printer's answers reach the
@@ -60,6 +62,13 @@ def _root():
 def _install(obj, iface, name, in_sig, out_sig, fn):
     # dbusmock looks methods up per object and interface, so this replaces the stub.
     obj.methods.setdefault(iface, {})[name] = (in_sig, out_sig, '', fn)
+
+
+def _set_connected(device, connected):
+    '''Connected while a link is up, as BlueZ says: pairing's link goes once it is done.'''
+    value = dbus.Boolean(connected, variant_level=1)
+    device.props[DEVICE_IFACE]['Connected'] = value
+    device.EmitSignal(dbus.PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as', [DEVICE_IFACE, {'Connected': value}, []])
 
 
 def _offer_serial_port(device):
@@ -177,6 +186,7 @@ def _pair(device, sender=None, ok=None, err=None):
         props = device.props[DEVICE_IFACE]
         bluez5.PairDevice(root, props['Adapter'].split('/')[-1], props['Address'], bluez5.MOCK_PHONE_CLASS)
         _offer_serial_port(device)
+        _set_connected(device, False)
         ok()
 
     def refused(error):
@@ -190,7 +200,8 @@ class _Radio:
     '''The air between host and printer: the host's bytes pass at once, the printer's reach
     the host delay_ms late. A hang-up passes on after everything sent before it.'''
 
-    def __init__(self, host, printer, delay_ms):
+    def __init__(self, device, host, printer, delay_ms):
+        self.device = device
         self.host, self.printer, self.delay = host, printer, delay_ms / 1000.0
         self.late = collections.deque()
         self.timer = None
@@ -221,6 +232,7 @@ class _Radio:
             except OSError:
                 pass
         self._hang_up(self.printer)
+        _set_connected(self.device, False)
         return False
 
     def _from_printer(self, _fd, _condition):
@@ -274,7 +286,8 @@ def _connect_profile(device, uuid, ok, err):
     def accepted():
         client_end.close()
         device.printer_end = printer_end
-        device.radio = _Radio(host_side, printer_side, _root().reply_delay_ms)
+        device.radio = _Radio(device, host_side, printer_side, _root().reply_delay_ms)
+        _set_connected(device, True)
         ok()
 
     def refused(error):
@@ -419,6 +432,7 @@ def PairDevice(self, adapter_device_name, device_address, class_):
     bluez5.PairDevice(self, adapter_device_name, device_address, class_)
     path = '/org/bluez/' + adapter_device_name + '/dev_' + device_address.replace(':', '_').upper()
     _offer_serial_port(mockobject.objects[path])
+    _set_connected(mockobject.objects[path], False)
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='')
