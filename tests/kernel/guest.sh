@@ -115,16 +115,21 @@ case_download_font() {
   [ "$want" = "$got" ]
 }
 
-case_unplugged_mid_download() {
-  plug --fault unplug:6000
+# A download whose printer goes in the middle ends as "link lost", in time: download_cut_short ARGS...
+download_cut_short() {
   head -c 40000 /dev/urandom >"$work/font.bin"
   chmod 0644 "$work/font.bin"
   local out rc start=$SECONDS
-  out=$(q --link usb download font "$work/font.bin" 2>&1)
+  out=$(q "$@" download font "$work/font.bin" 2>&1)
   rc=$?
   echo "$out" | tail -5
   echo "exit $rc after $((SECONDS - start)) s"
   [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] && grep -q "link lost" <<<"$out"
+}
+
+case_unplugged_mid_download() {
+  plug --fault unplug:6000
+  download_cut_short --link usb
 }
 
 case_plugged_in_again() {
@@ -242,14 +247,7 @@ case_bt_download_font() {
 case_bt_switched_off_mid_download() {
   unplug
   bt_start hci1 --fault unplug:6000 || return 1
-  head -c 40000 /dev/urandom >"$work/font.bin"
-  chmod 0644 "$work/font.bin"
-  local out rc start=$SECONDS
-  out=$(q --link bt download font "$work/font.bin" 2>&1)
-  rc=$?
-  echo "$out" | tail -5
-  echo "exit $rc after $((SECONDS - start)) s"
-  [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] && grep -q "link lost" <<<"$out"
+  download_cut_short --link bt
 }
 
 # Both printers unpaired and unknown to BlueZ (it forgets what it has not paired with soon
@@ -273,22 +271,24 @@ case_bt_provision_two() {
   [[ $names =~ ^SHOP[0-9]+\ SHOP[0-9]+\ $ ]]
 }
 
-# The printers of the last case, paired: one program downloads to one while another sets the other.
-case_bt_two_programs() {
-  head -c 30000 /dev/urandom >"$work/big.bin"
-  chmod 0644 "$work/big.bin"
-  q -v --link bt --device "${bt_addresses[0]}" download font "$work/big.bin" >"$work/first.out" 2>&1 &
-  local first=$! rc1 rc2
+# Another program holds BlueZ's serial port service (BlueZ lets one registration hold it) for a
+# few seconds, as a second quillon-cli does while it connects: ours waits for it and connects.
+# (Two links at once from the PC cannot be had here: btvirt gives every link the same handle.)
+case_bt_service_held_elsewhere() {
+  user /usr/bin/python3 -c '
+import dbus, time
+bus = dbus.SystemBus()
+manager = dbus.Interface(bus.get_object("org.bluez", "/org/bluez"), "org.bluez.ProfileManager1")
+manager.RegisterProfile("/other/program", "00001101-0000-1000-8000-00805f9b34fb", {"Role": "client"})
+print("the other program holds the serial port service", flush=True)
+time.sleep(6)
+manager.UnregisterProfile("/other/program")' &
+  local other=$! start=$SECONDS
   sleep 2
-  q -v --link bt --device "${bt_addresses[1]}" set --name OTHER
-  rc2=$?
-  wait "$first"
-  rc1=$?
-  cat "$work/first.out"
-  echo "download exit $rc1, set exit $rc2"
-  [ "$rc1" = 0 ] && [ "$rc2" = 0 ] &&
-    [ "$(bt_state "$work/bt-hci2.json" "s['device_name']")" = OTHER ] &&
-    [ "$(bt_state "$work/bt-hci1.json" "s['images'][-1]['sha256']")" = "$(sha256sum "$work/big.bin" | cut -d' ' -f1)" ]
+  q -v --link bt --device "${bt_addresses[0]}" selftest || return 1
+  wait "$other" || return 1
+  echo "connected after $((SECONDS - start)) s"
+  [ "$(bt_state "$work/bt-hci1.json" "s['selftest_count']")" = 2 ]
 }
 
 # bluetoothd logs every default agent it takes (-d); the printers' is the only one.
@@ -316,7 +316,7 @@ if bt_setup >"$work/bt-setup.out" 2>&1; then
   keep=1 run_case "bt: download font byte-exact" case_bt_download_font
   run_case "bt: the printer switched off mid-download ends the job cleanly" case_bt_switched_off_mid_download
   keep=1 run_case "bt: two printers provisioned at once" case_bt_provision_two
-  run_case "bt: a second program on another printer while one downloads" case_bt_two_programs
+  run_case "bt: a program holding the serial port service is waited for" case_bt_service_held_elsewhere
   run_case "bt: the PC's adapter as before, no default agent of ours" case_bt_pc_as_before
 else
   echo "FAIL bt: the controllers came up" >>"$summary"
