@@ -9,6 +9,7 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "base/Clock.h"
@@ -66,13 +67,16 @@ class BlueZStack::Impl {
     return {};
   }
 
-  // Whether a device of the adapter is connected.
-  bool HasLinks(const QString& adapter) {
+  // Whether a device of the adapter that no link of ours reached is connected: another
+  // program's link. Ours are closed by the time the radio is put back, though their links
+  // may linger a while.
+  bool HasOthersLinks(const QString& adapter) {
     const auto objects = bus.ManagedObjects();
     if (!objects) return false;
+    std::lock_guard<std::mutex> lock(registrations);
     for (const auto& [path, interfaces] : *objects) {
       const auto device = interfaces.find(kBluezDeviceIface);
-      if (device != interfaces.end() &&
+      if (device != interfaces.end() && !reached.count(path) &&
           device->second.value(QStringLiteral("Adapter")).value<QDBusObjectPath>().path() == adapter &&
           device->second.value(QStringLiteral("Connected")).toBool())
         return true;
@@ -213,6 +217,7 @@ class BlueZStack::Impl {
   int agentUsers = 0;
   std::map<QString, ProfileEntry> profiles;  // by service class
   std::map<QString, int> searches;           // by adapter
+  std::set<QString> reached;                 // devices our links connected to
 };
 
 BlueZStack::BlueZStack(const std::string& busAddress) : d_(std::make_unique<Impl>(busAddress)) {}
@@ -310,9 +315,9 @@ void BlueZStack::SetRadioMode(const std::string& radio, const BtRadioMode& reque
   const QString path = QString::fromStdString(radio);
   BtRadioMode mode = requested;
   // An adapter that stops being discoverable stops being connectable too, and its links go:
-  // another program's may still be up, or ours a moment after its socket closed.
+  // another program's may still be up.
   if (mode.discoverable == false &&
-      !BlueZBus::WaitUntil([&] { return !d_->HasLinks(path); }, clock::ScaledMs(kLinksGoneWaitMs))) {
+      !BlueZBus::WaitUntil([&] { return !d_->HasOthersLinks(path); }, clock::ScaledMs(kLinksGoneWaitMs))) {
     AppendLogLine("BlueZ: " + radio + " is left discoverable: other links are up on it");
     mode.discoverable.reset();
   }
@@ -376,6 +381,10 @@ int BlueZStack::Connect(std::uint64_t address, const std::string& serviceClass, 
   }
   // The connection lives on in the socket once BlueZ has let go of the profile.
   d_->ReleaseProfile(uuid);
+  if (error == 0) {
+    std::lock_guard<std::mutex> lock(d_->registrations);
+    d_->reached.insert(path);
+  }
   return error;
 }
 
