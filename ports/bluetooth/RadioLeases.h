@@ -2,7 +2,8 @@
 // The radio modes that this program's Bluetooth links changed. The first link to open a radio to
 // others remembers how it was, and only the last one to let go puts it back: one link's end must
 // not close the radio under another's (BlueZ drops an adapter's links when it stops being
-// discoverable, since it stops it being connectable too).
+// discoverable, since it stops it being connectable too). Left open for another program's link,
+// it is put back by the program's next last link.
 #include <string>
 
 #include "ports/bluetooth/BluetoothStack.h"
