@@ -282,13 +282,21 @@ manager = dbus.Interface(bus.get_object("org.bluez", "/org/bluez"), "org.bluez.P
 manager.RegisterProfile("/other/program", "00001101-0000-1000-8000-00805f9b34fb", {"Role": "client"})
 print("the other program holds the serial port service", flush=True)
 time.sleep(6)
-manager.UnregisterProfile("/other/program")' &
-  local other=$! start=$SECONDS
-  sleep 2
+manager.UnregisterProfile("/other/program")' >"$work/other.out" 2>&1 &
+  local other=$! start refused
+  for _ in $(seq 300); do
+    grep -q holds "$work/other.out" && break
+    sleep 0.2
+  done
+  cat "$work/other.out"
+  refused=$(grep -c "which is already registered" "$results/bluetoothd.log")
+  start=$SECONDS
   q -v --link bt --device "${bt_addresses[0]}" selftest || return 1
   wait "$other" || return 1
   echo "connected after $((SECONDS - start)) s"
-  [ "$(bt_state "$work/bt-hci1.json" "s['selftest_count']")" = 2 ]
+  # BlueZ refused ours while the other program held it: the wait was there.
+  [ "$(grep -c "which is already registered" "$results/bluetoothd.log")" -gt "$refused" ] &&
+    [ "$(bt_state "$work/bt-hci1.json" "s['selftest_count']")" = 2 ]
 }
 
 # bluetoothd logs every default agent it takes (-d); the printers' is the only one.
