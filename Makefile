@@ -207,10 +207,11 @@ deb: deps deb-deps
 	lintian --fail-on error,warning $(DEB_BUILD)/*.deb
 	tests/packaging/check_debs.sh $(DEB_BUILD)
 
-# A Linux guest for the USB link against the real kernel's HID stack (this machine's kernel has
-# no uhid). Root's job, like deb-deps: the emulator and busybox, and Debian's kernel fetched (not
-# installed) into $(KERNEL_CACHE), unpacked there by test-kernel.
-KERNEL_PACKAGES := qemu-system-x86 busybox-static udev cpio kmod
+# A Linux guest for the USB and Bluetooth links against the real kernel's HID and Bluetooth stacks
+# and BlueZ (this machine's kernel has neither). Root's job, like deb-deps: the emulator, busybox,
+# BlueZ with its emulated controllers, and Debian's kernel fetched (not installed) into
+# $(KERNEL_CACHE), unpacked there by test-kernel.
+KERNEL_PACKAGES := qemu-system-x86 busybox-static udev cpio kmod bluez bluez-test-tools dbus
 KERNEL_CACHE    ?= build-kernel-cache
 KERNEL_BUILD    ?= build-kernel
 .PHONY: kernel-deps test-kernel
@@ -229,8 +230,8 @@ kernel-deps:
 	fi; \
 	chmod -R a+rX $(KERNEL_CACHE)
 
-# USB cases with the built programs in the guest, as a normal account; fails if one fails or the
-# guest does not report.
+# USB and Bluetooth cases with the built programs in the guest, as a normal account; fails if one
+# fails or the guest does not report.
 test-kernel: $(BUILD)/build.ninja
-	cmake --build $(BUILD) -j $(JOBS) --target quillon-cli quillon-vprinter
+	cmake --build $(BUILD) -j $(JOBS) --target quillon-cli quillon-bluez quillon-vprinter
 	tests/kernel/run.sh $(BUILD) $(KERNEL_CACHE) $(KERNEL_BUILD)

@@ -18,7 +18,8 @@ struct Faults {
   bool checksumMode = false;        // start requests are NAK (checksum mode), not 'C'
   bool startOnly = false;           // keeps asking to start for ever and answers every block with another request
   bool hangUpAfterCommand = false;  // closes its end after the next command line (a dropped link)
-  int unplugAfterBytes = 0;         // USB: the device goes away once N bytes have come in (a pulled cable)
+  int unplugAfterBytes = 0;         // once N bytes have come in, USB: the device goes (a pulled cable);
+                                    // Bluetooth: the controller powers off (a printer switched off)
 };
 
 struct Options {
@@ -34,6 +35,13 @@ struct Options {
   std::string uhidPath = "/dev/uhid";
   std::uint16_t vendorId = 0;
   std::uint16_t productId = 0;
+  // A printer's Bluetooth module on each of these controllers ("hci1") instead of a pty; it
+  // announces btName and pairs with btPin (empty: the configured ones), which are also the
+  // name and PIN the printer's state starts with.
+  bool bluetooth = false;
+  std::vector<std::string> controllers{};
+  std::string btName{};
+  std::string btPin{};
 };
 
 struct ReceivedImage {

@@ -27,10 +27,16 @@ std::vector<std::string> Parts(const std::string& text) {
 const char* const kProgramUsage =
     "usage: quillon-vprinter [--state FILE] [--fault F]... [--upgrade-mode] [--pace] [--baud N]\n"
     "                        [--any-baud] [--logo-png DIR] [--hid [--vid HEX] [--pid HEX]]\n"
+    "                        [--bluetooth --controller hciN... [--name NAME] [--pin PIN]]\n"
     "  --fault F   silent | no-ok | nak:N:K | cancel:N | lose-ack:N | no-eot-ack | stop:N |\n"
-    "              checksum | c-only | hangup | unplug:N (with --hid) (repeatable)\n"
+    "              checksum | c-only | hangup | unplug:N (with --hid: the device goes; with\n"
+    "              --bluetooth: the controller powers off) (repeatable)\n"
     "  --hid       a USB HID device through /dev/uhid instead of a pty, with the configured\n"
     "              vendor and product IDs unless --vid/--pid give them\n"
+    "  --bluetooth a printer's Bluetooth module on each --controller (through BlueZ; root, for\n"
+    "              PIN pairing): it announces NAME, pairs with PIN (default: the configured\n"
+    "              ones) and offers the serial port on RFCOMM channel 1. With several\n"
+    "              controllers each printer's --state file has \"-hciN\" before its extension\n"
     "  --baud N    the printer's rate at power-on (one of 9600 14400 19200 38400 57600 115200\n"
     "              4800 1200; default 115200)\n"
     "  --any-baud  understand bytes whatever line rate the host has set\n"
@@ -112,6 +118,18 @@ bool ParseProgramArgs(const std::vector<std::string>& args, Options& options, st
         return false;
       }
       (arg == "--vid" ? options.vendorId : options.productId) = static_cast<std::uint16_t>(id);
+    } else if (arg == "--bluetooth") {
+      options.bluetooth = true;
+    } else if (arg == "--controller") {
+      if (!value(v)) return false;
+      options.controllers.push_back(v);
+    } else if (arg == "--name" || arg == "--pin") {
+      if (!value(v)) return false;
+      if (v.empty()) {
+        error = arg + " needs a value";
+        return false;
+      }
+      (arg == "--name" ? options.btName : options.btPin) = v;
     } else if (arg == "--any-baud") {
       options.followLineRate = false;
     } else {
@@ -119,8 +137,20 @@ bool ParseProgramArgs(const std::vector<std::string>& args, Options& options, st
       return false;
     }
   }
-  if (options.faults.unplugAfterBytes > 0 && !options.hid) {
-    error = "--fault unplug:N needs --hid";
+  if (options.hid && options.bluetooth) {
+    error = "--hid and --bluetooth cannot be used together";
+    return false;
+  }
+  if (options.faults.unplugAfterBytes > 0 && !options.hid && !options.bluetooth) {
+    error = "--fault unplug:N needs --hid or --bluetooth";
+    return false;
+  }
+  if (options.bluetooth != !options.controllers.empty()) {
+    error = options.bluetooth ? "--bluetooth needs --controller hciN" : "--controller needs --bluetooth";
+    return false;
+  }
+  if (!options.bluetooth && (!options.btName.empty() || !options.btPin.empty())) {
+    error = "--name and --pin need --bluetooth";
     return false;
   }
   return true;

@@ -45,6 +45,8 @@ class VirtualPrinter::Impl : public InputSink {
     const int index = cmd::BaudIndexFromRate(options.initialBaud);
     if (index < 0) throw std::invalid_argument("the printer has no baud rate " + std::to_string(options.initialBaud));
     state.baud_index = index;
+    if (!options.btName.empty()) state.device_name = options.btName;
+    if (!options.btPin.empty()) state.pin = options.btPin;
     wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0) throw std::runtime_error("eventfd failed");
   }

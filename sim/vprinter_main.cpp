@@ -1,5 +1,5 @@
-// quillon-vprinter: a virtual mini printer on a pseudo-terminal, for trying and testing the
-// tool without hardware.
+// quillon-vprinter: a virtual mini printer on a pseudo-terminal (or a USB device, or a
+// Bluetooth controller), for trying and testing the tool without hardware.
 #include <signal.h>
 #include <unistd.h>
 
@@ -12,6 +12,7 @@
 #include "sim/ProgramArgs.h"
 #include "sim/UhidPrinter.h"
 #include "sim/VirtualPrinter.h"
+#include "sim/bluez/ServeBluetooth.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ bool FillUsbIds(quillon::sim::Options& options) {
   if (options.productId == 0 && g_appConfig.nPid > 0 && g_appConfig.nPid <= 0xFFFF)
     options.productId = static_cast<std::uint16_t>(g_appConfig.nPid);
   return options.vendorId != 0 && options.productId != 0;
+}
+
+// The module's name and PIN, when not given, are the configuration's, as the link takes them.
+void FillBluetoothIdentity(quillon::sim::Options& options) {
+  if (!options.btName.empty() && !options.btPin.empty()) return;
+  quillon::LoadAppConfig();
+  if (options.btName.empty()) options.btName = quillon::g_appConfig.szBtDevName;
+  if (options.btPin.empty()) options.btPin = quillon::g_appConfig.szPairPin;
 }
 
 // Until a stop signal, or until the device is gone (a pulled cable ends the printer too).
@@ -73,6 +82,11 @@ int main(int argc, char** argv) {
   if (options.hid && !FillUsbIds(options)) {
     std::cerr << "quillon-vprinter: no USB vendor and product IDs configured: give --vid and --pid" << std::endl;
     return 2;
+  }
+
+  if (options.bluetooth) {
+    FillBluetoothIdentity(options);
+    return ServeBluetooth(options, stopSignals);
   }
 
   try {

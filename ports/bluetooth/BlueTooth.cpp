@@ -17,7 +17,14 @@ int CBlueTooth::KeepPrinters(const std::optional<std::vector<RemoteDev>>& found)
 
 int CBlueTooth::LookupDevices() {
   devices_.clear();
-  return KeepPrinters(BluetoothStack().KnownDevices());
+  const int known = KeepPrinters(BluetoothStack().KnownDevices());
+  if (known != 0 || !wanted_) return known;
+  // BlueZ forgets a device it has not paired with half a minute after the search that found
+  // it, so a printer named by its address after a scan may be gone from what it knows.
+  const std::vector<std::string> radios = BluetoothStack().FindRadios();
+  if (radios.empty()) return known;
+  BtSearchFlags flags;
+  return KeepPrinters(BluetoothStack().InquireDevices(radios.front(), flags, kWantedSearchMultiplier));
 }
 
 int CBlueTooth::InquireDevices(const std::string& radio, const BtSearchFlags& flags, int timeoutMultiplier) {

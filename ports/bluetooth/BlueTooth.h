@@ -16,7 +16,11 @@ class CBlueTooth {
   // Rebuilds the radio list; returns its length.
   int FindRadios();
   // Printers among the devices the stack already knows; -1 when the lookup did not start.
+  // A printer wanted by its address that the stack no longer knows is searched for, briefly.
   int LookupDevices();
+
+  // 8 x 1.28 s: a printer in range answers the first inquiry.
+  static constexpr int kWantedSearchMultiplier = 8;
   // Printers found by a live search on the radio; -1 when the search did not start.
   int InquireDevices(const std::string& radio, const BtSearchFlags& flags, int timeoutMultiplier);
 

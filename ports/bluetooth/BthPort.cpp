@@ -3,11 +3,14 @@
 #include "base/Clock.h"
 #include "base/UserInterface.h"
 #include "ports/PortTexts.h"
+#include "ports/bluetooth/RadioLeases.h"
 
 namespace quillon {
 
 CBTHPort::~CBTHPort() {
   if (socket_ != kNoBtSocket) bt_socket::ShutdownAndClose(socket_);
+  // A link that goes unclosed gives its lease on the radio back all the same.
+  RestoreRadio();
 }
 
 void CBTHPort::ShowWaitCursor(bool on) { quillon::Ui().SetWaitCursor(on); }
@@ -61,8 +64,8 @@ void CBTHPort::AllowIncoming(IBluetoothStack& stack) {
   {
     std::lock_guard<std::mutex> lock(radioMutex_);
     if (changedRadio_.empty()) {
-      radioBefore_ = stack.GetRadioMode(hRadio);
       changedRadio_ = hRadio;
+      return radio_leases::Take(stack, hRadio);
     }
   }
   stack.SetRadioMode(hRadio, BtRadioMode{true, true});
@@ -70,16 +73,12 @@ void CBTHPort::AllowIncoming(IBluetoothStack& stack) {
 
 void CBTHPort::RestoreRadio() {
   std::string radio;
-  BtRadioMode restore;
   {
     std::lock_guard<std::mutex> lock(radioMutex_);
     if (changedRadio_.empty()) return;
     radio.swap(changedRadio_);
-    // Only what was off is turned off again; a state that could not be read is left alone.
-    if (radioBefore_.discoverable == false) restore.discoverable = false;
-    if (radioBefore_.pairable == false) restore.pairable = false;
   }
-  if (restore.discoverable.has_value() || restore.pairable.has_value()) BluetoothStack().SetRadioMode(radio, restore);
+  radio_leases::Give(BluetoothStack(), radio);
 }
 
 void CBTHPort::Open(const std::string&, std::uint32_t, Parity, std::uint8_t, StopBits, FlowControl, bool) {

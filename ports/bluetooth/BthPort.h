@@ -59,7 +59,7 @@ class CBTHPort : public CVirtualPort, public PortContext {
   // Chooses among the devices found: 0 for one, the user's pick for several; -1 when cancelled.
   int ChooseDevice() const;
   void Fail(const char* message);
-  // Remembers how the radio was, the first time, then makes it discoverable and pairable.
+  // Takes a lease on the radio (RadioLeases), the first time, then makes it discoverable and pairable.
   void AllowIncoming(IBluetoothStack& stack);
   // Puts back what AllowIncoming changed: the link no longer needs the radio open to others.
   void RestoreRadio();
@@ -73,8 +73,7 @@ class CBTHPort : public CVirtualPort, public PortContext {
   int selectedDev_ = -1;
   std::string pairPin_ = kDefaultPairPin;
   std::mutex radioMutex_;
-  std::string changedRadio_;  // the radio AllowIncoming changed; empty when none
-  BtRadioMode radioBefore_;
+  std::string changedRadio_;  // the radio this link holds a lease on (RadioLeases); empty when none
 };
 
 }  // namespace quillon

@@ -9,7 +9,7 @@ cache=$(realpath "$2")
 mkdir -p "$3"
 work=$(realpath "$3")
 export PATH="$PATH:/usr/sbin:/sbin"
-timeout_s=${QUILLON_GUEST_SECONDS:-480}
+timeout_s=${QUILLON_GUEST_SECONDS:-1200}
 
 deb=$(ls "$cache"/linux-image-*.deb 2>/dev/null | head -1 || true)
 [ -n "$deb" ] || { echo "No kernel package in $cache: run 'make kernel-deps' (as root) first" >&2; exit 1; }

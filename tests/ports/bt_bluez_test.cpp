@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -88,6 +90,43 @@ TEST_F(BlueZLinkTest, KnownAndSearchedPrintersAreFoundByNameOnTheFirstAdapter) {
   EXPECT_EQ(bt.InquireDevices("/org/bluez/hci9", BtSearchFlags{}, 30), -1);
 }
 
+// BlueZ forgets a printer it has not paired with soon after the search that found it: one
+// wanted by its address is searched for again; one wanted by its name is not.
+TEST_F(BlueZLinkTest, APrinterWantedByItsAddressThatBlueZForgotIsSearchedFor) {
+  bluez_->AddAdapter("hci0");
+  bluez_->InRange("hci0", "00:1B:35:0A:BC:DE", "KELVANE", 300, 100);
+  UseStack();
+  clock::ScopedScale fast(0.2);
+  CBlueTooth byName;
+  EXPECT_EQ(byName.LookupDevices(), 0);
+  CBlueTooth byAddress;
+  byAddress.SetWantedAddress(kPrinter);
+  ASSERT_EQ(byAddress.LookupDevices(), 1);
+  EXPECT_EQ(byAddress.Devices()[0].address, kPrinter);
+}
+
+// Links opened at once (a provisioning run) search at once: they share the program's one
+// discovery session, and each finds its printer.
+TEST_F(BlueZLinkTest, SearchesOnSeveralThreadsAtOnceEachFindTheirPrinter) {
+  bluez_->AddAdapter("hci0");
+  const std::vector<std::uint64_t> wanted = {kPrinter, kLowerCase};
+  bluez_->InRange("hci0", "00:1B:35:0A:BC:DE", "KELVANE", 300, 100);
+  bluez_->InRange("hci0", "00:1B:35:0A:BC:DF", "KELVANE", 600, 100);
+  UseStack();
+  clock::ScopedScale fast(0.2);
+  std::vector<int> found(wanted.size(), -2);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    threads.emplace_back([&, i] {
+      CBlueTooth search;
+      search.SetWantedAddress(wanted[i]);
+      found[i] = search.LookupDevices();
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(found, (std::vector<int>{1, 1}));
+  EXPECT_FALSE(bluez_->AdapterProperty("hci0", "Discovering")) << "the last search ended it";
+}
+
 TEST_F(BlueZLinkTest, PairingAsksOurAgentForThePinAndTheConnectionCarriesBytesBothWays) {
   const std::string device = AddPrinters();
   UseStack();
@@ -140,7 +179,7 @@ TEST_F(BlueZLinkTest, LinksOpenedAtOnceOnSeveralThreadsEachReachTheirOwnPrinter)
         stack_->Connect(address, kSerialPortServiceClass, &fds[i]);
     });
   for (auto& t : threads) t.join();
-  EXPECT_EQ(bluez_->PinRequests(), 3);
+  EXPECT_EQ(bluez_->PinRequests(), 3) << ui.diagLog.Text();
   for (std::size_t i = 0; i < addresses.size(); ++i) {
     EXPECT_EQ(paired[i], BtAuthResult::Paired) << addresses[i];
     ASSERT_GE(fds[i], 0) << addresses[i];
@@ -154,6 +193,94 @@ TEST_F(BlueZLinkTest, LinksOpenedAtOnceOnSeveralThreadsEachReachTheirOwnPrinter)
     ::close(printer);
     ::close(fds[i]);
   }
+}
+
+namespace {
+
+// Sends a line over the host's socket and returns what reached the printer's end of it.
+std::string Carried(test::PrivateBlueZ& bluez, int hostFd, const std::string& devicePath, const std::string& line) {
+  if (::send(hostFd, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) return "(not sent)";
+  const int printer = bluez.PrinterSocket(devicePath);
+  if (printer < 0) return "(no printer end)";
+  char got[64] = {};
+  const ssize_t n = ::recv(printer, got, sizeof got, 0);
+  ::close(printer);
+  return std::string(got, n > 0 ? static_cast<std::size_t>(n) : 0u);
+}
+
+}  // namespace
+
+// Two programs, each its own connection to BlueZ, connect to their printers at once: each
+// holds the serial port service only while it connects, and gets its own printer's socket.
+TEST_F(BlueZLinkTest, TwoProgramsConnectAtOnceEachToItsOwnPrinter) {
+  bluez_->AddAdapter("hci0");
+  const std::vector<std::string> addresses = {"00:1B:35:0A:BC:DE", "00:1B:35:0A:BC:DF"};
+  std::vector<std::string> paths;
+  for (const std::string& address : addresses) {
+    paths.push_back(bluez_->AddDevice("hci0", address, "KELVANE"));
+    bluez_->PairDevice("hci0", address);
+  }
+  std::vector<std::unique_ptr<BlueZStack>> programs;
+  for (std::size_t i = 0; i < addresses.size(); ++i)
+    programs.push_back(std::make_unique<BlueZStack>(bluez_->Address()));
+  std::vector<int> results(addresses.size(), -1), fds(addresses.size(), -1);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < addresses.size(); ++i)
+    threads.emplace_back(
+        [&, i] { results[i] = programs[i]->Connect(*ParseBtAddress(addresses[i]), kSerialPortServiceClass, &fds[i]); });
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    SCOPED_TRACE(addresses[i]);
+    ASSERT_EQ(results[i], 0) << ui.diagLog.Text();
+    EXPECT_EQ(Carried(*bluez_, fds[i], paths[i], "+" + addresses[i] + "\r\n"), "+" + addresses[i] + "\r\n");
+    ::close(fds[i]);
+  }
+  EXPECT_EQ(bluez_->Profiles(), std::vector<std::string>{}) << "nobody holds the service once connected";
+}
+
+// Another program holds the serial port service while it connects: ours waits for it, and
+// says who is in the way when it never lets go.
+TEST_F(BlueZLinkTest, AServiceHeldByAnotherProgramIsWaitedForThenReported) {
+  bluez_->AddAdapter("hci0");
+  const std::string path = bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
+  bluez_->PairDevice("hci0", "00:1B:35:0A:BC:DE");
+  UseStack();
+  ASSERT_TRUE(bluez_->HoldSerialPortService("/other/program"));
+  int fd = -1;
+  int result = -1;
+  std::thread connecting([&] { result = stack_->Connect(kPrinter, kSerialPortServiceClass, &fd); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_EQ(fd, -1) << "connected through the other program's registration";
+  ASSERT_TRUE(bluez_->ReleaseSerialPortService("/other/program"));
+  connecting.join();
+  ASSERT_EQ(result, 0) << ui.diagLog.Text();
+  EXPECT_EQ(Carried(*bluez_, fd, path, "+SELFTEST\r\n"), "+SELFTEST\r\n");
+  ::close(fd);
+
+  ASSERT_TRUE(bluez_->HoldSerialPortService("/other/program"));
+  clock::ScopedScale fast(0.01);
+  ui.diagLog.Clear();
+  fd = -1;
+  EXPECT_EQ(stack_->Connect(kPrinter, kSerialPortServiceClass, &fd), EBUSY);
+  EXPECT_EQ(fd, -1);
+  EXPECT_NE(ui.diagLog.Text().find("another program on this computer holds the serial port service"), std::string::npos)
+      << ui.diagLog.Text();
+  EXPECT_EQ(bluez_->Profiles(), std::vector<std::string>{"00001101-0000-1000-8000-00805f9b34fb /other/program"});
+}
+
+// BlueZ's discovery of a printer's services after its pairing was cut short (other printers
+// pairing and connecting at the time): the link is dropped and made again, which discovers them.
+TEST_F(BlueZLinkTest, ServicesLostToACutShortDiscoveryAreFoundOnANewLink) {
+  bluez_->AddAdapter("hci0");
+  const std::string path = bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
+  bluez_->PairDevice("hci0", "00:1B:35:0A:BC:DE");
+  bluez_->FailServiceDiscovery(path);
+  UseStack();
+  int fd = -1;
+  ASSERT_EQ(stack_->Connect(kPrinter, kSerialPortServiceClass, &fd), 0) << ui.diagLog.Text();
+  EXPECT_EQ(Carried(*bluez_, fd, path, "+SELFTEST\r\n"), "+SELFTEST\r\n");
+  ::close(fd);
+  EXPECT_EQ(bluez_->Profiles(), std::vector<std::string>{});
 }
 
 TEST_F(BlueZLinkTest, WrongPinFailsTheAuthentication) {
@@ -290,6 +417,31 @@ TEST_F(BlueZLinkTest, OurAgentAnswersOnlyOurPairingAndTheDesktopsStaysTheDefault
                 "DisplayPinCode org.bluez.Error.Rejected", "DisplayPasskey org.bluez.Error.Rejected",
                 "RequestConfirmation org.bluez.Error.Rejected", "RequestAuthorization org.bluez.Error.Rejected",
                 "AuthorizeService org.bluez.Error.Rejected"}));
+}
+
+// Two links of one program on one adapter: the first to close leaves the adapter open to the
+// other (BlueZ would drop its link), the last puts it back as the first found it.
+TEST_F(BlueZLinkTest, AdapterIsPutBackOnlyWhenTheLastLinkCloses) {
+  bluez_->AddAdapter("hci0");
+  bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
+  bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DF", "KELVANE");
+  bluez_->SetAdapterProperty("hci0", "Discoverable", false);
+  bluez_->SetAdapterProperty("hci0", "Pairable", false);
+  UseStack();
+  std::vector<std::unique_ptr<CBTHPort>> links;
+  for (const std::uint64_t address : {kPrinter, kLowerCase}) {
+    links.push_back(std::make_unique<CBTHPort>());
+    links.back()->SetWantedAddress(address);
+    ASSERT_EQ(links.back()->DiscoverAndSelect(), 1);
+    links.back()->Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
+    ASSERT_TRUE(links.back()->IsOpen()) << ::testing::PrintToString(ui.Messages());
+  }
+  links[0]->Close();
+  EXPECT_TRUE(bluez_->AdapterProperty("hci0", "Discoverable")) << "the other link still needs it";
+  EXPECT_TRUE(bluez_->AdapterProperty("hci0", "Pairable"));
+  links[1]->Close();
+  EXPECT_FALSE(bluez_->AdapterProperty("hci0", "Discoverable"));
+  EXPECT_FALSE(bluez_->AdapterProperty("hci0", "Pairable"));
 }
 
 TEST_F(BlueZLinkTest, AdapterIsPutBackAsTheLinkFoundItWhenTheLinkCloses) {

@@ -213,6 +213,29 @@ bool PrivateBlueZ::RegisterDefaultAgent(const std::string& path) {
              QDBusMessage::ReplyMessage;
 }
 
+bool PrivateBlueZ::HoldSerialPortService(const std::string& path) {
+  QVariantMap options;
+  options[QStringLiteral("Role")] = QStringLiteral("client");
+  return Call(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.ProfileManager1"),
+              QStringLiteral("RegisterProfile"),
+              {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(path))),
+               QStringLiteral("00001101-0000-1000-8000-00805f9b34fb"), options})
+             .type() == QDBusMessage::ReplyMessage;
+}
+
+bool PrivateBlueZ::ReleaseSerialPortService(const std::string& path) {
+  return Call(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.ProfileManager1"),
+              QStringLiteral("UnregisterProfile"), {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(path)))})
+             .type() == QDBusMessage::ReplyMessage;
+}
+
+std::vector<std::string> PrivateBlueZ::Profiles() { return Strings(Control(QStringLiteral("Profiles"), {})); }
+
+int PrivateBlueZ::ProfileRegistrations() {
+  const auto reply = Control(QStringLiteral("ProfileRegistrations"), {});
+  return reply.arguments().isEmpty() ? -1 : reply.arguments().at(0).toInt();
+}
+
 std::string PrivateBlueZ::DefaultAgent() {
   const auto reply = Control(QStringLiteral("DefaultAgent"), {});
   return reply.arguments().isEmpty() ? "?" : reply.arguments().at(0).toString().toStdString();
@@ -252,6 +275,11 @@ std::string PrivateBlueZ::InRange(const std::string& adapter, const std::string&
 
 void PrivateBlueZ::PairDevice(const std::string& adapter, const std::string& address) {
   Control(QStringLiteral("PairDevice"), {QString::fromStdString(adapter), QString::fromStdString(address), 0});
+}
+
+void PrivateBlueZ::FailServiceDiscovery(const std::string& devicePath) {
+  Control(QStringLiteral("FailServiceDiscovery"),
+          {QVariant::fromValue(QDBusObjectPath(QString::fromStdString(devicePath)))});
 }
 
 int PrivateBlueZ::PrinterSocket(const std::string& devicePath) {

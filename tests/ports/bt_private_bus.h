@@ -31,6 +31,8 @@ class PrivateBlueZ {
   std::string InRange(const std::string& adapter, const std::string& address, const std::string& name,
                       unsigned foundAfterMs, unsigned nameAfterMs);
   void PairDevice(const std::string& adapter, const std::string& address);
+  // The device's service discovery was cut short while its link stays up.
+  void FailServiceDiscovery(const std::string& devicePath);
   // The printer's end of the device's newest connection (the caller owns it), or -1.
   int PrinterSocket(const std::string& devicePath);
   int PinRequests();
@@ -46,6 +48,13 @@ class PrivateBlueZ {
   bool RegisterDefaultAgent(const std::string& path);
   std::string DefaultAgent();
   std::vector<std::string> Agents();
+  // Registers a client profile for the serial port service from the test's own connection, as
+  // another program would; no object answers at that path. Whether BlueZ took it.
+  bool HoldSerialPortService(const std::string& path);
+  bool ReleaseSerialPortService(const std::string& path);
+  // "<service class> <object path>" for each registered profile, and how often one was.
+  std::vector<std::string> Profiles();
+  int ProfileRegistrations();
   // Each later pairing first asks the pairing's agent every request about this other device.
   void AskAboutStranger(const std::string& devicePath);
   std::vector<std::string> StrangerAnswers();

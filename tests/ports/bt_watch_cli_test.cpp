@@ -200,6 +200,25 @@ TEST_F(BtProvisionCliTest, APlanPairsEachPrinterWithItsOwnPin) {
   EXPECT_EQ(said.find("Qx71"), std::string::npos) << "a PIN is never shown: " << said;
 }
 
+// Two printers named on the command line, paired and connected at once by the run's threads;
+// then two programs at once, one on each printer.
+TEST_F(BtWatchCliTest, TwoAddressesAreProvisionedAtOnceAndTwoProgramsShareTheRadio) {
+  bluez_->AddAdapter("hci0");
+  const std::string first = bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DE", "KELVANE");
+  const std::string second = bluez_->AddDevice("hci0", "00:1B:35:0A:BC:DF", "KELVANE");
+  PrintersBehind printers(*bluez_, {first, second});
+  const test::CliResult run = test::RunCli({"--config", File("Tarnwell.ini"), "provision", File("plan.ini"), "--port",
+                                            "bt:00:1b:35:0a:bc:de", "--port", "bt:00:1b:35:0a:bc:df"},
+                                           60000);
+  const std::string said = run.out + run.err;
+  EXPECT_EQ(run.exitCode, 0) << said;
+  EXPECT_NE(said.find("2 of 2 printers provisioned"), std::string::npos) << said;
+  EXPECT_EQ(bluez_->PinRequests(), 2) << said;
+  std::vector<std::string> names{printers.Printer(0).State().device_name, printers.Printer(1).State().device_name};
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"SHOP-001", "SHOP-002"})) << said;
+}
+
 TEST_F(BtWatchCliTest, WatchingOverBluetoothRefusesWhatOnlySerialPortsHave) {
   struct Case {
     std::vector<std::string> more;

@@ -69,16 +69,36 @@ TEST(ProgramArgs, ReadsTheUsbDevice) {
   EXPECT_EQ(o.faults.unplugAfterBytes, 640);
 }
 
+TEST(ProgramArgs, ReadsTheBluetoothPrinters) {
+  Options o;
+  std::string error;
+  ASSERT_TRUE(ParseProgramArgs({"--bluetooth", "--controller", "hci1", "--controller", "hci2", "--name", "SHOP 7",
+                                "--pin", "4321", "--fault", "unplug:6000"},
+                               o, error))
+      << error;
+  EXPECT_TRUE(o.bluetooth);
+  EXPECT_EQ(o.controllers, (std::vector<std::string>{"hci1", "hci2"}));
+  EXPECT_EQ(o.btName, "SHOP 7");
+  EXPECT_EQ(o.btPin, "4321");
+  EXPECT_EQ(o.faults.unplugAfterBytes, 6000);
+}
+
 TEST(ProgramArgs, RefusesBadArguments) {
-  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{{"--baud", "12345"},
-                                                                                    {"--baud"},
-                                                                                    {"--state"},
-                                                                                    {"--fault", "loud"},
-                                                                                    {"--verbose"},
-                                                                                    {"--fault", "unplug:5"},
-                                                                                    {"--hid", "--vid", "0"},
-                                                                                    {"--hid", "--pid", "10000"},
-                                                                                    {"--hid", "--vid", "xyz"}}) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--baud", "12345"},
+                                             {"--baud"},
+                                             {"--state"},
+                                             {"--fault", "loud"},
+                                             {"--verbose"},
+                                             {"--fault", "unplug:5"},
+                                             {"--hid", "--vid", "0"},
+                                             {"--hid", "--pid", "10000"},
+                                             {"--hid", "--vid", "xyz"},
+                                             {"--bluetooth"},
+                                             {"--controller", "hci1"},
+                                             {"--hid", "--bluetooth", "--controller", "hci1"},
+                                             {"--name", "KELVANE"},
+                                             {"--bluetooth", "--controller", "hci1", "--pin", ""}}) {
     Options o;
     std::string error;
     EXPECT_FALSE(ParseProgramArgs(args, o, error)) << args[0];

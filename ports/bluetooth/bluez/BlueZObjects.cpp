@@ -24,15 +24,15 @@ void Reject(const QDBusMessage& message, const QDBusConnection& connection) {
 
 void BlueZAgent::Arm(const QString& devicePath, const std::string& pin) {
   std::lock_guard<std::mutex> lock(mutex_);
-  device_ = devicePath;
-  pin_ = pin;
+  pins_[devicePath] = pin;
 }
 
-void BlueZAgent::Disarm() {
+void BlueZAgent::Disarm(const QString& devicePath) {
   std::lock_guard<std::mutex> lock(mutex_);
-  device_.clear();
-  pin_.assign(pin_.size(), '\0');
-  pin_.clear();
+  const auto found = pins_.find(devicePath);
+  if (found == pins_.end()) return;
+  found->second.assign(found->second.size(), '\0');
+  pins_.erase(found);
 }
 
 bool BlueZAgent::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
@@ -45,11 +45,12 @@ bool BlueZAgent::handleMessage(const QDBusMessage& message, const QDBusConnectio
   std::string pin;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (device_.isEmpty() || FirstPath(message) != device_) {
+    const auto found = pins_.find(FirstPath(message));
+    if (found == pins_.end()) {
       Reject(message, connection);
       return true;
     }
-    pin = pin_;
+    pin = found->second;
   }
   if (member == QLatin1String("RequestPinCode")) {
     connection.send(message.createReply(QString::fromStdString(pin)));
@@ -88,27 +89,30 @@ QString BlueZAgent::introspect(const QString&) const {
 }
 
 BlueZProfile::~BlueZProfile() {
-  if (fd_ >= 0) ::close(fd_);
+  for (const auto& [device, fd] : sockets_)
+    if (fd >= 0) ::close(fd);
 }
 
 void BlueZProfile::Expect(const QString& devicePath) {
   std::lock_guard<std::mutex> lock(mutex_);
-  device_ = devicePath;
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
+  const auto [entry, added] = sockets_.try_emplace(devicePath, -1);
+  if (!added && entry->second >= 0) ::close(entry->second);
+  entry->second = -1;
 }
 
-int BlueZProfile::TakeFd() {
+int BlueZProfile::Take(const QString& devicePath) {
   std::lock_guard<std::mutex> lock(mutex_);
-  const int fd = fd_;
-  fd_ = -1;
-  device_.clear();
+  const auto found = sockets_.find(devicePath);
+  if (found == sockets_.end()) return -1;
+  const int fd = found->second;
+  sockets_.erase(found);
   return fd;
 }
 
-bool BlueZProfile::HasFd() {
+bool BlueZProfile::HasSocket(const QString& devicePath) {
   std::lock_guard<std::mutex> lock(mutex_);
-  return fd_ >= 0;
+  const auto found = sockets_.find(devicePath);
+  return found != sockets_.end() && found->second >= 0;
 }
 
 bool BlueZProfile::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
@@ -117,14 +121,17 @@ bool BlueZProfile::handleMessage(const QDBusMessage& message, const QDBusConnect
   if (member == QLatin1String("NewConnection")) {
     const auto args = message.arguments();
     std::lock_guard<std::mutex> lock(mutex_);
-    if (args.size() < 2 || device_.isEmpty() || FirstPath(message) != device_ || fd_ >= 0) {
+    // A connection for a device no link of ours waits for is someone else's: refused, so
+    // that BlueZ tells the one who asked for it.
+    const auto found = sockets_.find(FirstPath(message));
+    if (args.size() < 2 || found == sockets_.end() || found->second >= 0) {
       Reject(message, connection);
       return true;
     }
     // The descriptor object closes its own copy when the message goes.
     const int received = args.at(1).value<QDBusUnixFileDescriptor>().fileDescriptor();
-    fd_ = received >= 0 ? ::fcntl(received, F_DUPFD_CLOEXEC, 0) : -1;
-    if (fd_ < 0) Reject(message, connection);
+    found->second = received >= 0 ? ::fcntl(received, F_DUPFD_CLOEXEC, 0) : -1;
+    if (found->second < 0) Reject(message, connection);
     else connection.send(message.createReply());
     return true;
   }

@@ -1,44 +1,44 @@
 #pragma once
-// The two objects we export to BlueZ: the pairing agent and the serial client profile. Both
-// answer only for the one device a pairing or connection is under way with.
+// The two objects we export to BlueZ: the pairing agent and the serial client profile. Each
+// answers only for the devices a pairing or connection of ours is under way with, every such
+// device on its own, so links opened at once on several threads never take each other's.
 #include <QDBusVirtualObject>
 #include <QString>
+#include <map>
 #include <mutex>
 #include <string>
 
 namespace quillon {
 
-// org.bluez.Agent1: gives the configured PIN (never logged) when BlueZ asks for it.
+// org.bluez.Agent1: gives a device's PIN (never logged) when BlueZ asks for it.
 class BlueZAgent : public QDBusVirtualObject {
  public:
   // Answers for this device with this PIN until Disarm.
   void Arm(const QString& devicePath, const std::string& pin);
-  void Disarm();
+  void Disarm(const QString& devicePath);
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
   QString introspect(const QString& path) const override;
 
  private:
   std::mutex mutex_;
-  QString device_;
-  std::string pin_;
+  std::map<QString, std::string> pins_;
 };
 
-// org.bluez.Profile1: keeps the socket BlueZ hands over for the expected device.
+// org.bluez.Profile1: keeps the socket BlueZ hands over for each expected device.
 class BlueZProfile : public QDBusVirtualObject {
  public:
   ~BlueZProfile() override;
-  // Waits for a connection to this device, dropping any socket not yet taken.
+  // Waits for a connection to this device.
   void Expect(const QString& devicePath);
-  // The received socket (the caller owns it), or -1.
-  int TakeFd();
-  bool HasFd();
+  // The device's socket (the caller owns it), or -1; either way the device is expected no more.
+  int Take(const QString& devicePath);
+  bool HasSocket(const QString& devicePath);
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
   QString introspect(const QString& path) const override;
 
  private:
   std::mutex mutex_;
-  QString device_;
-  int fd_ = -1;
+  std::map<QString, int> sockets_;  // -1 until the device's connection comes
 };
 
 }  // namespace quillon

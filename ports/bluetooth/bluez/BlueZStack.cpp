@@ -1,148 +1,61 @@
 #include "ports/bluetooth/bluez/BlueZStack.h"
 
 #include <unistd.h>
-#include <QCoreApplication>
-#include <QDBusArgument>
-#include <QDBusConnection>
-#include <QDBusMessage>
+
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
-#include <QDBusVariant>
 #include <QElapsedTimer>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "base/Clock.h"
 #include "base/LogLine.h"
 #include "ports/bluetooth/BtAddress.h"
+#include "ports/bluetooth/bluez/BlueZBus.h"
 #include "ports/bluetooth/bluez/BlueZObjects.h"
 
 namespace quillon {
 namespace {
 
-// Guards against a service that never answers; not a protocol wait, so not scaled.
-constexpr int kCallTimeoutMs = 3000;
 constexpr int kPairTimeoutMs = 60000;
 constexpr int kConnectTimeoutMs = 30000;
+constexpr int kDisconnectTimeoutMs = 10000;
+// How long closing a link waits for the adapter's links to go before it closes the radio again.
+constexpr int kLinksGoneWaitMs = 6000;
 constexpr int kInquiryUnitMs = 1280;
+// How long a connection waits for another program that holds the serial port service class
+// while it connects; each connection holds it only that long.
+constexpr int kServiceHeldWaitMs = 15000;
+constexpr int kServiceHeldPollMs = 200;
 
-const QString kBluez = QStringLiteral("org.bluez");
-const QString kAdapterIface = QStringLiteral("org.bluez.Adapter1");
-const QString kDeviceIface = QStringLiteral("org.bluez.Device1");
-const QString kPropsIface = QStringLiteral("org.freedesktop.DBus.Properties");
-const QString kAgentManagerIface = QStringLiteral("org.bluez.AgentManager1");
 const QString kAgentPath = QStringLiteral("/org/quillon/agent");
 const QString kProfilePath = QStringLiteral("/org/quillon/profile");
 
-using Interfaces = std::map<QString, QVariantMap>;
-using Objects = std::map<QString, Interfaces>;  // by object path, so radios come in order
-
-std::atomic<int> g_connectionCount{0};
-
 QString AddressText(std::uint64_t address) { return QString::fromStdString(FormatBtAddress(address)).toUpper(); }
-
-bool IsError(const QDBusMessage& reply) { return reply.type() != QDBusMessage::ReplyMessage; }
 
 }  // namespace
 
 class BlueZStack::Impl {
  public:
-  explicit Impl(const std::string& busAddress)
-      : name_(QStringLiteral("quillon-bluez-%1").arg(++g_connectionCount)),
-        bus_(busAddress.empty() ? QDBusConnection::connectToBus(QDBusConnection::SystemBus, name_)
-                                : QDBusConnection::connectToBus(QString::fromStdString(busAddress), name_)) {
-    if (!bus_.isConnected()) {
-      AppendLogLine("BlueZ: no D-Bus system bus (" + bus_.lastError().message().toStdString() + ")");
+  explicit Impl(const std::string& busAddress) : bus(busAddress) {
+    if (!bus.Connected()) {
+      AppendLogLine("BlueZ: no D-Bus system bus (" + bus.LastError() + ")");
       return;
     }
-    callbacks_.setObjectName(QStringLiteral("quillon-bluez-callbacks"));
-    callbacks_.start();
-    agent_ = Adopt(new BlueZAgent());
-    bus_.registerVirtualObject(kAgentPath, agent_, QDBusConnection::SingleNode);
-  }
-
-  ~Impl() {
-    for (const auto& [uuid, entry] : profiles_)
-      Call(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.ProfileManager1"),
-           QStringLiteral("UnregisterProfile"), {QVariant::fromValue(QDBusObjectPath(entry.path))});
-    if (bus_.isConnected()) {
-      bus_.unregisterObject(kAgentPath);
-      for (const auto& [uuid, entry] : profiles_) bus_.unregisterObject(entry.path);
-    }
-    QDBusConnection::disconnectFromBus(name_);
-    callbacks_.quit();
-    callbacks_.wait();
-    delete agent_;
-    for (auto& [uuid, entry] : profiles_) delete entry.object;
-  }
-
-  // Hands an exported object to the callback thread, where Qt DBus delivers its calls.
-  template <typename T>
-  T* Adopt(T* object) {
-    object->moveToThread(&callbacks_);
-    return object;
-  }
-
-  bool Connected() const { return bus_.isConnected(); }
-
-  QDBusMessage Call(const QString& path, const QString& iface, const QString& method, const QVariantList& args = {},
-                    int timeoutMs = kCallTimeoutMs) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kBluez, path, iface, method);
-    call.setArguments(args);
-    return bus_.call(call, QDBus::Block, timeoutMs);
-  }
-
-  QDBusPendingCall CallAsync(const QString& path, const QString& iface, const QString& method, const QVariantList& args,
-                             int timeoutMs) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kBluez, path, iface, method);
-    call.setArguments(args);
-    return bus_.asyncCall(call, timeoutMs);
-  }
-
-  std::optional<Objects> ManagedObjects() {
-    if (!Connected()) return std::nullopt;
-    const QDBusMessage reply = Call(QStringLiteral("/"), QStringLiteral("org.freedesktop.DBus.ObjectManager"),
-                                    QStringLiteral("GetManagedObjects"));
-    if (IsError(reply) || reply.arguments().isEmpty()) return std::nullopt;
-    const QDBusArgument arg = reply.arguments().at(0).value<QDBusArgument>();
-    Objects objects;
-    arg.beginMap();
-    while (!arg.atEnd()) {
-      QDBusObjectPath path;
-      Interfaces interfaces;
-      arg.beginMapEntry();
-      arg >> path;
-      arg.beginMap();
-      while (!arg.atEnd()) {
-        QString name;
-        QVariantMap props;
-        arg.beginMapEntry();
-        arg >> name >> props;
-        arg.endMapEntry();
-        interfaces[name] = props;
-      }
-      arg.endMap();
-      arg.endMapEntry();
-      objects[path.path()] = std::move(interfaces);
-    }
-    arg.endMap();
-    return objects;
+    agent = new BlueZAgent();
+    bus.Export(kAgentPath, agent);
   }
 
   // The device object with this address, under the radio when one is named.
   QString DevicePath(std::uint64_t address, const QString& radio = {}) {
-    const auto objects = ManagedObjects();
+    const auto objects = bus.ManagedObjects();
     if (!objects) return {};
     for (const auto& [path, interfaces] : *objects) {
-      const auto device = interfaces.find(kDeviceIface);
+      const auto device = interfaces.find(kBluezDeviceIface);
       if (device == interfaces.end()) continue;
       if (!radio.isEmpty() && device->second.value(QStringLiteral("Adapter")).value<QDBusObjectPath>().path() != radio)
         continue;
@@ -154,113 +67,157 @@ class BlueZStack::Impl {
     return {};
   }
 
+  // Whether a device of the adapter that no link of ours reached is connected: another
+  // program's link. Ours are closed by the time the radio is put back, though their links
+  // may linger a while.
+  bool HasOthersLinks(const QString& adapter) {
+    const auto objects = bus.ManagedObjects();
+    if (!objects) return false;
+    std::lock_guard<std::mutex> lock(registrations);
+    for (const auto& [path, interfaces] : *objects) {
+      const auto device = interfaces.find(kBluezDeviceIface);
+      if (device != interfaces.end() && !reached.count(path) &&
+          device->second.value(QStringLiteral("Adapter")).value<QDBusObjectPath>().path() == adapter &&
+          device->second.value(QStringLiteral("Connected")).toBool())
+        return true;
+    }
+    return false;
+  }
+
   std::optional<QVariantMap> DeviceProperties(std::uint64_t address) {
     const QString path = DevicePath(address);
     if (path.isEmpty()) return std::nullopt;
-    const auto objects = ManagedObjects();
+    const auto objects = bus.ManagedObjects();
     if (!objects) return std::nullopt;
-    return objects->at(path).at(kDeviceIface);
+    return objects->at(path).at(kBluezDeviceIface);
   }
 
-  // Waits until done() holds or timeoutMs pass. BlueZ's calls to our objects need nothing
-  // from the waiting thread; on the application's main thread its event loop runs meanwhile
-  // (user input aside) only so that a window stays painted during a long pairing or search.
-  bool WaitUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    const QCoreApplication* app = QCoreApplication::instance();
-    const bool pump = app && QThread::currentThread() == app->thread();
-    while (!done()) {
-      if (elapsed.elapsed() >= timeoutMs) return false;
-      if (pump) {
-        QEventLoop loop;
-        QTimer::singleShot(10, &loop, &QEventLoop::quit);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      }
-    }
-    return true;
-  }
-
-  // Our agent answers only the pairings this connection starts: it is never made the
-  // default agent, which would take every other pairing on the machine from the desktop's.
-  bool RegisterAgent() {
+  // Our agent is registered while pairings of ours are under way, and never as the system's
+  // default agent, which would take every other pairing on the machine from the desktop's:
+  // BlueZ asks the agent of the connection that called Pair.
+  bool AcquireAgent() {
+    std::lock_guard<std::mutex> lock(registrations);
+    if (agentUsers > 0) return ++agentUsers > 0;
     const QDBusMessage reply =
-        Call(QStringLiteral("/org/bluez"), kAgentManagerIface, QStringLiteral("RegisterAgent"),
-             {QVariant::fromValue(QDBusObjectPath(kAgentPath)), QStringLiteral("KeyboardDisplay")});
-    if (IsError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.AlreadyExists")) {
+        bus.Call(kBluezManagerPath, kBluezAgentManagerIface, QStringLiteral("RegisterAgent"),
+                 {QVariant::fromValue(QDBusObjectPath(kAgentPath)), QStringLiteral("KeyboardDisplay")});
+    if (IsErrorReply(reply) && reply.errorName() != QLatin1String("org.bluez.Error.AlreadyExists")) {
       AppendLogLine("BlueZ: agent not registered (" + reply.errorMessage().toStdString() + ")");
       return false;
     }
+    agentUsers = 1;
     return true;
   }
 
-  void UnregisterAgent() {
-    Call(QStringLiteral("/org/bluez"), kAgentManagerIface, QStringLiteral("UnregisterAgent"),
-         {QVariant::fromValue(QDBusObjectPath(kAgentPath))});
+  void ReleaseAgent() {
+    std::lock_guard<std::mutex> lock(registrations);
+    if (--agentUsers > 0) return;
+    bus.Call(kBluezManagerPath, kBluezAgentManagerIface, QStringLiteral("UnregisterAgent"),
+             {QVariant::fromValue(QDBusObjectPath(kAgentPath))});
   }
 
-  std::optional<bool> BoolProperty(const QString& path, const QString& iface, const QString& name) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kBluez, path, kPropsIface, QStringLiteral("Get"));
-    call.setArguments({iface, name});
-    const QDBusMessage reply = bus_.call(call, QDBus::Block, kCallTimeoutMs);
-    if (IsError(reply) || reply.arguments().isEmpty()) return std::nullopt;
-    const QVariant value = reply.arguments().at(0).value<QDBusVariant>().variant();
-    if (value.typeId() != QMetaType::Bool) return std::nullopt;
-    return value.toBool();
+  // BlueZ gives a program one discovery session per adapter (a second StartDiscovery is
+  // refused, the first StopDiscovery ends it), so searches on several threads share it.
+  bool StartSearch(const QString& adapter) {
+    std::lock_guard<std::mutex> lock(registrations);
+    if (searches[adapter] > 0) return ++searches[adapter] > 0;
+    // Classic devices only: the printers' modules speak SPP over BR/EDR.
+    QVariantMap filter;
+    filter[QStringLiteral("Transport")] = QStringLiteral("bredr");
+    bus.Call(adapter, kBluezAdapterIface, QStringLiteral("SetDiscoveryFilter"), {filter});
+    if (IsErrorReply(bus.Call(adapter, kBluezAdapterIface, QStringLiteral("StartDiscovery")))) return false;
+    searches[adapter] = 1;
+    return true;
   }
 
-  void SetBoolProperty(const QString& path, const QString& iface, const QString& name, bool value) {
-    QDBusMessage call = QDBusMessage::createMethodCall(kBluez, path, kPropsIface, QStringLiteral("Set"));
-    call.setArguments({iface, name, QVariant::fromValue(QDBusVariant(value))});
-    bus_.call(call, QDBus::Block, kCallTimeoutMs);
+  void StopSearch(const QString& adapter) {
+    std::lock_guard<std::mutex> lock(registrations);
+    if (--searches[adapter] > 0) return;
+    bus.Call(adapter, kBluezAdapterIface, QStringLiteral("StopDiscovery"));
   }
 
-  struct ProfileEntry {
-    QString path;
-    BlueZProfile* object = nullptr;
-  };
+  enum class Registration { Held, HeldElsewhere, Refused };
 
-  // Registers a client profile for the service class once; nothing when BlueZ refuses it.
-  BlueZProfile* EnsureProfile(const QString& uuid, bool* alreadyThere = nullptr) {
-    std::lock_guard<std::mutex> lock(profilesMutex_);
-    if (alreadyThere) *alreadyThere = false;
-    const auto found = profiles_.find(uuid);
-    if (found != profiles_.end()) {
-      if (alreadyThere) *alreadyThere = true;
-      return found->second.object;
+  // The client profile for a service class is registered while connections of ours to it are
+  // under way, and only then: BlueZ lets one program at a time register a service class, so
+  // holding it for the life of a link would lock every other program out of its own printers.
+  Registration AcquireProfile(const QString& uuid, BlueZProfile** profile) {
+    std::lock_guard<std::mutex> lock(registrations);
+    ProfileEntry& entry = profiles[uuid];
+    if (!entry.object) {
+      entry.path = kProfilePath + QStringLiteral("/p%1").arg(profiles.size());
+      entry.object = new BlueZProfile();
+      bus.Export(entry.path, entry.object);
     }
-    if (!Connected()) return nullptr;
-    ProfileEntry entry{kProfilePath + QStringLiteral("/p%1").arg(profiles_.size()), Adopt(new BlueZProfile())};
-    bus_.registerVirtualObject(entry.path, entry.object, QDBusConnection::SingleNode);
+    *profile = entry.object;
+    if (entry.users > 0) {
+      ++entry.users;
+      return Registration::Held;
+    }
     QVariantMap options;
     options[QStringLiteral("Role")] = QStringLiteral("client");
     options[QStringLiteral("Name")] = QStringLiteral("Quillon printer link");
     options[QStringLiteral("AutoConnect")] = false;
-    const QDBusMessage reply =
-        Call(QStringLiteral("/org/bluez"), QStringLiteral("org.bluez.ProfileManager1"),
-             QStringLiteral("RegisterProfile"), {QVariant::fromValue(QDBusObjectPath(entry.path)), uuid, options});
-    if (IsError(reply) && reply.errorName() != QLatin1String("org.bluez.Error.AlreadyExists")) {
-      bus_.unregisterObject(entry.path);
-      delete entry.object;
-      return nullptr;
+    const QDBusMessage reply = bus.Call(kBluezManagerPath, kBluezProfileManagerIface, QStringLiteral("RegisterProfile"),
+                                        {QVariant::fromValue(QDBusObjectPath(entry.path)), uuid, options});
+    if (IsErrorReply(reply)) {
+      if (reply.errorName() == QLatin1String("org.bluez.Error.NotPermitted")) return Registration::HeldElsewhere;
+      AppendLogLine("BlueZ: serial port service not registered (" + reply.errorMessage().toStdString() + ")");
+      return Registration::Refused;
     }
-    profiles_[uuid] = entry;
-    return entry.object;
+    entry.users = 1;
+    return Registration::Held;
   }
 
-  QString name_;
-  QDBusConnection bus_;
-  // The agent and a profile answer for one device at a time, so pairings go one at a time,
-  // and so do connections: links opened at once on several threads, as a provisioning run
-  // opens them, would otherwise answer each other's device.
-  std::mutex pairing_;
-  std::mutex connecting_;
-  std::mutex profilesMutex_;
-  QThread callbacks_;
-  BlueZAgent* agent_ = nullptr;
-  std::map<QString, ProfileEntry> profiles_;
+  void ReleaseProfile(const QString& uuid) {
+    std::lock_guard<std::mutex> lock(registrations);
+    ProfileEntry& entry = profiles[uuid];
+    if (--entry.users > 0) return;
+    bus.Call(kBluezManagerPath, kBluezProfileManagerIface, QStringLiteral("UnregisterProfile"),
+             {QVariant::fromValue(QDBusObjectPath(entry.path))});
+  }
+
+  // One ConnectProfile: 0 with *fd set, else an error code; refusal is BlueZ's error name.
+  int ConnectProfile(const QString& path, const QString& uuid, BlueZProfile& profile, int* fd, QString* refusal) {
+    refusal->clear();
+    profile.Expect(path);
+    // Asynchronous: BlueZ calls our profile back before it answers this call.
+    QDBusPendingCall pending =
+        bus.CallAsync(path, kBluezDeviceIface, QStringLiteral("ConnectProfile"), {uuid}, kConnectTimeoutMs);
+    BlueZBus::WaitUntil([&] { return pending.isFinished(); }, kConnectTimeoutMs + 1000);
+    int error = 0;
+    if (!pending.isFinished()) {
+      error = ETIMEDOUT;
+    } else if (pending.isError()) {
+      *refusal = pending.error().name();
+      AppendLogLine("BlueZ: connection failed (" + pending.error().message().toStdString() + ")");
+      error = ECONNREFUSED;
+    } else {
+      // BlueZ hands the socket over before it answers; a short grace covers a stack that does not.
+      BlueZBus::WaitUntil([&] { return profile.HasSocket(path); }, 1000);
+    }
+    const int received = profile.Take(path);
+    if (error != 0 || received < 0) {
+      if (received >= 0) ::close(received);
+      return error != 0 ? error : ETIMEDOUT;
+    }
+    *fd = received;
+    return 0;
+  }
+
+  struct ProfileEntry {
+    QString path;
+    BlueZProfile* object = nullptr;  // the bus's
+    int users = 0;
+  };
+
+  BlueZBus bus;
+  BlueZAgent* agent = nullptr;  // the bus's
+  std::mutex registrations;     // and searches
+  int agentUsers = 0;
+  std::map<QString, ProfileEntry> profiles;  // by service class
+  std::map<QString, int> searches;           // by adapter
+  std::set<QString> reached;                 // devices our links connected to
 };
 
 BlueZStack::BlueZStack(const std::string& busAddress) : d_(std::make_unique<Impl>(busAddress)) {}
@@ -269,19 +226,19 @@ BlueZStack::~BlueZStack() = default;
 
 std::vector<std::string> BlueZStack::FindRadios() {
   std::vector<std::string> radios;
-  const auto objects = d_->ManagedObjects();
+  const auto objects = d_->bus.ManagedObjects();
   if (!objects) return radios;
   for (const auto& [path, interfaces] : *objects)
-    if (interfaces.count(kAdapterIface)) radios.push_back(path.toStdString());
+    if (interfaces.count(kBluezAdapterIface)) radios.push_back(path.toStdString());
   return radios;
 }
 
 namespace {
 
-std::vector<RemoteDev> DevicesOf(const Objects& objects, const QString& radio, const BtSearchFlags* flags) {
+std::vector<RemoteDev> DevicesOf(const BlueZObjects& objects, const QString& radio, const BtSearchFlags* flags) {
   std::vector<RemoteDev> devices;
   for (const auto& [path, interfaces] : objects) {
-    const auto found = interfaces.find(kDeviceIface);
+    const auto found = interfaces.find(kBluezDeviceIface);
     if (found == interfaces.end()) continue;
     const QVariantMap& props = found->second;
     if (!radio.isEmpty() && props.value(QStringLiteral("Adapter")).value<QDBusObjectPath>().path() != radio) continue;
@@ -303,7 +260,7 @@ std::vector<RemoteDev> DevicesOf(const Objects& objects, const QString& radio, c
 }  // namespace
 
 std::optional<std::vector<RemoteDev>> BlueZStack::KnownDevices() {
-  const auto objects = d_->ManagedObjects();
+  const auto objects = d_->bus.ManagedObjects();
   if (!objects) return std::nullopt;
   return DevicesOf(*objects, {}, nullptr);
 }
@@ -312,16 +269,12 @@ std::optional<std::vector<RemoteDev>> BlueZStack::InquireDevices(const std::stri
                                                                  int timeoutMultiplier) {
   const QString path = QString::fromStdString(radio);
   if (flags.issueInquiry) {
-    // Classic devices only: the printers' modules speak SPP over BR/EDR.
-    QVariantMap filter;
-    filter[QStringLiteral("Transport")] = QStringLiteral("bredr");
-    d_->Call(path, kAdapterIface, QStringLiteral("SetDiscoveryFilter"), {filter});
-    if (IsError(d_->Call(path, kAdapterIface, QStringLiteral("StartDiscovery")))) return std::nullopt;
-    d_->WaitUntil([] { return false; }, clock::ScaledMs(timeoutMultiplier * kInquiryUnitMs));
-    d_->Call(path, kAdapterIface, QStringLiteral("StopDiscovery"));
+    if (!d_->StartSearch(path)) return std::nullopt;
+    BlueZBus::WaitUntil([] { return false; }, clock::ScaledMs(timeoutMultiplier * kInquiryUnitMs));
+    d_->StopSearch(path);
   }
-  const auto objects = d_->ManagedObjects();
-  if (!objects || !objects->count(path) || !objects->at(path).count(kAdapterIface)) return std::nullopt;
+  const auto objects = d_->bus.ManagedObjects();
+  if (!objects || !objects->count(path) || !objects->at(path).count(kBluezAdapterIface)) return std::nullopt;
   return DevicesOf(*objects, path, &flags);
 }
 
@@ -332,17 +285,15 @@ bool BlueZStack::GetDeviceInfo(const std::string& radio, std::uint64_t address) 
 BtAuthResult BlueZStack::Authenticate(const std::string& radio, std::uint64_t address, const std::string& pin) {
   const QString path = d_->DevicePath(address, QString::fromStdString(radio));
   if (path.isEmpty()) return BtAuthResult::Failed;
-  // A printer paired already (every later step of a run) does not wait for another's pairing.
   const auto props = d_->DeviceProperties(address);
   if (props && props->value(QStringLiteral("Paired")).toBool()) return BtAuthResult::AlreadyPaired;
-  std::lock_guard<std::mutex> lock(d_->pairing_);
-  if (!d_->RegisterAgent()) return BtAuthResult::Failed;
-  d_->agent_->Arm(path, pin);
-  QDBusPendingCall pending = d_->CallAsync(path, kDeviceIface, QStringLiteral("Pair"), {}, kPairTimeoutMs);
-  const bool finished = d_->WaitUntil([&] { return pending.isFinished(); }, kPairTimeoutMs + 1000);
-  d_->agent_->Disarm();
-  if (!finished) d_->Call(path, kDeviceIface, QStringLiteral("CancelPairing"));
-  d_->UnregisterAgent();
+  if (!d_->AcquireAgent()) return BtAuthResult::Failed;
+  d_->agent->Arm(path, pin);
+  QDBusPendingCall pending = d_->bus.CallAsync(path, kBluezDeviceIface, QStringLiteral("Pair"), {}, kPairTimeoutMs);
+  const bool finished = BlueZBus::WaitUntil([&] { return pending.isFinished(); }, kPairTimeoutMs + 1000);
+  d_->agent->Disarm(path);
+  if (!finished) d_->bus.Call(path, kBluezDeviceIface, QStringLiteral("CancelPairing"));
+  d_->ReleaseAgent();
   if (!finished) return BtAuthResult::Failed;
   if (!pending.isError()) return BtAuthResult::Paired;
   if (pending.error().name() == QLatin1String("org.bluez.Error.AlreadyExists")) return BtAuthResult::AlreadyPaired;
@@ -352,21 +303,34 @@ BtAuthResult BlueZStack::Authenticate(const std::string& radio, std::uint64_t ad
 
 BtRadioMode BlueZStack::GetRadioMode(const std::string& radio) {
   const QString path = QString::fromStdString(radio);
-  return {d_->BoolProperty(path, kAdapterIface, QStringLiteral("Discoverable")),
-          d_->BoolProperty(path, kAdapterIface, QStringLiteral("Pairable"))};
+  const auto flag = [&](const QString& name) -> std::optional<bool> {
+    const auto value = d_->bus.Property(path, kBluezAdapterIface, name);
+    if (!value || value->typeId() != QMetaType::Bool) return std::nullopt;
+    return value->toBool();
+  };
+  return {flag(QStringLiteral("Discoverable")), flag(QStringLiteral("Pairable"))};
 }
 
-void BlueZStack::SetRadioMode(const std::string& radio, const BtRadioMode& mode) {
+void BlueZStack::SetRadioMode(const std::string& radio, const BtRadioMode& requested) {
   const QString path = QString::fromStdString(radio);
-  if (mode.discoverable) d_->SetBoolProperty(path, kAdapterIface, QStringLiteral("Discoverable"), *mode.discoverable);
-  if (mode.pairable) d_->SetBoolProperty(path, kAdapterIface, QStringLiteral("Pairable"), *mode.pairable);
+  BtRadioMode mode = requested;
+  // An adapter that stops being discoverable stops being connectable too, and its links go:
+  // another program's may still be up.
+  if (mode.discoverable == false &&
+      !BlueZBus::WaitUntil([&] { return !d_->HasOthersLinks(path); }, clock::ScaledMs(kLinksGoneWaitMs))) {
+    AppendLogLine("BlueZ: " + radio + " is left discoverable: other links are up on it");
+    mode.discoverable.reset();
+  }
+  if (mode.discoverable)
+    d_->bus.SetProperty(path, kBluezAdapterIface, QStringLiteral("Discoverable"), *mode.discoverable);
+  if (mode.pairable) d_->bus.SetProperty(path, kBluezAdapterIface, QStringLiteral("Pairable"), *mode.pairable);
 }
 
+// BlueZ has nothing to switch on per device: the client profile is registered for each
+// connection (Connect), so here the device only has to be known.
 BtServiceResult BlueZStack::EnableSerialService(std::uint64_t address) {
-  if (d_->DevicePath(address).isEmpty()) return BtServiceResult::Failed;
-  bool alreadyThere = false;
-  if (!d_->EnsureProfile(QString::fromLatin1(kSerialPortServiceClass), &alreadyThere)) return BtServiceResult::Failed;
-  return alreadyThere ? BtServiceResult::AlreadyEnabled : BtServiceResult::Enabled;
+  if (!d_->bus.Connected() || d_->DevicePath(address).isEmpty()) return BtServiceResult::Failed;
+  return BtServiceResult::Enabled;
 }
 
 std::optional<std::vector<std::string>> BlueZStack::InstalledServices(std::uint64_t address, std::size_t room) {
@@ -379,33 +343,49 @@ std::optional<std::vector<std::string>> BlueZStack::InstalledServices(std::uint6
   return services;
 }
 
+namespace {
+
+bool Offers(const std::optional<QVariantMap>& device, const QString& uuid) {
+  return device && device->value(QStringLiteral("UUIDs")).toStringList().contains(uuid, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 int BlueZStack::Connect(std::uint64_t address, const std::string& serviceClass, int* fd) {
   const QString path = d_->DevicePath(address);
   if (path.isEmpty()) return EHOSTUNREACH;
   const QString uuid = QString::fromStdString(serviceClass);
-  BlueZProfile* profile = d_->EnsureProfile(uuid);
-  if (!profile) return EPROTONOSUPPORT;
-  std::lock_guard<std::mutex> lock(d_->connecting_);
-  profile->Expect(path);
-  // Asynchronous: BlueZ calls our profile back before it answers this call.
-  QDBusPendingCall pending =
-      d_->CallAsync(path, kDeviceIface, QStringLiteral("ConnectProfile"), {uuid}, kConnectTimeoutMs);
-  d_->WaitUntil([&] { return pending.isFinished(); }, kConnectTimeoutMs + 1000);
-  if (!pending.isFinished()) {
-    profile->Expect({});
-    return ETIMEDOUT;
+  BlueZProfile* profile = nullptr;
+  // Another program that holds the service class lets go of it once its connection is made.
+  Impl::Registration registration;
+  QElapsedTimer waited;
+  waited.start();
+  while ((registration = d_->AcquireProfile(uuid, &profile)) == Impl::Registration::HeldElsewhere &&
+         waited.elapsed() < clock::ScaledMs(kServiceHeldWaitMs))
+    std::this_thread::sleep_for(std::chrono::milliseconds(clock::ScaledMs(kServiceHeldPollMs)));
+  if (registration == Impl::Registration::HeldElsewhere) {
+    AppendLogLine("BlueZ: another program on this computer holds the serial port service (" + serviceClass +
+                  "); it is free again once that program has connected or ended");
+    return EBUSY;
   }
-  if (pending.isError()) {
-    AppendLogLine("BlueZ: connection failed (" + pending.error().message().toStdString() + ")");
-    profile->Expect({});
-    return ECONNREFUSED;
+  if (registration == Impl::Registration::Refused) return EPROTONOSUPPORT;
+  QString refusal;
+  int error = d_->ConnectProfile(path, uuid, *profile, fd, &refusal);
+  // A service discovery cut short (the one after a pairing, while other printers pair and
+  // connect) leaves the device without services, and BlueZ then answers "profile unavailable"
+  // for as long as the link stays up. A new link discovers them again.
+  if (refusal == QLatin1String("org.bluez.Error.NotAvailable") && !Offers(d_->DeviceProperties(address), uuid)) {
+    AppendLogLine("BlueZ: " + FormatBtAddress(address) + " lists no serial port service yet; discovering again");
+    d_->bus.Call(path, kBluezDeviceIface, QStringLiteral("Disconnect"), {}, kDisconnectTimeoutMs);
+    error = d_->ConnectProfile(path, uuid, *profile, fd, &refusal);
   }
-  // BlueZ hands the socket over before it answers; a short grace covers a stack that does not.
-  d_->WaitUntil([&] { return profile->HasFd(); }, 1000);
-  const int received = profile->TakeFd();
-  if (received < 0) return ETIMEDOUT;
-  *fd = received;
-  return 0;
+  // The connection lives on in the socket once BlueZ has let go of the profile.
+  d_->ReleaseProfile(uuid);
+  if (error == 0) {
+    std::lock_guard<std::mutex> lock(d_->registrations);
+    d_->reached.insert(path);
+  }
+  return error;
 }
 
 }  // namespace quillon

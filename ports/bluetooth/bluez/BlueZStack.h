@@ -3,15 +3,11 @@
 // pairing through an agent of ours that answers with the configured PIN, and the serial
 // link through a client profile, for which BlueZ hands over the connected RFCOMM socket.
 //
-// BlueZ calls our agent and profile objects back while pairing and connecting, and waits for
-// the answer before it answers us. Those objects live on a thread of the stack's own with its
-// own event loop, so the calls are answered whichever thread opens the link and whatever the
-// program's main thread is busy with (a CLI waiting for a download job, say). A
-// QCoreApplication must exist.
-//
-// The agent is registered only for the pairings we start, and never as the system's default
-// agent: BlueZ asks the agent of the connection that called Pair, so the desktop's own agent
-// keeps answering every other pairing.
+// Links may be opened at once on several threads (a provisioning run) and in several
+// programs: each pairing and connection is answered for its own device, the agent is
+// registered only while pairings of ours are under way, and the profile only while
+// connections of ours are, since BlueZ lets one program at a time hold a service class.
+// A QCoreApplication must exist.
 #include <memory>
 #include <string>
 
@@ -34,7 +30,7 @@ class BlueZStack : public IBluetoothStack {
   bool GetDeviceInfo(const std::string& radio, std::uint64_t address) override;
   BtAuthResult Authenticate(const std::string& radio, std::uint64_t address, const std::string& pin) override;
   BtRadioMode GetRadioMode(const std::string& radio) override;
-  void SetRadioMode(const std::string& radio, const BtRadioMode& mode) override;
+  void SetRadioMode(const std::string& radio, const BtRadioMode& requested) override;
   BtServiceResult EnableSerialService(std::uint64_t address) override;
   std::optional<std::vector<std::string>> InstalledServices(std::uint64_t address, std::size_t room) override;
   int Connect(std::uint64_t address, const std::string& serviceClass, int* fd) override;

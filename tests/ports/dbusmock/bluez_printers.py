@@ -7,10 +7,21 @@ mock differs:
 - Pairing asks the agent of the connection that called Pair, else the default agent, for
   the PIN and checks it against the printer's own (SetPin), else the "pin" parameter;
   paired printers offer the serial port service.
+- Each program has one discovery session on an adapter: a second StartDiscovery of the same
+  connection answers InProgress, and the adapter searches until the last session stops.
 - A device put in range (InRange) is not known until a search on its adapter has run for a
   while: then BlueZ adds its object (InterfacesAdded) before it has asked the device's name,
   and the name follows as a property change.
-- ConnectProfile hands the caller's registered profile a socket (NewConnection) that is
+- One program at a time holds a service class: RegisterProfile answers AlreadyExists for the
+  same connection and object again, and NotPermitted ("UUID already registered") for a service
+  class that any registration holds, another program's or another object of the same one.
+  Only the connection that registered a profile unregisters it.
+- A service discovery cut short (FailServiceDiscovery) leaves a device with no services: while
+  its link stays up ConnectProfile answers NotAvailable, "br-connection-profile-unavailable";
+  after Disconnect the next ConnectProfile discovers them again.
+- A device is Connected while a link to it is up: a pairing's link goes once it is done, a
+  profile's when the host closes its socket.
+- ConnectProfile hands the registered profile of the service class a socket (NewConnection) that is
   non-blocking, as BlueZ's RFCOMM socket is. Behind it the mock plays the radio: the host's
   bytes reach the printer's end (PrinterSocket) at once, the printer's answers reach the
   host "reply_delay_ms" late.
@@ -51,6 +62,13 @@ def _root():
 def _install(obj, iface, name, in_sig, out_sig, fn):
     # dbusmock looks methods up per object and interface, so this replaces the stub.
     obj.methods.setdefault(iface, {})[name] = (in_sig, out_sig, '', fn)
+
+
+def _set_connected(device, connected):
+    '''Connected while a link is up, as BlueZ says: pairing's link goes once it is done.'''
+    value = dbus.Boolean(connected, variant_level=1)
+    device.props[DEVICE_IFACE]['Connected'] = value
+    device.EmitSignal(dbus.PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as', [DEVICE_IFACE, {'Connected': value}, []])
 
 
 def _offer_serial_port(device):
@@ -127,18 +145,21 @@ def _ask_about_stranger(agent, stranger):
 
 @dbus.service.method(PROFILE_MANAGER_IFACE, in_signature='osa{sv}', out_signature='', sender_keyword='sender')
 def _register_profile(manager, profile_path, uuid, _options, sender=None):
+    if (sender, str(profile_path)) in manager.profiles.values():
+        raise _error('AlreadyExists', 'Already Exists')
     if str(uuid).lower() in manager.profiles:
-        raise dbus.exceptions.DBusException('Already registered', name='org.bluez.Error.AlreadyExists')
+        raise _error('NotPermitted', 'UUID already registered')
     manager.profiles[str(uuid).lower()] = (sender, str(profile_path))
+    manager.profile_registrations += 1
 
 
-@dbus.service.method(PROFILE_MANAGER_IFACE, in_signature='o', out_signature='')
-def _unregister_profile(manager, profile_path):
-    for uuid, (_sender, path) in list(manager.profiles.items()):
-        if path == str(profile_path):
+@dbus.service.method(PROFILE_MANAGER_IFACE, in_signature='o', out_signature='', sender_keyword='sender')
+def _unregister_profile(manager, profile_path, sender=None):
+    for uuid, owner in list(manager.profiles.items()):
+        if owner == (sender, str(profile_path)):
             del manager.profiles[uuid]
             return
-    raise dbus.exceptions.DBusException('Not registered', name='org.bluez.Error.DoesNotExist')
+    raise _error('DoesNotExist', 'Does Not Exist')
 
 
 @dbus.service.method(DEVICE_IFACE, in_signature='', out_signature='', sender_keyword='sender',
@@ -167,6 +188,7 @@ def _pair(device, sender=None, ok=None, err=None):
         props = device.props[DEVICE_IFACE]
         bluez5.PairDevice(root, props['Adapter'].split('/')[-1], props['Address'], bluez5.MOCK_PHONE_CLASS)
         _offer_serial_port(device)
+        _set_connected(device, False)
         ok()
 
     def refused(error):
@@ -180,7 +202,8 @@ class _Radio:
     '''The air between host and printer: the host's bytes pass at once, the printer's reach
     the host delay_ms late. A hang-up passes on after everything sent before it.'''
 
-    def __init__(self, host, printer, delay_ms):
+    def __init__(self, device, host, printer, delay_ms):
+        self.device = device
         self.host, self.printer, self.delay = host, printer, delay_ms / 1000.0
         self.late = collections.deque()
         self.timer = None
@@ -211,6 +234,7 @@ class _Radio:
             except OSError:
                 pass
         self._hang_up(self.printer)
+        _set_connected(self.device, False)
         return False
 
     def _from_printer(self, _fd, _condition):
@@ -244,11 +268,18 @@ class _Radio:
 def _connect_profile(device, uuid, ok, err):
     manager = mockobject.objects['/org/bluez']
     uuid = str(uuid).lower()
+    if device.services_lost:
+        if device.link_up:
+            err(_error('NotAvailable', 'br-connection-profile-unavailable'))
+            return
+        device.services_lost = False
+        _offer_serial_port(device)
     offered = [str(u).lower() for u in device.props[DEVICE_IFACE]['UUIDs']]
     if uuid not in manager.profiles or uuid not in offered:
         err(dbus.exceptions.DBusException('Profile unavailable', name='org.bluez.Error.NotAvailable'))
         return
     sender, profile_path = manager.profiles[uuid]
+    device.link_up = True
     host_side, client_end = socket.socketpair()
     printer_side, printer_end = socket.socketpair()
     client_end.setblocking(False)
@@ -257,7 +288,8 @@ def _connect_profile(device, uuid, ok, err):
     def accepted():
         client_end.close()
         device.printer_end = printer_end
-        device.radio = _Radio(host_side, printer_side, _root().reply_delay_ms)
+        device.radio = _Radio(device, host_side, printer_side, _root().reply_delay_ms)
+        _set_connected(device, True)
         ok()
 
     def refused(error):
@@ -270,15 +302,25 @@ def _connect_profile(device, uuid, ok, err):
                           reply_handler=accepted, error_handler=refused, timeout=30)
 
 
-@dbus.service.method(ADAPTER_IFACE, in_signature='', out_signature='')
-def _start_discovery(adapter):
+@dbus.service.method(ADAPTER_IFACE, in_signature='', out_signature='', sender_keyword='sender')
+def _start_discovery(adapter, sender=None):
+    if sender in adapter.discoverers:
+        raise _error('InProgress', 'Operation already in progress')
+    adapter.discoverers.add(sender)
+    if len(adapter.discoverers) > 1:
+        return
     bluez5.StartDiscovery(adapter)
     for entry in adapter.air:
         _search_for(adapter, entry)
 
 
-@dbus.service.method(ADAPTER_IFACE, in_signature='', out_signature='')
-def _stop_discovery(adapter):
+@dbus.service.method(ADAPTER_IFACE, in_signature='', out_signature='', sender_keyword='sender')
+def _stop_discovery(adapter, sender=None):
+    if sender not in adapter.discoverers:
+        raise _error('Failed', 'No discovery started')
+    adapter.discoverers.discard(sender)
+    if adapter.discoverers:
+        return
     bluez5.StopDiscovery(adapter)
     # A device not heard yet is looked for afresh by the next search.
     for timer in adapter.searches.values():
@@ -347,6 +389,7 @@ def AddAdapter(self, device_name, system_name):
     adapter = mockobject.objects[path]
     adapter.air = []
     adapter.searches = {}
+    adapter.discoverers = set()
     _install(adapter, ADAPTER_IFACE, 'StartDiscovery', '', '', _start_discovery)
     _install(adapter, ADAPTER_IFACE, 'StopDiscovery', '', '', _stop_discovery)
     return path
@@ -365,11 +408,19 @@ def InRange(_self, adapter_device_name, device_address, name, found_after_ms, na
     return path
 
 
+@dbus.service.method(DEVICE_IFACE, in_signature='', out_signature='')
+def _disconnect(device):
+    device.link_up = False
+
+
 def _as_printer(path):
     device = mockobject.objects[path]
     device.printer_end = None
+    device.services_lost = False
+    device.link_up = False
     _install(device, DEVICE_IFACE, 'Pair', '', '', _pair)
     _install(device, DEVICE_IFACE, 'ConnectProfile', 's', '', _connect_profile)
+    _install(device, DEVICE_IFACE, 'Disconnect', '', '', _disconnect)
     return path
 
 
@@ -383,6 +434,18 @@ def PairDevice(self, adapter_device_name, device_address, class_):
     bluez5.PairDevice(self, adapter_device_name, device_address, class_)
     path = '/org/bluez/' + adapter_device_name + '/dev_' + device_address.replace(':', '_').upper()
     _offer_serial_port(mockobject.objects[path])
+    _set_connected(mockobject.objects[path], False)
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='')
+def FailServiceDiscovery(_self, device_path):
+    '''The device's service discovery was cut short, its link still up: it lists no services.'''
+    device = mockobject.objects[str(device_path)]
+    device.services_lost = True
+    device.link_up = True
+    uuids = dbus.Array([], signature='s', variant_level=1)
+    device.props[DEVICE_IFACE]['UUIDs'] = uuids
+    device.EmitSignal(dbus.PROPERTIES_IFACE, 'PropertiesChanged', 'sa{sv}as', [DEVICE_IFACE, {'UUIDs': uuids}, []])
 
 
 @dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='h')
@@ -425,6 +488,18 @@ def Agents(_self):
     return sorted(mockobject.objects['/org/bluez'].agents.values())
 
 
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='as')
+def Profiles(_self):
+    '''"<service class> <object path>" for each registered profile.'''
+    return sorted(uuid + ' ' + path for uuid, (_sender, path) in mockobject.objects['/org/bluez'].profiles.items())
+
+
+@dbus.service.method(MOCK_IFACE, in_signature='', out_signature='i')
+def ProfileRegistrations(_self):
+    '''How often a profile was registered.'''
+    return mockobject.objects['/org/bluez'].profile_registrations
+
+
 @dbus.service.method(MOCK_IFACE, in_signature='o', out_signature='')
 def AskAboutStranger(_self, device_path):
     '''Every later pairing first asks the agent about this other device too.'''
@@ -459,6 +534,7 @@ def load(mock, parameters):
     manager.agents = {}
     manager.default_agent = None
     manager.profiles = {}
+    manager.profile_registrations = 0
     _install(manager, AGENT_MANAGER_IFACE, 'RegisterAgent', 'os', '', _register_agent)
     _install(manager, AGENT_MANAGER_IFACE, 'UnregisterAgent', 'o', '', _unregister_agent)
     _install(manager, AGENT_MANAGER_IFACE, 'RequestDefaultAgent', 'o', '', _request_default_agent)
