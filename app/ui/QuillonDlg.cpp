@@ -19,7 +19,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSocketNotifier>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -31,6 +30,7 @@
 #include "app/ui/AboutDlg.h"
 #include "app/ui/AppTexts.h"
 #include "app/ui/ComPortCombo.h"
+#include "app/ui/DeviceEventNotifier.h"
 #include "app/ui/DiagnosticLogWindow.h"
 #include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
@@ -555,9 +555,8 @@ void CQuillonDlg::WatchDeviceChanges() {
         qApp,
         [self, fd, link] {
           if (!self || self->deviceNotifier_) return;
-          self->deviceNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, self);
-          QObject::connect(self->deviceNotifier_, &QSocketNotifier::activated, self,
-                           [link] { HandlePendingDeviceEvents(link->WatchedUsbPort()); });
+          self->deviceNotifier_ =
+              WatchDeviceEvents(fd, self, [link] { HandlePendingDeviceEvents(link->WatchedUsbPort()); });
         },
         Qt::QueuedConnection);
   });

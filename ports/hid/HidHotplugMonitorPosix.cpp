@@ -6,33 +6,39 @@
 
 namespace quillon {
 
+struct HidHotplugMonitor::Source {
+  udev* context = nullptr;
+  udev_monitor* monitor = nullptr;
+
+  ~Source() {
+    if (monitor) udev_monitor_unref(monitor);
+    if (context) udev_unref(context);
+  }
+};
+
 HidHotplugMonitor& HidHotplugMonitor::Instance() {
   static HidHotplugMonitor monitor;
   return monitor;
 }
 
-HidHotplugMonitor::~HidHotplugMonitor() {
-  if (monitor_) udev_monitor_unref(monitor_);
-  if (udev_) udev_unref(udev_);
-}
+HidHotplugMonitor::~HidHotplugMonitor() = default;
 
 bool HidHotplugMonitor::Start() {
   std::function<void(int)> notify;
   int fd = -1;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (tried_) return monitor_ != nullptr;
+    if (tried_) return source_ != nullptr;
     tried_ = true;
-    udev_ = udev_new();
-    if (!udev_) return false;
-    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
-    if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
-        udev_monitor_enable_receiving(monitor_) < 0) {
-      if (monitor_) udev_monitor_unref(monitor_);
-      monitor_ = nullptr;
+    auto source = std::make_unique<Source>();
+    source->context = udev_new();
+    if (!source->context) return false;
+    source->monitor = udev_monitor_new_from_netlink(source->context, "udev");
+    if (!source->monitor || udev_monitor_filter_add_match_subsystem_devtype(source->monitor, "hidraw", nullptr) < 0 ||
+        udev_monitor_enable_receiving(source->monitor) < 0)
       return false;
-    }
-    fd = udev_monitor_get_fd(monitor_);
+    source_ = std::move(source);
+    fd = udev_monitor_get_fd(source_->monitor);
     notify = onStarted_;
   }
   if (notify) notify(fd);
@@ -41,18 +47,18 @@ bool HidHotplugMonitor::Start() {
 
 bool HidHotplugMonitor::Started() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return monitor_ != nullptr;
+  return source_ != nullptr;
 }
 
 int HidHotplugMonitor::Fd() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return monitor_ ? udev_monitor_get_fd(monitor_) : -1;
+  return source_ ? udev_monitor_get_fd(source_->monitor) : -1;
 }
 
 std::optional<DeviceEvent> HidHotplugMonitor::ReadEvent() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!monitor_) return std::nullopt;
-  udev_device* device = udev_monitor_receive_device(monitor_);
+  if (!source_) return std::nullopt;
+  udev_device* device = udev_monitor_receive_device(source_->monitor);
   if (!device) return std::nullopt;
   DeviceEvent event;
   const char* action = udev_device_get_action(device);
@@ -70,7 +76,7 @@ void HidHotplugMonitor::SetStartedHandler(std::function<void(int fd)> handler) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     onStarted_ = handler;
-    if (monitor_) fd = udev_monitor_get_fd(monitor_);
+    if (source_) fd = udev_monitor_get_fd(source_->monitor);
   }
   if (fd >= 0 && handler) handler(fd);
 }

@@ -1,0 +1,139 @@
+# The desktop program of the Windows zip under wine, sourced by run_wine_tests.sh (its check,
+# winpath, $wine, $tmp and pids): unpacked into a folder named in Chinese with a Tarnwell.ini
+# in GBK and a logo.bmp beside it, shown on an X server of 1366 x 768 with a window manager,
+# and worked by its own test hook (--drive) against a virtual printer on COM7.
+# Needs: $zip (the Windows zip), $desktopPrinterState (the printer's state file).
+
+desk="$tmp/打印机 桌面"
+shots="$tmp/shots"
+mkdir -p "$desk" "$shots"
+unzip -q -j "$zip" '*/quillon.exe' -d "$desk"
+# The home page in Chinese, in the code page of a Chinese Windows: read as GBK, shown as typed.
+printf '[USBSET]\r\nVID=1A2B\r\nPID=0203\r\n[TITLE]\r\nHOMEPAGE=https://打印.example/\r\n' |
+  iconv -f UTF-8 -t GBK >"$desk/Tarnwell.ini"
+# A logo of one colour (pure blue), so that its pixels can be found in the window.
+convert -size 134x18 xc:'rgb(0,0,255)' -type TrueColor "BMP3:$desk/logo.bmp"
+head -c 40000 /dev/urandom >"$tmp/GB2312.fnt"
+head -c 60000 /dev/urandom >"$tmp/second.fnt"
+convert -size 640x120 gradient:white-black -type TrueColor -depth 8 "PNG24:$tmp/logo picture.png"
+
+# The X server a technician's screen would be: 1366 x 768, with openbox as its window manager.
+Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -n1 "$tmp/display")"
+HOME="$tmp" XDG_CONFIG_HOME="$tmp" XDG_CACHE_HOME="$tmp" openbox --sm-disable >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+
+title="Mini-Printer Tool (V2015.03.12)"
+cat >"$tmp/desktop.drive" <<EOF
+title $title
+wait-text main.vidBox 1A2B
+wait-text main.homePage https://打印.example/
+shot $(winpath "$shots/parameters.png")
+choose main.comList COM7
+click main.open
+message Open Serial Port OK!
+type param.device 桌面-WIN7
+type param.pin 4321
+click param.set
+wait-text param.log 1f 49 00 0d 0a
+tab 2
+file $(winpath "$tmp/GB2312.fnt")
+click update.langLoad
+click update.langStart
+wait-progress update.langBar
+wait-text update.langStatus download OK! Transmit 40000 bytes.
+file $(winpath "$tmp/second.fnt")
+click update.langLoad
+click update.langStart
+wait-progress update.langBar 10
+click update.langCancel
+answer Stop the download
+wait-text update.langStatus Cancelled.
+file $(winpath "$tmp/logo picture.png")
+click update.logoLoad
+dialog Logo
+shot $(winpath "$shots/logo-preview.png")
+accept
+wait-text update.logoPath logo picture.png
+shot $(winpath "$shots/upgrade.png")
+tab 3
+shot $(winpath "$shots/testing.png")
+tab 4
+shot $(winpath "$shots/help.png")
+tab 1
+quit
+EOF
+
+desktop_runs() {
+  # The window as the screen shows it, frame and all, while the script runs: the title the
+  # window manager got, and a picture taken from the X server itself.
+  (
+    for _ in $(seq 600); do
+      id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" | awk '{print $1}' | head -n1)
+      if [ -n "$id" ]; then
+        sleep 2
+        xwininfo -root -tree | grep -F "\"$title\"" >"$tmp/xtitle.txt"
+        import -window root "$shots/screen.png" 2>/dev/null
+        exit 0
+      fi
+      sleep 0.1
+    done
+  ) &
+  local watcher=$!
+  local status=0
+  (cd "$desk" && "$wine" "$desk/quillon.exe" --drive "$(winpath "$tmp/desktop.drive")") || status=$?
+  wait "$watcher" || true
+  cat "$tmp/desktop.drive.log" 2>/dev/null
+  [ "$status" = 0 ] && grep -qx finished "$tmp/desktop.drive.log"
+}
+check "quillon.exe worked by its test hook: COM7, Set, a language pack, a cancelled one, a logo preview" desktop_runs
+
+title_on_screen() { [ -s "$tmp/xtitle.txt" ] && cat "$tmp/xtitle.txt"; }
+check "quillon.exe's window carries the exact title \"$title\" on the X server" title_on_screen
+
+name_and_pin_set() {
+  [ "$(state_of "$desktopPrinterState" device_name)" = "桌面-WIN7" ] &&
+    [ "$(state_of "$desktopPrinterState" pin)" = "4321" ]
+}
+check "the printer on COM7 holds the name and PIN set on the parameter page" name_and_pin_set
+
+pack_arrived() {
+  /usr/bin/python3 - "$desktopPrinterState" "$tmp/GB2312.fnt" "$tmp/desktop.drive.log" <<'PY'
+import hashlib, json, re, sys
+fonts = [i for i in json.load(open(sys.argv[1]))["images"] if i["kind"] == "font"]
+data = open(sys.argv[2], "rb").read()
+assert len(fonts) == 1, "the printer kept %d language packs, not 1 (the cancelled one must not count)" % len(fonts)
+assert fonts[0]["name"] == "GB2312.fnt", fonts[0]
+assert fonts[0]["sha256"] == hashlib.sha256(data).hexdigest(), "bytes differ"
+shown = [l for l in open(sys.argv[3], encoding="utf-8") if "update.langBar showed" in l][0]
+positions = [int(p) for p in re.search(r"showed ([\d ]+) of", shown).group(1).split()]
+assert len([p for p in positions if 0 < p < 40]) >= 3, "the bar did not move in steps: " + shown
+PY
+}
+check "the language pack arrived byte-exact, the bar moving block by block; the cancelled one was not kept" pack_arrived
+
+pictures_not_blank() {
+  local shot colours
+  for shot in parameters upgrade logo-preview testing help screen; do
+    colours=$(convert "$shots/$shot.png" -format %k info:) || return 1
+    echo "$shot.png: $(identify -format '%wx%h' "$shots/$shot.png"), $colours colours"
+    [ "$colours" -gt 16 ] || return 1
+  done
+  # The window fits the screen, and logo.bmp beside the program is on it.
+  local blue
+  blue=$(convert "$shots/parameters.png" -fill black +opaque 'rgb(0,0,255)' -fill white -opaque 'rgb(0,0,255)' \
+    -format '%[fx:round(mean*w*h)]' info:)
+  echo "logo.bmp pixels in the window: $blue"
+  [ "$blue" -ge $((134 * 18 * 9 / 10)) ] || return 1
+  local size
+  size=$(identify -format '%w %h' "$shots/parameters.png")
+  [ "${size% *}" -le 1366 ] && [ "${size#* }" -le 768 ]
+}
+check "a picture of each page and of the screen, none blank; the window fits 1366 x 768 and shows logo.bmp" \
+  pictures_not_blank
+
+# For the README: the screen as wine showed it.
+[ -z "${QUILLON_DESKTOP_SHOTS:-}" ] || cp "$shots"/*.png "$QUILLON_DESKTOP_SHOTS"/
