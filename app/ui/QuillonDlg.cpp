@@ -37,6 +37,7 @@
 #include "app/ui/QuitSignals.h"
 #include "app/ui/UiResources.h"
 #include "base/AppConfig.h"
+#include "base/FileNames.h"
 #include "base/LogLine.h"
 #include "base/ui/QtLogBox.h"
 #include "download/DownloadJob.h"
@@ -115,7 +116,7 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, DesktopLink& link, MainWindowOptio
   SetTabTitles(false);
   SetCaptions();
 
-  ctl_.logo->LoadPicture(QString::fromStdString(g_appConfig.logoBitmapPath.string()));
+  ctl_.logo->LoadPicture(QString::fromStdString(Utf8FromPath(g_appConfig.logoBitmapPath)));
   SetUpHomePage();
 
   for (const std::string_view rate : cmd::kBaudTexts)

@@ -33,8 +33,12 @@ class HidHotplugMonitor {
   void SetStartedHandler(std::function<void(int fd)> handler);
 
  private:
-  // Where the events come from, the system's own part.
+  // Where the events come from, the system's own part (HidHotplugMonitorPosix.cpp,
+  // HidHotplugMonitorWin32.cpp): OpenSource fills source_ when it can listen; WaitHandle is
+  // what Fd() gives for it. Both are called with mutex_ held.
   struct Source;
+  bool OpenSource();
+  static int WaitHandle(const Source& source);
 
   mutable std::mutex mutex_;
   std::unique_ptr<Source> source_;

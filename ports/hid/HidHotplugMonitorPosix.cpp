@@ -16,44 +16,21 @@ struct HidHotplugMonitor::Source {
   }
 };
 
-HidHotplugMonitor& HidHotplugMonitor::Instance() {
-  static HidHotplugMonitor monitor;
-  return monitor;
-}
-
 HidHotplugMonitor::~HidHotplugMonitor() = default;
 
-bool HidHotplugMonitor::Start() {
-  std::function<void(int)> notify;
-  int fd = -1;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (tried_) return source_ != nullptr;
-    tried_ = true;
-    auto source = std::make_unique<Source>();
-    source->context = udev_new();
-    if (!source->context) return false;
-    source->monitor = udev_monitor_new_from_netlink(source->context, "udev");
-    if (!source->monitor || udev_monitor_filter_add_match_subsystem_devtype(source->monitor, "hidraw", nullptr) < 0 ||
-        udev_monitor_enable_receiving(source->monitor) < 0)
-      return false;
-    source_ = std::move(source);
-    fd = udev_monitor_get_fd(source_->monitor);
-    notify = onStarted_;
-  }
-  if (notify) notify(fd);
+bool HidHotplugMonitor::OpenSource() {
+  auto source = std::make_unique<Source>();
+  source->context = udev_new();
+  if (!source->context) return false;
+  source->monitor = udev_monitor_new_from_netlink(source->context, "udev");
+  if (!source->monitor || udev_monitor_filter_add_match_subsystem_devtype(source->monitor, "hidraw", nullptr) < 0 ||
+      udev_monitor_enable_receiving(source->monitor) < 0)
+    return false;
+  source_ = std::move(source);
   return true;
 }
 
-bool HidHotplugMonitor::Started() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return source_ != nullptr;
-}
-
-int HidHotplugMonitor::Fd() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return source_ ? udev_monitor_get_fd(source_->monitor) : -1;
-}
+int HidHotplugMonitor::WaitHandle(const Source& source) { return udev_monitor_get_fd(source.monitor); }
 
 std::optional<DeviceEvent> HidHotplugMonitor::ReadEvent() {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -69,16 +46,6 @@ std::optional<DeviceEvent> HidHotplugMonitor::ReadEvent() {
   if (node) event.devicePath = node;
   udev_device_unref(device);
   return event;
-}
-
-void HidHotplugMonitor::SetStartedHandler(std::function<void(int fd)> handler) {
-  int fd = -1;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    onStarted_ = handler;
-    if (source_) fd = udev_monitor_get_fd(source_->monitor);
-  }
-  if (fd >= 0 && handler) handler(fd);
 }
 
 }  // namespace quillon

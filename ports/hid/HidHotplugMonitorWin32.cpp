@@ -22,9 +22,6 @@ namespace {
 
 constexpr const wchar_t* kWindowClass = L"QuillonHidNotifications";
 
-// 64-bit Windows keeps a handle's value within 32 bits, sign-extended.
-int HandleNumber(HANDLE handle) { return static_cast<int>(reinterpret_cast<std::intptr_t>(handle)); }
-
 }  // namespace
 
 struct HidHotplugMonitor::Source {
@@ -42,9 +39,11 @@ struct HidHotplugMonitor::Source {
 
 namespace {
 
+// What the window adds to: the monitor's queue under its lock, and the event set after.
 struct WindowData {
   std::mutex* mutex;
-  HidHotplugMonitor::Source* source;
+  std::deque<DeviceEvent>* events;
+  HANDLE ready;
   HDEVNOTIFY notification = nullptr;
 };
 
@@ -71,9 +70,9 @@ LRESULT CALLBACK NotificationWindowProc(HWND window, UINT message, WPARAM wParam
       if (data && (wParam == DBT_DEVICEARRIVAL || wParam == DBT_DEVICEREMOVECOMPLETE)) {
         {
           std::lock_guard<std::mutex> lock(*data->mutex);
-          data->source->events.push_back(EventFrom(wParam, reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)));
+          data->events->push_back(EventFrom(wParam, reinterpret_cast<const DEV_BROADCAST_HDR*>(lParam)));
         }
-        ::SetEvent(data->source->ready);
+        ::SetEvent(data->ready);
       }
       return TRUE;
     case WM_CLOSE: ::DestroyWindow(window); return 0;
@@ -87,7 +86,7 @@ LRESULT CALLBACK NotificationWindowProc(HWND window, UINT message, WPARAM wParam
 
 // Runs on the monitor's thread until its window is closed; tells `started` whether the window
 // and its registration were made.
-void RunNotificationWindow(std::mutex* mutex, HidHotplugMonitor::Source* source, std::promise<HWND> started) {
+void RunNotificationWindow(WindowData data, std::promise<HWND> started) {
   WNDCLASSEXW windowClass{};
   windowClass.cbSize = sizeof windowClass;
   windowClass.lpfnWndProc = NotificationWindowProc;
@@ -100,7 +99,6 @@ void RunNotificationWindow(std::mutex* mutex, HidHotplugMonitor::Source* source,
     started.set_value(nullptr);
     return;
   }
-  WindowData data{mutex, source};
   ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&data));
   DEV_BROADCAST_DEVICEINTERFACE_W filter{};
   filter.dbcc_size = sizeof filter;
@@ -119,44 +117,25 @@ void RunNotificationWindow(std::mutex* mutex, HidHotplugMonitor::Source* source,
 
 }  // namespace
 
-HidHotplugMonitor& HidHotplugMonitor::Instance() {
-  static HidHotplugMonitor monitor;
-  return monitor;
-}
-
 HidHotplugMonitor::~HidHotplugMonitor() = default;
 
-bool HidHotplugMonitor::Start() {
-  std::function<void(int)> notify;
-  int handle = -1;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (tried_) return source_ != nullptr;
-    tried_ = true;
-    auto source = std::make_unique<Source>();
-    source->ready = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (!source->ready) return false;
-    std::promise<HWND> started;
-    std::future<HWND> window = started.get_future();
-    source->thread = std::thread(RunNotificationWindow, &mutex_, source.get(), std::move(started));
-    source->window = window.get();
-    if (!source->window) return false;
-    source_ = std::move(source);
-    handle = HandleNumber(source_->ready);
-    notify = onStarted_;
-  }
-  if (notify) notify(handle);
+bool HidHotplugMonitor::OpenSource() {
+  auto source = std::make_unique<Source>();
+  source->ready = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!source->ready) return false;
+  std::promise<HWND> started;
+  std::future<HWND> window = started.get_future();
+  source->thread =
+      std::thread(RunNotificationWindow, WindowData{&mutex_, &source->events, source->ready}, std::move(started));
+  source->window = window.get();
+  if (!source->window) return false;
+  source_ = std::move(source);
   return true;
 }
 
-bool HidHotplugMonitor::Started() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return source_ != nullptr;
-}
-
-int HidHotplugMonitor::Fd() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return source_ ? HandleNumber(source_->ready) : -1;
+// 64-bit Windows keeps a handle's value within 32 bits, sign-extended.
+int HidHotplugMonitor::WaitHandle(const Source& source) {
+  return static_cast<int>(reinterpret_cast<std::intptr_t>(source.ready));
 }
 
 std::optional<DeviceEvent> HidHotplugMonitor::ReadEvent() {
@@ -165,16 +144,6 @@ std::optional<DeviceEvent> HidHotplugMonitor::ReadEvent() {
   DeviceEvent event = std::move(source_->events.front());
   source_->events.pop_front();
   return event;
-}
-
-void HidHotplugMonitor::SetStartedHandler(std::function<void(int fd)> handler) {
-  int handle = -1;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    onStarted_ = handler;
-    if (source_) handle = HandleNumber(source_->ready);
-  }
-  if (handle != -1 && handler) handler(handle);
 }
 
 }  // namespace quillon

@@ -17,14 +17,9 @@ head -c 40000 /dev/urandom >"$tmp/GB2312.fnt"
 head -c 60000 /dev/urandom >"$tmp/second.fnt"
 convert -size 640x120 gradient:white-black -type TrueColor -depth 8 "PNG24:$tmp/logo picture.png"
 
-# The X server a technician's screen would be: 1366 x 768, with openbox as its window manager.
-Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp 3>"$tmp/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$tmp/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$tmp/display")"
-HOME="$tmp" XDG_CONFIG_HOME="$tmp" XDG_CACHE_HOME="$tmp" openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+# The screen a technician's laptop has: 1366 x 768, with openbox as the window manager.
+. "$here/../../tools/x_session.sh"
+start_x_session 1366x768 "$tmp"
 
 title="Mini-Printer Tool (V2015.03.12)"
 cat >"$tmp/desktop.drive" <<EOF
@@ -134,6 +129,25 @@ pictures_not_blank() {
 }
 check "a picture of each page and of the screen, none blank; the window fits 1366 x 768 and shows logo.bmp" \
   pictures_not_blank
+
+# At 150 % (what a 1366 x 768 laptop often runs): Qt draws at the display's resolution, not a
+# 96-dpi picture blown up, and the window still fits the screen.
+sharp_at_150_percent() {
+  local desktop='HKCU\Control Panel\Desktop'
+  "$wine" reg add "$desktop" /v LogPixels /t REG_DWORD /d 144 /f >/dev/null || return 1
+  local status=0
+  (cd "$desk" && "$wine" "$desk/quillon.exe" --screenshot "$(winpath "$shots/at150.png")") || status=$?
+  "$wine" reg delete "$desktop" /v LogPixels /f >/dev/null || true
+  [ "$status" = 0 ] || return 1
+  local small large
+  small=$(identify -format '%w %h' "$shots/parameters.png") && large=$(identify -format '%w %h' "$shots/at150.png") ||
+    return 1
+  echo "at 96 dpi: ${small/ /x}; at 144 dpi: ${large/ /x}"
+  # Wider by half, unless the screen stopped it; never past the screen.
+  [ "${large% *}" -ge $((${small% *} * 14 / 10)) ] || [ "${large% *}" -ge 1300 ] || return 1
+  [ "${large% *}" -le 1366 ] && [ "${large#* }" -le 768 ]
+}
+check "at 150 % the window is drawn at the display's resolution and fits 1366 x 768" sharp_at_150_percent
 
 # For the README: the screen as wine showed it.
 [ -z "${QUILLON_DESKTOP_SHOTS:-}" ] || cp "$shots"/*.png "$QUILLON_DESKTOP_SHOTS"/
