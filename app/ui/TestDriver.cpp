@@ -232,6 +232,12 @@ CTestDriver::Step CTestDriver::Run(const QString& verb, const QString& argument)
     if (!shown) shown = &window_;
     return shown->grab().save(argument) ? Step::Done : Fail(QStringLiteral("cannot write the picture"));
   }
+  if (verb == QLatin1String("handshake")) {
+    const QString ready = argument + QStringLiteral(".ready");
+    if (!QFile::exists(ready) && !QFile(ready).open(QIODevice::WriteOnly))
+      return Fail(QStringLiteral("cannot write ") + ready);
+    return QFile::exists(argument + QStringLiteral(".done")) ? Step::Done : Step::Waiting;
+  }
   if (verb == QLatin1String("quit")) {
     Log(QStringLiteral("ok      quit"));
     Finish(0);

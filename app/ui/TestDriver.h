@@ -20,6 +20,7 @@
 //   wait-text NAME TEXT    wait for a control's text to contain TEXT
 //   title TEXT             the main window's title must be TEXT
 //   shot FILE              save a picture of the dialog on top, else of the main window
+//   handshake PATH         make PATH.ready, then wait for PATH.done (the test's turn to look)
 //   quit                   close the window
 #include <QElapsedTimer>
 #include <QObject>

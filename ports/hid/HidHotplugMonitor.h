@@ -15,7 +15,8 @@ class HidHotplugMonitor {
  public:
   static HidHotplugMonitor& Instance();
 
-  HidHotplugMonitor() = default;
+  // Both where the system's half completes Source.
+  HidHotplugMonitor();
   ~HidHotplugMonitor();
   HidHotplugMonitor(const HidHotplugMonitor&) = delete;
   HidHotplugMonitor& operator=(const HidHotplugMonitor&) = delete;

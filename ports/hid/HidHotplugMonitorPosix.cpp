@@ -16,6 +16,7 @@ struct HidHotplugMonitor::Source {
   }
 };
 
+HidHotplugMonitor::HidHotplugMonitor() = default;
 HidHotplugMonitor::~HidHotplugMonitor() = default;
 
 bool HidHotplugMonitor::OpenSource() {

@@ -117,6 +117,7 @@ void RunNotificationWindow(WindowData data, std::promise<HWND> started) {
 
 }  // namespace
 
+HidHotplugMonitor::HidHotplugMonitor() = default;
 HidHotplugMonitor::~HidHotplugMonitor() = default;
 
 bool HidHotplugMonitor::OpenSource() {

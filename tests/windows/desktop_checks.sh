@@ -34,6 +34,7 @@ type param.device 桌面-WIN7
 type param.pin 4321
 click param.set
 wait-text param.log 1f 49 00 0d 0a
+handshake $(winpath "$tmp/screen")
 tab 2
 file $(winpath "$tmp/GB2312.fnt")
 click update.langLoad
@@ -63,15 +64,18 @@ quit
 EOF
 
 desktop_runs() {
-  # The window as the screen shows it, frame and all, while the script runs: the title the
-  # window manager got, and a picture taken from the X server itself.
+  # The window as the screen shows it, frame and all: the title the window manager got once
+  # it is up, and a picture from the X server itself when the script hands over.
   (
-    for _ in $(seq 600); do
-      id=$(xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" | awk '{print $1}' | head -n1)
-      if [ -n "$id" ]; then
-        sleep 2
-        xwininfo -root -tree | grep -F "\"$title\"" >"$tmp/xtitle.txt"
+    for _ in $(seq 1200); do
+      xwininfo -root -tree 2>/dev/null | grep -F "\"$title\"" >"$tmp/xtitle.txt" && break
+      sleep 0.1
+    done
+    for _ in $(seq 1800); do
+      if [ -e "$tmp/screen.ready" ]; then
+        sleep 0.5
         import -window root "$shots/screen.png" 2>/dev/null
+        touch "$tmp/screen.done"
         exit 0
       fi
       sleep 0.1
