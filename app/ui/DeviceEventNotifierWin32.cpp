@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <QWinEventNotifier>
 #include <cstdint>
 
