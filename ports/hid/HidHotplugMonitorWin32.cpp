@@ -7,9 +7,12 @@
 #include "base/Utf16Win32.h"
 
 #include <windows.h>
-// After windows.h: these need its types.
+// After windows.h: these need its types. MinGW's HID header declares C functions without
+// saying so.
 #include <dbt.h>
+extern "C" {
 #include <hidsdi.h>
+}
 
 #include <cstdint>
 #include <deque>
