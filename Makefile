@@ -119,9 +119,11 @@ DEB_BUILD    ?= build-deb
 # with our code.
 WIN_SOURCE_PACKAGES := libspng libdeflate giflib libjpeg-turbo sqlite3 qt6-base
 # Qt for Windows, built once into a folder of its own that `make clean` and a new build-windows
-# leave alone; the stamp names the build script's contents, so a change of its options builds again.
+# leave alone (WIN_QT may name one outside the tree, kept between clones); the stamp names the
+# build script's contents, so a change of its options builds again.
 WIN_QT       ?= build-windows-qt
-WIN_QT_STAMP := $(WIN_QT)/.installed-$(shell sha1sum tools/build_windows_qt.sh 2>/dev/null | cut -c1-12)
+WIN_QT_DIR   := $(abspath $(WIN_QT))
+WIN_QT_STAMP := $(WIN_QT_DIR)/.installed-$(shell sha1sum tools/build_windows_qt.sh 2>/dev/null | cut -c1-12)
 # apt with lists of its own, so the system's sources stay as they are; its archives are the
 # machine's own (mirrors, proxies and keys as configured), as source entries.
 WIN_APT = apt-get -qq -o Dir::Etc::SourceList=$(CURDIR)/$(WIN_SOURCES)/apt/sources.list \
@@ -170,14 +172,14 @@ $(WIN_SOURCES_STAMP): | windows-deps
 windows-qt: $(WIN_QT_STAMP)
 
 $(WIN_QT_STAMP): | windows-sources deps
-	rm -f $(WIN_QT)/.installed-*
-	mkdir -p $(WIN_QT)
+	rm -f $(WIN_QT_DIR)/.installed-*
+	mkdir -p $(WIN_QT_DIR)
 	bash -c 'TIMEFORMAT="Qt for Windows built in %0R s (CPU %0U s user, %0S s system)"; time \
 	  tools/build_windows_qt.sh "$$(ls -d $(WIN_SOURCES)/qt6-base-[0-9]*/ | head -n 1)" \
-	  $(CURDIR)/$(WIN_QT)/build $(CURDIR)/$(WIN_QT)/install $(JOBS)'
+	  $(WIN_QT_DIR)/build $(WIN_QT_DIR)/install $(JOBS)'
 	touch $@
 
-WIN_CMAKE_QT := -DQUILLON_WIN_QT=$(CURDIR)/$(WIN_QT)/install
+WIN_CMAKE_QT := -DQUILLON_WIN_QT=$(WIN_QT_DIR)/install
 $(WIN_BUILD)/build.ninja: | windows-sources windows-qt
 	cmake -S . -B $(WIN_BUILD) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUILLON_WIN_SOURCES=$(CURDIR)/$(WIN_SOURCES) \
@@ -185,7 +187,7 @@ $(WIN_BUILD)/build.ninja: | windows-sources windows-qt
 
 # A build folder made before the desktop program was built for Windows learns where Qt is.
 windows: windows-deps windows-qt $(WIN_BUILD)/build.ninja
-	@grep -qx 'QUILLON_WIN_QT:PATH=$(CURDIR)/$(WIN_QT)/install' $(WIN_BUILD)/CMakeCache.txt || \
+	@grep -qx 'QUILLON_WIN_QT:PATH=$(WIN_QT_DIR)/install' $(WIN_BUILD)/CMakeCache.txt || \
 	  cmake -S . -B $(WIN_BUILD) $(WIN_CMAKE_QT)
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 

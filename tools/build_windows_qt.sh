@@ -26,9 +26,9 @@ off() { for feature in "$@"; do printf ' -DFEATURE_%s=OFF' "$feature"; done; }
 modules="sql network dbus printsupport testlib concurrent xml opengl_widgets"
 # 6.4.2's Windows platform plugin does not compile with opengl off, so it stays; Vulkan goes.
 # Debian's tarball leaves out wintab, the tablet support's Windows half.
+# Drag and drop needs the XPM reader (and 6.4.2's QApplication does not compile without it).
 gui="vulkan tabletevent direct2d freetype fontconfig imageformatplugin imageformat_ppm imageformat_xbm
-  imageformat_xpm imageformat_jpeg textodfwriter textmarkdownreader textmarkdownwriter pdf movie
-  systemtrayicon whatsthis"
+  imageformat_jpeg textodfwriter textmarkdownreader textmarkdownwriter pdf movie systemtrayicon whatsthis"
 widgets="graphicsview graphicseffect mdiarea dockwidget calendarwidget datetimeedit colordialog fontdialog
   fontcombobox wizard undoview columnview datawidgetmapper lcdnumber dial splashscreen commandlinkbutton
   keysequenceedit syntaxhighlighter toolbox errormessage"
@@ -36,6 +36,8 @@ widgets="graphicsview graphicseffect mdiarea dockwidget calendarwidget datetimee
 bundled="system_zlib system_png system_jpeg system_harfbuzz system_pcre2 system_doubleconversion
   system_freetype system_libb2 zstd"
 
+# The options are this script's alone, not what an earlier run left in the cache.
+rm -f "$build/CMakeCache.txt"
 # shellcheck disable=SC2046 # the feature lists are split on purpose
 cmake -S "$src" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$here/cmake/mingw-w64-x86_64.cmake" \

@@ -6,20 +6,26 @@
 
 desk="$tmp/打印机 桌面"
 shots="$tmp/shots"
-mkdir -p "$desk" "$shots"
-unzip -q -j "$zip" '*/quillon.exe' -d "$desk"
-# The home page in Chinese, in the code page of a Chinese Windows: read as GBK, shown as typed.
-printf '[USBSET]\r\nVID=1A2B\r\nPID=0203\r\n[TITLE]\r\nHOMEPAGE=https://打印.example/\r\n' |
-  iconv -f UTF-8 -t GBK >"$desk/Tarnwell.ini"
-# A logo of one colour (pure blue), so that its pixels can be found in the window.
-convert -size 134x18 xc:'rgb(0,0,255)' -type TrueColor "BMP3:$desk/logo.bmp"
-head -c 40000 /dev/urandom >"$tmp/GB2312.fnt"
-head -c 60000 /dev/urandom >"$tmp/second.fnt"
-convert -size 640x120 gradient:white-black -type TrueColor -depth 8 "PNG24:$tmp/logo picture.png"
+desktop_folder() {
+  mkdir -p "$desk" "$shots" && unzip -q -j "$zip" '*/quillon.exe' -d "$desk" || return 1
+  # The home page in Chinese, in the code page of a Chinese Windows: read as GBK, shown as typed.
+  printf '[USBSET]\r\nVID=1A2B\r\nPID=0203\r\n[TITLE]\r\nHOMEPAGE=https://打印.example/\r\n' |
+    iconv -f UTF-8 -t GBK >"$desk/Tarnwell.ini" || return 1
+  # A logo of one colour (pure blue), so that its pixels can be found in the window.
+  convert -size 134x18 xc:'rgb(0,0,255)' -type TrueColor "BMP3:$desk/logo.bmp" &&
+    head -c 40000 /dev/urandom >"$tmp/GB2312.fnt" && head -c 60000 /dev/urandom >"$tmp/second.fnt" &&
+    convert -size 640x120 gradient:white-black -type TrueColor -depth 8 "PNG24:$tmp/logo picture.png"
+}
+check "quillon.exe from the zip in a folder named in Chinese, with a GBK Tarnwell.ini and a logo.bmp" desktop_folder
 
 # The screen a technician's laptop has: 1366 x 768, with openbox as the window manager.
 . "$here/../../tools/x_session.sh"
 start_x_session 1366x768 "$tmp"
+# wine's desktop process was started by the console programs, without a display: a server of
+# its own for the window programs (its mount manager maps the COM ports again).
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -w
+"$wineserver" -p >/dev/null 2>&1
 
 title="Mini-Printer Tool (V2015.03.12)"
 cat >"$tmp/desktop.drive" <<EOF
