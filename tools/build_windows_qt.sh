@@ -27,7 +27,9 @@ modules="sql network dbus printsupport testlib concurrent xml opengl_widgets"
 # 6.4.2's Windows platform plugin does not compile with opengl off, so it stays; Vulkan goes.
 # Debian's tarball leaves out wintab, the tablet support's Windows half.
 # Drag and drop needs the XPM reader (and 6.4.2's QApplication does not compile without it).
-gui="vulkan tabletevent direct2d freetype fontconfig imageformatplugin imageformat_ppm imageformat_xbm
+# 6.4.2's Windows plugin offers the DirectWrite 3 font database, which Gui builds only beside
+# Direct2D: both go, and the plugin keeps its default, GDI's font database.
+gui="vulkan tabletevent direct2d directwrite3 freetype fontconfig imageformatplugin imageformat_ppm imageformat_xbm
   imageformat_jpeg textodfwriter textmarkdownreader textmarkdownwriter pdf movie systemtrayicon whatsthis"
 widgets="graphicsview graphicseffect mdiarea dockwidget calendarwidget datetimeedit colordialog fontdialog
   fontcombobox wizard undoview columnview datawidgetmapper lcdnumber dial splashscreen commandlinkbutton
