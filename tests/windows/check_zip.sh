@@ -58,7 +58,7 @@ SYSTEM_DLLS = {
     "d3d9.dll", "dwmapi.dll", "dxgi.dll", "gdi32.dll", "hid.dll", "imm32.dll", "kernel32.dll", "msvcrt.dll",
     "netapi32.dll", "ole32.dll", "oleaut32.dll", "opengl32.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll",
     "user32.dll", "userenv.dll", "uxtheme.dll", "version.dll", "winmm.dll", "ws2_32.dll", "wtsapi32.dll",
-    "mpr.dll", "authz.dll", "dwrite.dll", "d2d1.dll", "winspool.drv", "secur32.dll", "iphlpapi.dll",
+    "mpr.dll", "authz.dll", "dwrite.dll", "d2d1.dll", "winspool.drv", "secur32.dll", "iphlpapi.dll", "shcore.dll",
 }
 imported = []
 if import_rva:
