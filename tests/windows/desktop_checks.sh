@@ -6,6 +6,9 @@
 
 desk="$tmp/打印机 桌面"
 shots="$tmp/shots"
+# A Chinese Windows (code page 936), whose ANSI files are GBK: wine takes it from the locale, and
+# names its folders in that locale's encoding.
+export LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8
 desktop_folder() {
   mkdir -p "$desk" "$shots" && unzip -q -j "$zip" '*/quillon.exe' -d "$desk" || return 1
   # The home page in Chinese, in the code page of a Chinese Windows: read as GBK, shown as typed.
@@ -90,7 +93,8 @@ desktop_runs() {
   local watcher=$!
   local status=0
   (cd "$desk" && "$wine" "$desk/quillon.exe" --drive "$(winpath "$tmp/desktop.drive")") || status=$?
-  wait "$watcher" || true
+  kill "$watcher" 2>/dev/null || true
+  wait "$watcher" 2>/dev/null || true
   cat "$tmp/desktop.drive.log" 2>/dev/null
   [ "$status" = 0 ] && grep -qx finished "$tmp/desktop.drive.log"
 }
@@ -160,4 +164,5 @@ sharp_at_150_percent() {
 check "at 150 % the window is drawn at the display's resolution and fits 1366 x 768" sharp_at_150_percent
 
 # For the README: the screen as wine showed it.
-[ -z "${QUILLON_DESKTOP_SHOTS:-}" ] || cp "$shots"/*.png "$QUILLON_DESKTOP_SHOTS"/
+[ -z "${QUILLON_DESKTOP_SHOTS:-}" ] || cp "$shots"/*.png "$QUILLON_DESKTOP_SHOTS"/ || true
+unset LC_ALL LANG
