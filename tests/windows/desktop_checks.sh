@@ -92,7 +92,9 @@ desktop_runs() {
   ) &
   local watcher=$!
   local status=0
-  (cd "$desk" && "$wine" "$desk/quillon.exe" --drive "$(winpath "$tmp/desktop.drive")") || status=$?
+  # Bounded: a program that does not end once its window has closed fails here, not in CI's limit.
+  (cd "$desk" && timeout 600 "$wine" "$desk/quillon.exe" --drive "$(winpath "$tmp/desktop.drive")") || status=$?
+  echo "quillon.exe ended with status $status"
   kill "$watcher" 2>/dev/null || true
   wait "$watcher" 2>/dev/null || true
   cat "$tmp/desktop.drive.log" 2>/dev/null
