@@ -99,7 +99,7 @@ desktop_runs() {
   wait "$watcher" 2>/dev/null || true
   cat "$tmp/desktop.drive.log" 2>/dev/null
   # Windows ends its text lines with CR LF.
-  [ "$status" = 0 ] && grep -qx $'finished\r\?' "$tmp/desktop.drive.log"
+  [ "$status" = 0 ] && grep -qxE $'finished\r?' "$tmp/desktop.drive.log"
 }
 check "quillon.exe worked by its test hook: COM7, Set, a language pack, a cancelled one, a logo preview" desktop_runs
 
