@@ -108,15 +108,22 @@ clean:
 # Windows (MinGW-w64, tested under wine) and the packages users install from.
 WIN_BUILD    ?= build-windows
 WIN_SOURCES  ?= build-windows-src
-WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest libcli11-dev dpkg-dev wine64 zip locales tcl
+WIN_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest libcli11-dev dpkg-dev wine64 zip unzip locales tcl \
+                qt6-base-dev-tools xvfb xauth openbox x11-utils imagemagick
 # wine takes a program's ANSI code page from its locale: the tests run with a Western (1252)
 # and a Chinese (936) one.
 WIN_TEST_LOCALES := en_US.UTF-8 zh_CN.UTF-8
 DEB_PACKAGES := dpkg-dev lintian help2man
 DEB_BUILD    ?= build-deb
-# The Debian source packages of the picture libraries and of SQLite, built for Windows with our
-# code.
-WIN_SOURCE_PACKAGES := libspng libdeflate giflib libjpeg-turbo sqlite3
+# The Debian source packages of the picture libraries, of SQLite and of Qt, built for Windows
+# with our code.
+WIN_SOURCE_PACKAGES := libspng libdeflate giflib libjpeg-turbo sqlite3 qt6-base
+# Qt for Windows, built once into a folder of its own that `make clean` and a new build-windows
+# leave alone (WIN_QT may name one outside the tree, kept between clones); the stamp names the
+# build script's contents, so a change of its options builds again.
+WIN_QT       ?= build-windows-qt
+WIN_QT_DIR   := $(abspath $(WIN_QT))
+WIN_QT_STAMP := $(WIN_QT_DIR)/.installed-$(shell sha1sum tools/build_windows_qt.sh 2>/dev/null | cut -c1-12)
 # apt with lists of its own, so the system's sources stay as they are; its archives are the
 # machine's own (mirrors, proxies and keys as configured), as source entries.
 WIN_APT = apt-get -qq -o Dir::Etc::SourceList=$(CURDIR)/$(WIN_SOURCES)/apt/sources.list \
@@ -124,7 +131,7 @@ WIN_APT = apt-get -qq -o Dir::Etc::SourceList=$(CURDIR)/$(WIN_SOURCES)/apt/sourc
   -o Dir::State::Lists=$(CURDIR)/$(WIN_SOURCES)/apt/lists \
   -o Dir::Cache=$(CURDIR)/$(WIN_SOURCES)/apt/cache -o Debug::NoLocking=1
 
-.PHONY: windows-deps windows-sources windows windows-test windows-zip deb deb-deps
+.PHONY: windows-deps windows-sources windows-qt windows windows-test windows-zip deb deb-deps
 
 windows-deps:
 	@$(MAKE) --no-print-directory deps PACKAGES="$(WIN_PACKAGES)"
@@ -160,16 +167,34 @@ $(WIN_SOURCES_STAMP): | windows-deps
 	  { echo "Could not make sqlite3.c: see $(WIN_SOURCES)/sqlite3-amalgamation/*.log"; exit 1; }
 	touch $@
 
-$(WIN_BUILD)/build.ninja: | windows-sources
-	cmake -S . -B $(WIN_BUILD) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUILLON_WIN_SOURCES=$(CURDIR)/$(WIN_SOURCES)
+# Core, Gui and Widgets with the Windows platform plugin, static, from Debian's qt6-base source;
+# the host tools are qt6-base-dev-tools'. It says how long it took (wall and CPU).
+windows-qt: $(WIN_QT_STAMP)
 
-windows: windows-deps $(WIN_BUILD)/build.ninja
+$(WIN_QT_STAMP): | windows-sources deps
+	rm -f $(WIN_QT_DIR)/.installed-*
+	mkdir -p $(WIN_QT_DIR)
+	bash -c 'TIMEFORMAT="Qt for Windows built in %0R s (CPU %0U s user, %0S s system)"; time \
+	  tools/build_windows_qt.sh "$$(ls -d $(WIN_SOURCES)/qt6-base-[0-9]*/ | head -n 1)" \
+	  $(WIN_QT_DIR)/build $(WIN_QT_DIR)/install $(JOBS)'
+	touch $@
+
+WIN_CMAKE_QT := -DQUILLON_WIN_QT=$(WIN_QT_DIR)/install
+$(WIN_BUILD)/build.ninja: | windows-sources windows-qt
+	cmake -S . -B $(WIN_BUILD) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DQUILLON_WIN_SOURCES=$(CURDIR)/$(WIN_SOURCES) \
+	  $(WIN_CMAKE_QT)
+
+# A build folder made before the desktop program was built for Windows learns where Qt is.
+windows: windows-deps windows-qt $(WIN_BUILD)/build.ninja
+	@grep -qx 'QUILLON_WIN_QT:PATH=$(WIN_QT_DIR)/install' $(WIN_BUILD)/CMakeCache.txt || \
+	  cmake -S . -B $(WIN_BUILD) $(WIN_CMAKE_QT)
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# The Windows tests under wine, then quillon-cli.exe against the Linux virtual printer.
-windows-test: windows build
-	tests/windows/run_wine_tests.sh $(WIN_BUILD) $(BUILD)
+# The Windows tests under wine, then quillon-cli.exe against the Linux virtual printer, then the
+# zip's desktop program under Xvfb against another.
+windows-test: windows-zip build
+	tests/windows/run_wine_tests.sh $(WIN_BUILD) $(BUILD) $(WIN_BUILD)/$(WIN_ZIP_NAME).zip
 
 # The version is the project's, as CMake read it; the text files get Windows line ends. The
 # notices are those of the very packages the build took its libraries from.
@@ -178,7 +203,9 @@ WIN_ZIP_NAME = quillon-$(WIN_VERSION)-windows-x64
 windows-zip: windows
 	@[ -n "$(WIN_VERSION)" ] || { echo "No project version in $(WIN_BUILD)/CMakeCache.txt"; exit 1; }
 	rm -rf $(WIN_BUILD)/zip && mkdir -p $(WIN_BUILD)/zip/$(WIN_ZIP_NAME)
-	x86_64-w64-mingw32-strip -o $(WIN_BUILD)/zip/$(WIN_ZIP_NAME)/quillon-cli.exe $(WIN_BUILD)/quillon-cli.exe
+	for exe in quillon.exe quillon-cli.exe; do \
+	  x86_64-w64-mingw32-strip -o $(WIN_BUILD)/zip/$(WIN_ZIP_NAME)/$$exe $(WIN_BUILD)/$$exe || exit 1; \
+	done
 	sed 's/$$/\r/' packaging/windows/README.txt > $(WIN_BUILD)/zip/$(WIN_ZIP_NAME)/README.txt
 	packaging/windows/third-party-notices.sh $(WIN_SOURCES) | sed 's/$$/\r/' \
 	  > $(WIN_BUILD)/zip/$(WIN_ZIP_NAME)/THIRD-PARTY-NOTICES.txt

@@ -1,6 +1,7 @@
 #pragma once
 // Demo mode: a virtual printer inside the program on a pseudo-terminal, listed among the
-// serial ports and selected, so every function can be tried without hardware.
+// serial ports and selected, so every function can be tried without hardware. Windows has no
+// pseudo-terminals: there it says so and the program starts without one.
 #include <QObject>
 #include <memory>
 #include <string>
@@ -43,7 +44,8 @@ class CDemoPrinter : public QObject {
   void Restart(CQuillonDlg& window, bool upgradeMode);
   void Stop();
 
-  std::unique_ptr<sim::PtyPrinter> printer_;
+  // Shared: its type stays incomplete where no virtual printer is built (Windows).
+  std::shared_ptr<sim::PtyPrinter> printer_;
   DesktopLink& link_;
   std::string path_;
 };

@@ -8,6 +8,7 @@
 #include "app/ui/DemoPrinter.h"
 #include "app/ui/QtUserInterface.h"
 #include "app/ui/QuillonDlg.h"
+#include "app/ui/TestDriver.h"
 #include "app/ui/UiResources.h"
 #include "base/UserInterface.h"
 
@@ -47,7 +48,10 @@ StartOptions CQuillonApp::ParseCommandLine() {
   screenshot.setFlags(QCommandLineOption::HiddenFromHelp);
   QCommandLineOption tab(QStringLiteral("tab"), QStringLiteral("Show tab N (1-4) first."), QStringLiteral("N"));
   tab.setFlags(QCommandLineOption::HiddenFromHelp);
-  parser.addOptions({config, demo, screenshot, tab});
+  QCommandLineOption drive(QStringLiteral("drive"), QStringLiteral("Work the window by SCRIPT (tests)."),
+                           QStringLiteral("SCRIPT"));
+  drive.setFlags(QCommandLineOption::HiddenFromHelp);
+  parser.addOptions({config, demo, screenshot, tab, drive});
   parser.process(*this);
 
   StartOptions options;
@@ -55,12 +59,14 @@ StartOptions CQuillonApp::ParseCommandLine() {
   options.demo = parser.isSet(demo);
   options.screenshot = parser.value(screenshot);
   options.tab = parser.isSet(tab) ? parser.value(tab).toInt() - 1 : 0;
+  options.drive = parser.value(drive);
   return options;
 }
 
 int CQuillonApp::Run() {
   const StartOptions options = ParseCommandLine();
-  // Nothing to start for sockets here: the Bluetooth link talks to BlueZ over D-Bus.
+  // Nothing to start for sockets here: the Bluetooth stack starts what it needs on first use
+  // (its D-Bus connection to BlueZ, or Winsock on Windows).
   QtUserInterface ui;
   ui.Install();
 
@@ -78,6 +84,8 @@ int CQuillonApp::Run() {
     else Ui().ShowMessage("The demo printer could not be started: " + error);
   }
   if (options.tab > 0 && options.tab < 4) dlg.Ctl().sheet->setCurrentIndex(options.tab);
+  CTestDriver driver(dlg, options.drive);
+  if (!options.drive.isEmpty() && !driver.Start()) return 1;
 
   if (!options.screenshot.isEmpty()) {
     QTimer::singleShot(400, &dlg, [&] {

@@ -11,6 +11,7 @@ struct StartOptions {
   bool demo = false;   // --demo: a virtual printer inside the program
   QString screenshot;  // --screenshot FILE: grab the window to a PNG and quit
   int tab = 0;         // --tab N: the page shown first (with --screenshot)
+  QString drive;       // --drive SCRIPT: the window worked by a script (tests)
 };
 
 class CQuillonApp : public QApplication {

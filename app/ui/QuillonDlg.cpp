@@ -19,7 +19,6 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
-#include <QSocketNotifier>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
@@ -31,12 +30,14 @@
 #include "app/ui/AboutDlg.h"
 #include "app/ui/AppTexts.h"
 #include "app/ui/ComPortCombo.h"
+#include "app/ui/DeviceEventNotifier.h"
 #include "app/ui/DiagnosticLogWindow.h"
 #include "app/ui/ElidedLinkLabel.h"
 #include "app/ui/LogoButton.h"
 #include "app/ui/QuitSignals.h"
 #include "app/ui/UiResources.h"
 #include "base/AppConfig.h"
+#include "base/FileNames.h"
 #include "base/LogLine.h"
 #include "base/ui/QtLogBox.h"
 #include "download/DownloadJob.h"
@@ -115,7 +116,7 @@ CQuillonDlg::CQuillonDlg(QtUserInterface& ui, DesktopLink& link, MainWindowOptio
   SetTabTitles(false);
   SetCaptions();
 
-  ctl_.logo->LoadPicture(QString::fromStdString(g_appConfig.logoBitmapPath.string()));
+  ctl_.logo->LoadPicture(QString::fromStdString(Utf8FromPath(g_appConfig.logoBitmapPath)));
   SetUpHomePage();
 
   for (const std::string_view rate : cmd::kBaudTexts)
@@ -555,9 +556,8 @@ void CQuillonDlg::WatchDeviceChanges() {
         qApp,
         [self, fd, link] {
           if (!self || self->deviceNotifier_) return;
-          self->deviceNotifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, self);
-          QObject::connect(self->deviceNotifier_, &QSocketNotifier::activated, self,
-                           [link] { HandlePendingDeviceEvents(link->WatchedUsbPort()); });
+          self->deviceNotifier_ =
+              WatchDeviceEvents(fd, self, [link] { HandlePendingDeviceEvents(link->WatchedUsbPort()); });
         },
         Qt::QueuedConnection);
   });

@@ -17,7 +17,6 @@ class QLineEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
-class QSocketNotifier;
 class QTabWidget;
 class QTimer;
 
@@ -140,7 +139,7 @@ class CQuillonDlg : public QMainWindow, public MainMessageHandler {
   QString homePageUrl_;
   QMenu* toolsMenu_ = nullptr;
   CDiagnosticLogWindow* logWindow_ = nullptr;
-  QSocketNotifier* deviceNotifier_ = nullptr;
+  QObject* deviceNotifier_ = nullptr;
   QTimer* frameWatch_ = nullptr;
   bool linkBusy_ = false;
   // Holds the link choice, the port settings and the connection buttons.

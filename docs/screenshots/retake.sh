@@ -30,13 +30,8 @@ finish() {
 trap finish EXIT
 
 # The X server on a free display, then the window manager with settings of its own.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$scratch/display" >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$scratch/display" ] && break; sleep 0.1; done
-export DISPLAY=":$(head -n1 "$scratch/display")"
-HOME="$scratch" XDG_CONFIG_HOME="$scratch" XDG_CACHE_HOME="$scratch" openbox --sm-disable >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break; sleep 0.1; done
+. "$(dirname "$0")/../../tools/x_session.sh"
+start_x_session 1280x800 "$scratch"
 
 # What a technician would have on disk: a language pack, a firmware image and a logo picture.
 if [ ! -e "$files" ]; then

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
-# Writes the licence notices of everything quillon-cli.exe links statically, taken from the
-# Debian packages the Windows build took it from: the source packages of the picture libraries
-# and SQLite (their debian/copyright) and the installed MinGW-w64 packages (/usr/share/doc/*/copyright).
+# Writes the licence notices of everything quillon.exe and quillon-cli.exe link statically,
+# taken from the Debian packages the Windows build took them from: the source packages of the
+# picture libraries, SQLite and Qt (their debian/copyright) and the installed MinGW-w64 packages
+# (/usr/share/doc/*/copyright).
 # Usage: third-party-notices.sh SOURCES_DIR > THIRD-PARTY-NOTICES.txt
 set -euo pipefail
 sources=$1
 
 cat <<'HEAD'
-Third-party software in quillon-cli.exe
-=======================================
+Third-party software in quillon.exe and quillon-cli.exe
+=======================================================
 
-quillon-cli.exe is one self-contained program: the libraries below are built into it. Each
-section names what the library does for the program and the Debian package it was built
-from, then gives that package's copyright file (the notices and licence texts) in full.
+quillon.exe and quillon-cli.exe are self-contained programs: the libraries below are built
+into them (Qt into quillon.exe alone, CLI11 into quillon-cli.exe alone). Each section names
+what the library does for the programs and the Debian package it was built from, then gives
+that package's copyright file (the notices and licence texts) in full.
+
+Qt is used under the GNU Lesser General Public License version 3. Quillon's own source is
+public (Apache License 2.0), so quillon.exe can be linked again with a changed Qt: build it
+with `make windows-zip` after changing the Qt source that `make windows-sources` unpacked.
 
 HEAD
 
@@ -43,6 +49,8 @@ from_source "libdeflate" "inflates the data of PNG pictures" libdeflate
 from_source "giflib" "reads GIF pictures" giflib
 from_source "libjpeg-turbo" "reads JPEG pictures" libjpeg-turbo
 from_source "SQLite" "keeps the ledger of provisioned printers; SQLite is in the public domain (no licence)" sqlite3
+from_source "Qt (qtbase: Core, Gui, Widgets, the Windows platform and style, and the libraries Qt bundles)" \
+  "the desktop program's windows" qt6-base
 installed "zlib" "compression under libspng" libz-mingw-w64-dev
 installed "CLI11" "reads the command line" libcli11-dev
 installed "MinGW-w64 runtime and winpthreads" "the C runtime start-up, Windows API imports and threads" \

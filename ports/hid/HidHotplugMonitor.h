@@ -1,14 +1,13 @@
 #pragma once
-// Arrival and removal of hidraw devices, from the udev monitor. The desktop program watches
-// Fd() for readability on its UI thread and hands each ReadEvent() to OnDeviceChange.
+// Arrival and removal of HID devices: from the udev monitor (Linux), from the device
+// notifications of a window of its own (Windows). The desktop program watches Fd() on its UI
+// thread and hands each ReadEvent() to OnDeviceChange.
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
 #include "ports/hid/DeviceEvent.h"
-
-struct udev;
-struct udev_monitor;
 
 namespace quillon {
 
@@ -16,7 +15,8 @@ class HidHotplugMonitor {
  public:
   static HidHotplugMonitor& Instance();
 
-  HidHotplugMonitor() = default;
+  // Both where the system's half completes Source.
+  HidHotplugMonitor();
   ~HidHotplugMonitor();
   HidHotplugMonitor(const HidHotplugMonitor&) = delete;
   HidHotplugMonitor& operator=(const HidHotplugMonitor&) = delete;
@@ -24,7 +24,8 @@ class HidHotplugMonitor {
   // Begins listening; later calls change nothing. False when udev cannot be reached.
   bool Start();
   bool Started() const;
-  // A descriptor that becomes readable when an event waits; -1 before Start.
+  // A descriptor that becomes readable when an event waits; -1 before Start. On Windows the
+  // handle of an event object that is set then (64-bit Windows keeps handles within 32 bits).
   int Fd() const;
   // The next waiting event without blocking; nothing when none waits.
   std::optional<DeviceEvent> ReadEvent();
@@ -33,9 +34,15 @@ class HidHotplugMonitor {
   void SetStartedHandler(std::function<void(int fd)> handler);
 
  private:
+  // Where the events come from, the system's own part (HidHotplugMonitorPosix.cpp,
+  // HidHotplugMonitorWin32.cpp): OpenSource fills source_ when it can listen; WaitHandle is
+  // what Fd() gives for it. Both are called with mutex_ held.
+  struct Source;
+  bool OpenSource();
+  static int WaitHandle(const Source& source);
+
   mutable std::mutex mutex_;
-  udev* udev_ = nullptr;
-  udev_monitor* monitor_ = nullptr;
+  std::unique_ptr<Source> source_;
   bool tried_ = false;
   std::function<void(int)> onStarted_;
 };

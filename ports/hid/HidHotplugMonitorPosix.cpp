@@ -6,53 +6,37 @@
 
 namespace quillon {
 
-HidHotplugMonitor& HidHotplugMonitor::Instance() {
-  static HidHotplugMonitor monitor;
-  return monitor;
-}
+struct HidHotplugMonitor::Source {
+  udev* context = nullptr;
+  udev_monitor* monitor = nullptr;
 
-HidHotplugMonitor::~HidHotplugMonitor() {
-  if (monitor_) udev_monitor_unref(monitor_);
-  if (udev_) udev_unref(udev_);
-}
-
-bool HidHotplugMonitor::Start() {
-  std::function<void(int)> notify;
-  int fd = -1;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (tried_) return monitor_ != nullptr;
-    tried_ = true;
-    udev_ = udev_new();
-    if (!udev_) return false;
-    monitor_ = udev_monitor_new_from_netlink(udev_, "udev");
-    if (!monitor_ || udev_monitor_filter_add_match_subsystem_devtype(monitor_, "hidraw", nullptr) < 0 ||
-        udev_monitor_enable_receiving(monitor_) < 0) {
-      if (monitor_) udev_monitor_unref(monitor_);
-      monitor_ = nullptr;
-      return false;
-    }
-    fd = udev_monitor_get_fd(monitor_);
-    notify = onStarted_;
+  ~Source() {
+    if (monitor) udev_monitor_unref(monitor);
+    if (context) udev_unref(context);
   }
-  if (notify) notify(fd);
+};
+
+HidHotplugMonitor::HidHotplugMonitor() = default;
+HidHotplugMonitor::~HidHotplugMonitor() = default;
+
+bool HidHotplugMonitor::OpenSource() {
+  auto source = std::make_unique<Source>();
+  source->context = udev_new();
+  if (!source->context) return false;
+  source->monitor = udev_monitor_new_from_netlink(source->context, "udev");
+  if (!source->monitor || udev_monitor_filter_add_match_subsystem_devtype(source->monitor, "hidraw", nullptr) < 0 ||
+      udev_monitor_enable_receiving(source->monitor) < 0)
+    return false;
+  source_ = std::move(source);
   return true;
 }
 
-bool HidHotplugMonitor::Started() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return monitor_ != nullptr;
-}
-
-int HidHotplugMonitor::Fd() const {
-  std::lock_guard<std::mutex> lock(mutex_);
-  return monitor_ ? udev_monitor_get_fd(monitor_) : -1;
-}
+int HidHotplugMonitor::WaitHandle(const Source& source) { return udev_monitor_get_fd(source.monitor); }
 
 std::optional<DeviceEvent> HidHotplugMonitor::ReadEvent() {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!monitor_) return std::nullopt;
-  udev_device* device = udev_monitor_receive_device(monitor_);
+  if (!source_) return std::nullopt;
+  udev_device* device = udev_monitor_receive_device(source_->monitor);
   if (!device) return std::nullopt;
   DeviceEvent event;
   const char* action = udev_device_get_action(device);
@@ -63,16 +47,6 @@ std::optional<DeviceEvent> HidHotplugMonitor::ReadEvent() {
   if (node) event.devicePath = node;
   udev_device_unref(device);
   return event;
-}
-
-void HidHotplugMonitor::SetStartedHandler(std::function<void(int fd)> handler) {
-  int fd = -1;
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    onStarted_ = handler;
-    if (monitor_) fd = udev_monitor_get_fd(monitor_);
-  }
-  if (fd >= 0 && handler) handler(fd);
 }
 
 }  // namespace quillon

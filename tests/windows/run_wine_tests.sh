@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The Windows build under wine: its test programs (COM ports mapped to pseudo-terminals), then
-# quillon-cli.exe against the Linux virtual printer on a COM port, compared with the Linux build.
-# Usage: run_wine_tests.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR
+# quillon-cli.exe against the Linux virtual printer on a COM port, compared with the Linux build,
+# then the desktop program of the zip against another one.
+# Usage: run_wine_tests.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR WINDOWS_ZIP
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 win=$(cd "${1:-build-windows}" && pwd)
 lin=$(cd "${2:-build}" && pwd)
+zip=$(realpath "${3:?usage: run_wine_tests.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR WINDOWS_ZIP}")
 
 wine=${WINE:-/usr/lib/wine/wine64}
 wineserver=${WINESERVER:-/usr/lib/wine/wineserver64}
@@ -24,7 +26,7 @@ cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   "$wine" reg delete 'HKLM\Software\Wine\Ports' /f >/dev/null 2>&1 || true
   "$wineserver" -k 2>/dev/null || true
-  rm -f "$WINEPREFIX"/dosdevices/com{7,8,9,11}
+  rm -f "$WINEPREFIX"/dosdevices/com{5,6,7,9,11}
   rm -rf "$tmp"
 }
 trap cleanup EXIT
@@ -51,19 +53,24 @@ check() {  # check NAME COMMAND...: one line per check, counted
   fi
 }
 
-# COM7 and COM8 joined like a null-modem cable, COM9 a line nobody reads, COM11 the Linux
-# virtual printer (past COM9: a name Windows opens only through the device name space). COM1
-# is wine's /dev/ttyS0, the console here: never touched.
+# COM5 and COM6 joined like a null-modem cable, COM9 a line nobody reads, COM11 the Linux
+# virtual printer for quillon-cli.exe (past COM9: a name Windows opens only through the device
+# name space), COM7 another for the desktop program, at a real line's pace so that its
+# progress can be watched. COM1 is wine's /dev/ttyS0, the console here: never touched.
 exec 3< <(exec /usr/bin/python3 "$here/null_modem.py")
 pids+=($!)
 read -r -u 3 ptyA ptyB ptyStalled
 exec 4< <(exec "$lin/quillon-vprinter" --state "$tmp/printer.json")
 pids+=($!)
 read -r -u 4 printerPty
+desktopPrinterState=$tmp/desktop-printer.json
+exec 5< <(exec "$lin/quillon-vprinter" --pace --state "$desktopPrinterState")
+pids+=($!)
+read -r -u 5 desktopPrinterPty
 # wine's mount manager maps the ports of its Ports key when its server starts: it links
 # dosdevices/comN to the pty and lists the port in the serial device map, as Windows does.
-printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n"COM7"="%s"\n"COM8"="%s"\n"COM9"="%s"\n"COM11"="%s"\n' \
-  "$ptyA" "$ptyB" "$ptyStalled" "$printerPty" >"$tmp/ports.reg"
+printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n"COM5"="%s"\n"COM6"="%s"\n"COM9"="%s"\n"COM11"="%s"\n"COM7"="%s"\n' \
+  "$ptyA" "$ptyB" "$ptyStalled" "$printerPty" "$desktopPrinterPty" >"$tmp/ports.reg"
 "$wine" regedit /S "$(winpath "$tmp/ports.reg")"
 "$wineserver" -k 2>/dev/null || true
 "$wineserver" -w
@@ -73,7 +80,7 @@ printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n"COM7"="%s"\n"C
 "$wineserver" -p >/dev/null 2>&1
 
 run_tests() {
-  QUILLON_TEST_COM_A=COM7 QUILLON_TEST_COM_B=COM8 QUILLON_TEST_COM_STALLED=COM9 \
+  QUILLON_TEST_COM_A=COM5 QUILLON_TEST_COM_B=COM6 QUILLON_TEST_COM_STALLED=COM9 \
     "$wine" "$1" --gtest_brief=${GTEST_BRIEF:-1} "${@:2}"
 }
 check "test_core.exe (the core's tests)" run_tests "$win/tests/windows/test_core.exe"
@@ -81,7 +88,8 @@ check "test_windows.exe (the Win32 links)" run_tests "$win/tests/windows/test_wi
 
 # quillon-cli.exe as a Windows user runs it: file names as Windows paths.
 cli() { "$wine" "$win/quillon-cli.exe" "$@"; }
-state() { /usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$tmp/printer.json" "$1"; }
+state_of() { /usr/bin/python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))[sys.argv[2]])' "$1" "$2"; }
+state() { state_of "$tmp/printer.json" "$1"; }
 
 set_printer() {
   cli --port COM11 set --name WIN-1 --pin 9753 --bold on &&
@@ -233,6 +241,8 @@ for page in 1252:en_US.UTF-8 936:zh_CN.UTF-8; do
   check "[$acp] provision --ledger 产线.db in a folder named in Chinese, then ledger export --csv" ledger_in_named_folder
   unset LC_ALL LANG QUILLON_TEST_ACP
 done
+
+. "$here/desktop_checks.sh"
 
 echo "windows: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
