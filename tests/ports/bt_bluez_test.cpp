@@ -431,6 +431,7 @@ TEST_F(BlueZLinkTest, AdapterIsPutBackOnlyWhenTheLastLinkCloses) {
   std::vector<std::unique_ptr<CBTHPort>> links;
   for (const std::uint64_t address : {kPrinter, kLowerCase}) {
     links.push_back(std::make_unique<CBTHPort>());
+    links.back()->SetPairPin("1234");
     links.back()->SetWantedAddress(address);
     ASSERT_EQ(links.back()->DiscoverAndSelect(), 1);
     links.back()->Open(std::string("1"), 9600, PARITY_NONE, 8, STOPBITS_ONE, FLOW_NONE, false);
