@@ -58,14 +58,12 @@ node() { ls /dev/hidraw* 2>/dev/null | head -1; }
 
 run_case() {  # run_case NAME FUNCTION; with keep=1 the printer stays for the next case
   say "--- $1"
+  local start=$SECONDS verdict=FAIL
   # Not in a subshell: the case's printer is unplugged here afterwards.
-  if "$2" >"$work/case.out" 2>&1; then
-    echo "PASS $1" >>"$summary"
-    say "PASS $1"
-  else
-    echo "FAIL $1" >>"$summary"
-    say "FAIL $1"
-  fi
+  "$2" >"$work/case.out" 2>&1 && verdict=PASS
+  echo "$verdict $1" >>"$summary"
+  # How long each took, so that the guest's time bound can be kept in view.
+  say "$verdict $1 ($((SECONDS - start)) s)"
   sed 's/^/    /' "$work/case.out" | tee -a "$log" >/dev/console
   [ -n "${keep:-}" ] || unplug
 }
