@@ -2,28 +2,18 @@
 
 #include <fcntl.h>
 #include <linux/uhid.h>
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
 
+#include "sim/OwnedFd.h"
+
 namespace quillon::sim {
-namespace {
-
-constexpr std::size_t kReportData = 64;
-constexpr std::uint16_t kBusUsb = 0x03;
-
-void CloseFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-}  // namespace
 
 std::vector<std::uint8_t> PrinterReportDescriptor() {
   return {
@@ -43,60 +33,61 @@ std::vector<std::uint8_t> PrinterReportDescriptor() {
   };
 }
 
-UhidPrinter::UhidPrinter(Options options) : UhidPrinter(-1, std::move(options)) {}
+namespace {
 
-UhidPrinter::UhidPrinter(int uhidFd, Options options) : options_(std::move(options)), uhid_(uhidFd) {
-  if (uhid_ < 0) {
-    uhid_ = ::open(options_.uhidPath.c_str(), O_RDWR | O_CLOEXEC);
-    if (uhid_ < 0)
-      throw std::runtime_error("cannot open " + options_.uhidPath + " (" + std::strerror(errno) +
-                               "): no USB device can be made without the kernel's uhid module and write access "
-                               "to its node");
-  }
-  int pair[2];
-  wake_ = ::eventfd(0, EFD_CLOEXEC);
-  if (wake_ < 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-    CloseFd(uhid_);
-    CloseFd(wake_);
-    throw std::runtime_error("cannot make the printer's socket");
-  }
-  host_ = pair[0];
-  printerEnd_ = pair[1];
-  try {
-    Create();
-  } catch (...) {
-    CloseFd(uhid_);
-    CloseFd(wake_);
-    CloseFd(host_);
-    CloseFd(printerEnd_);
-    throw;
-  }
-  printer_ = std::make_unique<VirtualPrinter>(options_);
-  printer_->Start(printerEnd_);
-  thread_ = std::thread([this] { Run(); });
-}
+constexpr std::size_t kReportData = 64;
+constexpr std::uint16_t kBusUsb = 0x03;
 
-UhidPrinter::~UhidPrinter() {
-  stopping_ = true;
-  const std::uint64_t one = 1;
-  [[maybe_unused]] ssize_t n = ::write(wake_, &one, sizeof one);
-  if (thread_.joinable()) thread_.join();
-  printer_->Stop();
-  Destroy();
-  CloseFd(uhid_);
-  CloseFd(wake_);
-  CloseFd(host_);
-  CloseFd(printerEnd_);
-}
+// The device's part: the uhid node, and the kernel's events on it.
+class UhidDevice final : public BridgedDevice {
+ public:
+  UhidDevice(int uhidFd, const Options& options) : uhid_(uhidFd) {
+    if (!uhid_.Valid()) {
+      uhid_.Reset(::open(options.uhidPath.c_str(), O_RDWR | O_CLOEXEC));
+      if (!uhid_.Valid())
+        throw std::runtime_error("cannot open " + options.uhidPath + " (" + std::strerror(errno) +
+                                 "): no USB device can be made without the kernel's uhid module and write access "
+                                 "to its node");
+    }
+    Create(options);
+  }
+  ~UhidDevice() override { Destroy(); }
+  UhidDevice(const UhidDevice&) = delete;
+  UhidDevice& operator=(const UhidDevice&) = delete;
 
-bool UhidPrinter::Send(const void* event, std::size_t size) {
+  void Watch(std::vector<pollfd>& fds) const override { fds.push_back({uhid_.Get(), POLLIN, 0}); }
+  void Serve(std::span<const pollfd> fds, PrinterInlet& printer) override {
+    if (fds[0].revents & POLLIN) OnHostEvent(printer);
+    else if (fds[0].revents & (POLLHUP | POLLERR)) Vanish(printer);
+  }
+  void ToHost(const std::uint8_t* bytes, std::size_t size) override;
+  void Unplug(std::uint64_t) override { Destroy(); }
+  // On USB the device goes with the printer's link.
+  void HangUp() override { Destroy(); }
+
+ private:
+  void Create(const Options& options);
+  void OnHostEvent(PrinterInlet& printer);
+  void Refuse(std::uint32_t replyType, std::uint32_t id);
+  void Destroy();
+  void Vanish(PrinterInlet& printer) {
+    gone_ = true;
+    printer.Vanished();
+  }
+  bool Send(const void* event, std::size_t size);
+
+  OwnedFd uhid_;
+  bool gone_ = false;  // destroyed, or the node closed under us: nothing left to destroy
+};
+
+bool UhidDevice::Send(const void* event, std::size_t size) {
   ssize_t n;
-  do n = ::write(uhid_, event, size);
+  do n = ::write(uhid_.Get(), event, size);
   while (n < 0 && errno == EINTR);
   return n == static_cast<ssize_t>(size);
 }
 
-void UhidPrinter::Create() {
+void UhidDevice::Create(const Options& options) {
   auto ev = std::make_unique<uhid_event>();
   std::memset(ev.get(), 0, sizeof *ev);
   ev->type = UHID_CREATE2;
@@ -107,58 +98,34 @@ void UhidPrinter::Create() {
   std::memcpy(c.rd_data, rd.data(), rd.size());
   c.rd_size = static_cast<std::uint16_t>(rd.size());
   c.bus = kBusUsb;
-  c.vendor = options_.vendorId;
-  c.product = options_.productId;
+  c.vendor = options.vendorId;
+  c.product = options.productId;
   c.version = 0x0100;
   if (!Send(ev.get(), sizeof *ev))
     throw std::runtime_error(std::string("the kernel refused the USB device (") + std::strerror(errno) + ")");
 }
 
-void UhidPrinter::Destroy() {
-  if (gone_.exchange(true)) return;
+void UhidDevice::Destroy() {
+  if (gone_) return;
+  gone_ = true;
   uhid_event ev{};
   ev.type = UHID_DESTROY;
   Send(&ev, sizeof ev);
 }
 
-void UhidPrinter::Run() {
-  while (!stopping_ && !gone_) {
-    pollfd fds[3] = {{uhid_, POLLIN, 0}, {host_, POLLIN, 0}, {wake_, POLLIN, 0}};
-    if (::poll(fds, 3, -1) < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (fds[2].revents) break;
-    if (fds[0].revents & POLLIN) OnHostEvent();
-    else if (fds[0].revents & (POLLHUP | POLLERR)) gone_ = true;
-    if (fds[1].revents & POLLIN && !gone_) OnPrinterBytes();
-  }
-}
-
-void UhidPrinter::OnHostEvent() {
+void UhidDevice::OnHostEvent(PrinterInlet& printer) {
   auto ev = std::make_unique<uhid_event>();
-  const ssize_t n = ::read(uhid_, ev.get(), sizeof *ev);
+  const ssize_t n = ::read(uhid_.Get(), ev.get(), sizeof *ev);
   if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (n < static_cast<ssize_t>(sizeof ev->type)) {
-    gone_ = true;  // the node was closed under us: nothing left to destroy
+    Vanish(printer);
     return;
   }
   switch (ev->type) {
     case UHID_OUTPUT: {
       // hidraw hands the report over as written: the report-ID byte (0, unnumbered) first.
       const std::size_t size = std::min<std::size_t>(ev->u.output.size, UHID_DATA_MAX);
-      if (size <= 1) return;
-      std::size_t take = size - 1;
-      const int unplugAt = options_.faults.unplugAfterBytes;
-      if (unplugAt > 0) take = std::min<std::uint64_t>(take, unplugAt - std::min<std::uint64_t>(received_, unplugAt));
-      for (std::size_t off = 0; off < take;) {
-        const ssize_t w = ::send(host_, ev->u.output.data + 1 + off, take - off, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        off += static_cast<std::size_t>(w);
-      }
-      received_ += take;
-      if (unplugAt > 0 && received_ >= static_cast<std::uint64_t>(unplugAt)) Destroy();
+      if (size > 1) printer.FromHost(ev->u.output.data + 1, size - 1);
       return;
     }
     // The link asks for no feature reports; answer any so that the asker does not wait.
@@ -168,7 +135,7 @@ void UhidPrinter::OnHostEvent() {
   }
 }
 
-void UhidPrinter::Refuse(std::uint32_t replyType, std::uint32_t id) {
+void UhidDevice::Refuse(std::uint32_t replyType, std::uint32_t id) {
   auto ev = std::make_unique<uhid_event>();
   std::memset(ev.get(), 0, sizeof *ev);
   ev->type = replyType;
@@ -182,21 +149,21 @@ void UhidPrinter::Refuse(std::uint32_t replyType, std::uint32_t id) {
   Send(ev.get(), sizeof *ev);
 }
 
-void UhidPrinter::OnPrinterBytes() {
-  std::uint8_t bytes[kReportData];
-  const ssize_t n = ::recv(host_, bytes, sizeof bytes, MSG_DONTWAIT);
-  if (n == 0) {
-    Destroy();  // the printer dropped the link (the hang-up fault): on USB the device goes
-    return;
-  }
-  if (n < 0) return;
+void UhidDevice::ToHost(const std::uint8_t* bytes, std::size_t size) {
   auto ev = std::make_unique<uhid_event>();
   std::memset(ev.get(), 0, sizeof *ev);
   ev->type = UHID_INPUT2;
   // Always the declared length: the rest is zeros, where the host's text ends.
   ev->u.input2.size = kReportData;
-  std::memcpy(ev->u.input2.data, bytes, static_cast<std::size_t>(n));
+  std::memcpy(ev->u.input2.data, bytes, size);
   Send(ev.get(), sizeof *ev);
 }
+
+}  // namespace
+
+UhidPrinter::UhidPrinter(const Options& options) : UhidPrinter(-1, options) {}
+
+UhidPrinter::UhidPrinter(int uhidFd, const Options& options)
+    : bridge_(std::make_unique<UhidDevice>(uhidFd, options), options, kReportData) {}
 
 }  // namespace quillon::sim

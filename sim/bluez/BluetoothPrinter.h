@@ -5,15 +5,11 @@
 // serial port service record goes to BlueZ's SDP server through a profile that only carries
 // the record; the channel itself is a socket on the controller's address, so the printer
 // keeps to its own controller whatever else the machine's BlueZ serves.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 
-#include <QString>
-
-#include "sim/VirtualPrinter.h"
+#include "sim/DeviceBridge.h"
 
 namespace quillon {
 class BlueZBus;
@@ -30,50 +26,22 @@ inline constexpr std::uint8_t kPrinterChannel = 1;
 // The service record of a serial port on this channel, in BlueZ's XML form.
 std::string SerialPortRecord(std::uint8_t channel);
 
+// Its destructor takes the module away: the controller is powered off.
 class BluetoothPrinter {
  public:
   // Sets the controller (for example "hci1") up as the printer's module and serves it: name,
   // PIN and faults from options. Throws with the reason when that cannot be done.
   BluetoothPrinter(BlueZBus& bus, ManagementSocket& management, PrinterAgent& agent, const std::string& controller,
-                   Options options);
-  ~BluetoothPrinter();  // the module goes: its controller is powered off
-  BluetoothPrinter(const BluetoothPrinter&) = delete;
-  BluetoothPrinter& operator=(const BluetoothPrinter&) = delete;
+                   const Options& options);
 
   std::uint64_t Address() const { return address_; }
-  VirtualPrinter& Printer() { return *printer_; }
+  VirtualPrinter& Printer() { return bridge_->Printer(); }
   // Switched off by its fault, or hung up.
-  bool IsGone() const { return gone_.load(); }
+  bool IsGone() const { return bridge_->IsGone(); }
 
  private:
-  void SetUpController();
-  void Listen();
-  void RegisterRecord();
-  void Run();
-  void Accept();
-  void FromHost();
-  void FromPrinter();
-  void DropHost();
-  void SwitchOff();
-
-  BlueZBus& bus_;
-  ManagementSocket& management_;
-  PrinterAgent& agent_;
-  const std::string controller_;
-  const int index_;
-  Options options_;
-  QString adapterPath_;
   std::uint64_t address_ = 0;
-  int listener_ = -1;
-  int host_ = -1;         // the PC's connection, while there is one
-  int printerSide_ = -1;  // our end of the printer core's socket
-  int printerEnd_ = -1;
-  int wake_ = -1;
-  std::uint64_t received_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::atomic<bool> gone_{false};
-  std::unique_ptr<VirtualPrinter> printer_;
-  std::thread thread_;
+  std::unique_ptr<DeviceBridge> bridge_;
 };
 
 }  // namespace quillon::sim

@@ -58,19 +58,19 @@ node() { ls /dev/hidraw* 2>/dev/null | head -1; }
 
 run_case() {  # run_case NAME FUNCTION; with keep=1 the printer stays for the next case
   say "--- $1"
+  local start=$SECONDS verdict=FAIL
   # Not in a subshell: the case's printer is unplugged here afterwards.
-  if "$2" >"$work/case.out" 2>&1; then
-    echo "PASS $1" >>"$summary"
-    say "PASS $1"
-  else
-    echo "FAIL $1" >>"$summary"
-    say "FAIL $1"
-  fi
+  "$2" >"$work/case.out" 2>&1 && verdict=PASS
+  echo "$verdict $1" >>"$summary"
+  # How long each took, so that the guest's time bound can be kept in view.
+  say "$verdict $1 ($((SECONDS - start)) s)"
   sed 's/^/    /' "$work/case.out" | tee -a "$log" >/dev/console
   [ -n "${keep:-}" ] || unplug
 }
 
-state() { python3 -c "import json,sys; s=json.load(open('$work/state.json')); print($1)"; }
+# A printer's state file, as Python sees it: json FILE EXPRESSION (the state is s)
+json() { python3 -c "import json,sys; s=json.load(open('$1')); print($2)"; }
+state() { json "$work/state.json" "$1"; }
 
 case_refused_without_rule() {
   rm -f /run/udev/rules.d/*.rules
@@ -113,6 +113,42 @@ case_download_font() {
   got=$(state "[i['sha256'] for i in s['images'] if i['kind'] == 'font'][-1]")
   echo "sent $want, stored $got"
   [ "$want" = "$got" ]
+}
+
+# A picture that is neither print width and has every grey, so that scaling and dithering
+# both shape the raster: make_picture PATH
+make_picture() {
+  python3 - "$1" <<'PNG'
+import struct, sys, zlib
+w, h = 300, 90
+rows = b"".join(b"\0" + bytes(v for x in range(w) for v in (x * 255 // w, y * 255 // h, (x ^ y) & 0xFF))
+                for y in range(h))
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+open(sys.argv[1], "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                              chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+PNG
+  chmod 0644 "$1"
+}
+
+# What arrives is the raster logo convert makes of the same picture with the same options, in
+# the second slot (index 1 on the wire): download_logo STATE_FILE LINK_ARGS...
+download_logo() {
+  local stateFile=$1 picture=(--width 384 --dither floyd-steinberg --level 140)
+  shift
+  make_picture "$work/logo.png" || return 1
+  q logo convert "$work/logo.png" "${picture[@]}" -o "$work/logo.raster" || return 1
+  q "$@" download logo "$work/logo.png" "${picture[@]}" --slot 2 || return 1
+  local want got
+  want="1 $(stat -c %s "$work/logo.raster") $(sha256sum "$work/logo.raster" | cut -d' ' -f1)"
+  got=$(json "$stateFile" "*[(i['slot'], i['length'], i['sha256']) for i in s['images'] if i['kind'] == 'logo'][-1]")
+  echo "converted: slot, length, sha256 $want; stored: $got"
+  [ "$want" = "$got" ]
+}
+
+case_download_logo() {
+  plug
+  download_logo "$work/state.json" --link usb
 }
 
 # A download whose printer goes in the middle ends as "link lost", in time: download_cut_short ARGS...
@@ -197,7 +233,6 @@ bt_start() {
   echo "printers at ${bt_addresses[*]}"
   [ "${#bt_addresses[@]}" = $((${#controllers[@]} / 2)) ]
 }
-bt_state() { python3 -c "import json,sys; s=json.load(open('$1')); print($2)"; }
 # The PC forgets a pairing, and the printer's side too, as when a printer is reset:
 # bt_forget ADDRESS CONTROLLER
 bt_forget() {
@@ -225,12 +260,12 @@ case_bt_wrong_pin() {
   echo "$out"
   echo "exit $rc"
   [ "$rc" -ne 0 ] && [ "$rc" -ne 124 ] && grep -q "Authenticate with remote bluetooth device  failed!" <<<"$out" &&
-    [ "$(bt_state "$work/bt.json" "s['selftest_count']")" = 0 ]
+    [ "$(json "$work/bt.json" "s['selftest_count']")" = 0 ]
 }
 
 case_bt_set() {
   q --link bt set --name SHOP7 --pin 4321 --bold on || return 1
-  [ "$(bt_state "$work/bt.json" "s['device_name'], s['pin'], s['bold']")" = "SHOP7 4321 1" ]
+  [ "$(json "$work/bt.json" "s['device_name'], s['pin'], s['bold']")" = "SHOP7 4321 1" ]
 }
 
 case_bt_download_font() {
@@ -239,9 +274,13 @@ case_bt_download_font() {
   q --link bt download font "$work/font.bin" || return 1
   local want got
   want=$(sha256sum "$work/font.bin" | cut -d' ' -f1)
-  got=$(bt_state "$work/bt.json" "[i['sha256'] for i in s['images'] if i['kind'] == 'font'][-1]")
+  got=$(json "$work/bt.json" "[i['sha256'] for i in s['images'] if i['kind'] == 'font'][-1]")
   echo "sent $want, stored $got"
   [ "$want" = "$got" ]
+}
+
+case_bt_download_logo() {
+  download_logo "$work/bt.json" --link bt
 }
 
 case_bt_switched_off_mid_download() {
@@ -263,10 +302,10 @@ case_bt_provision_two() {
   local want names
   want=$(sha256sum "$work/font.bin" | cut -d' ' -f1)
   for c in hci1 hci2; do
-    [ "$(bt_state "$work/bt-$c.json" "s['selftest_count'], s['images'][-1]['sha256']")" = "1 $want" ] || return 1
+    [ "$(json "$work/bt-$c.json" "s['selftest_count'], s['images'][-1]['sha256']")" = "1 $want" ] || return 1
   done
   # Numbers come from the ledger, which the USB cases used before.
-  names=$(for c in hci1 hci2; do bt_state "$work/bt-$c.json" "s['device_name']"; done | sort -u | tr '\n' ' ')
+  names=$(for c in hci1 hci2; do json "$work/bt-$c.json" "s['device_name']"; done | sort -u | tr '\n' ' ')
   echo "named $names"
   [[ $names =~ ^SHOP[0-9]+\ SHOP[0-9]+\ $ ]]
 }
@@ -296,7 +335,7 @@ manager.UnregisterProfile("/other/program")' >"$work/other.out" 2>&1 &
   echo "connected after $((SECONDS - start)) s"
   # BlueZ refused ours while the other program held it: the wait was there.
   [ "$(grep -c "which is already registered" "$results/bluetoothd.log")" -gt "$refused" ] &&
-    [ "$(bt_state "$work/bt-hci1.json" "s['selftest_count']")" = 2 ]
+    [ "$(json "$work/bt-hci1.json" "s['selftest_count']")" = 2 ]
 }
 
 # bluetoothd logs every default agent it takes (-d); the printers' is the only one.
@@ -313,6 +352,7 @@ run_case "usb: refused with the rule named when it is missing" case_refused_with
 run_case "usb: found by VID/PID through hidraw thanks to the rule" case_found_through_the_rule
 run_case "usb: set" case_set
 run_case "usb: download font byte-exact" case_download_font
+run_case "usb: download logo byte-exact" case_download_logo
 run_case "usb: unplugged mid-download ends as link lost" case_unplugged_mid_download
 run_case "usb: plugged in again is found" case_plugged_in_again
 run_case "usb: provision --port usb:" case_provision
@@ -322,6 +362,7 @@ if bt_setup >"$work/bt-setup.out" 2>&1; then
   keep=1 run_case "bt: a wrong PIN fails pairing with a clear message" case_bt_wrong_pin
   keep=1 run_case "bt: --link bt set pairs with the configured PIN and sets" case_bt_set
   keep=1 run_case "bt: download font byte-exact" case_bt_download_font
+  keep=1 run_case "bt: download logo byte-exact" case_bt_download_logo
   run_case "bt: the printer switched off mid-download ends the job cleanly" case_bt_switched_off_mid_download
   keep=1 run_case "bt: two printers provisioned at once" case_bt_provision_two
   run_case "bt: a program holding the serial port service is waited for" case_bt_service_held_elsewhere

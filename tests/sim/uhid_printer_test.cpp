@@ -29,7 +29,12 @@ class Kernel {
     kernel_ = fds[0];
     device_ = fds[1];
   }
-  ~Kernel() { ::close(kernel_); }
+  ~Kernel() { Close(); }
+  // As when the node is closed under the device.
+  void Close() {
+    if (kernel_ >= 0) ::close(kernel_);
+    kernel_ = -1;
+  }
   // Handed to the printer, which closes it.
   int DeviceFd() const { return device_; }
 
@@ -175,6 +180,15 @@ TEST(UhidPrinter, HangUpFaultTakesTheDeviceAway) {
   UhidPrinter printer(kernel.DeviceFd(), Usb("hangup"));
   kernel.Output("+SELFTEST\r\n");
   EXPECT_TRUE(kernel.Destroyed());
+}
+
+TEST(UhidPrinter, IsGoneWhenItsNodeIsClosedUnderIt) {
+  Kernel kernel;
+  UhidPrinter printer(kernel.DeviceFd(), Usb());
+  ASSERT_TRUE(kernel.Next());  // created
+  kernel.Close();
+  for (int waited = 0; !printer.IsGone() && waited < kWaitMs; waited += 10) ::usleep(10 * 1000);
+  EXPECT_TRUE(printer.IsGone());
 }
 
 TEST(UhidPrinter, SaysWhyWithoutAUhidNode) {
