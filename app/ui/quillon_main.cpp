@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ui/PostedEvents.h"
 #include "app/ui/QuillonApp.h"
 #include "app/ui/QuitSignals.h"
 #include "download/DownloadJob.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     quillon::QuitSignals quitSignals;
     code = app.Run();
   }
+  quillon::DeliverPostedEventsBeforeQuit();
   quillon::QuitSignals::DieOfReceivedSignal();
   // A download that did not stop while the window closed may still be running: end without
   // tearing down what its thread could still touch.
