@@ -19,6 +19,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "Making the wine prefix $WINEPREFIX"
   "$wine" wineboot --init >/dev/null 2>&1
 fi
+# A program that crashes ends at once, its crash told: no crash dialog waiting on a screen that
+# nobody answers until the check's time runs out.
+"$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 
 tmp=$(mktemp -d)
 pids=()
