@@ -16,6 +16,11 @@ namespace {
 
 class DemoMode : public WindowTest {
  protected:
+  // The demo printer holds the link: made after it, gone before it.
+  void SetUp() override {
+    WindowTest::SetUp();
+    demo = std::make_unique<CDemoPrinter>(Desk());
+  }
   void TearDown() override {
     demo.reset();
     WindowTest::TearDown();
@@ -25,7 +30,7 @@ class DemoMode : public WindowTest {
       if (action->text() == text) return action;
     return nullptr;
   }
-  std::unique_ptr<CDemoPrinter> demo = std::make_unique<CDemoPrinter>(Desk());
+  std::unique_ptr<CDemoPrinter> demo;
 };
 
 TEST_F(DemoMode, TheDemoPrinterIsListedSelectedAndOpensAtOnce) {

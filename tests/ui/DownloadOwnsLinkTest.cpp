@@ -41,6 +41,12 @@ std::vector<std::uint8_t> Firmware(std::size_t n) {
 
 class DownloadOwnsLink : public WindowTest {
  protected:
+  // The demo printer holds the link: made after it, gone before it (and after the window).
+  void SetUp() override {
+    WindowTest::SetUp();
+    demo = std::make_unique<CDemoPrinter>(Desk());
+  }
+
   // The window with every tab built and the demo printer on its serial link, opened.
   void OpenWithDemoPrinter(bool upgradeMode) {
     OpenWindow();
@@ -64,8 +70,9 @@ class DownloadOwnsLink : public WindowTest {
     EXPECT_TRUE(PumpUntil([this] { return !IsDownloadRunning(Desk()); }, kJobTimeoutMs));
     EXPECT_TRUE(WaitForDownloadsToEnd(kJobTimeoutMs));
     Pump();
-    WindowTest::TearDown();
+    dlg.reset();
     demo.reset();
+    WindowTest::TearDown();
   }
 
   CDlgPageUpdate& Upgrade() { return *static_cast<CDlgPageUpdate*>(dlg->Pages().update); }
@@ -111,7 +118,7 @@ class DownloadOwnsLink : public WindowTest {
             {"Restart Demo Printer", [this] { return DemoRestart()->isEnabled(); }}};
   }
 
-  std::unique_ptr<CDemoPrinter> demo = std::make_unique<CDemoPrinter>(Desk());
+  std::unique_ptr<CDemoPrinter> demo;
 };
 
 TEST_F(DownloadOwnsLink, EverythingThatWouldUseTheLinkIsGreyedOutUntilTheJobEnds) {
