@@ -66,11 +66,13 @@ test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
 # Address and undefined-behaviour sanitizers, then the thread sanitizer, over the whole suite.
+# The desktop's tests run under the first (our code is instrumented, Qt is not); the thread
+# sanitizer would only report Qt's own uninstrumented locking.
 sanitize: asan tsan
 
 asan: deps
 	cmake -S . -B $(SAN_BUILD) -G Ninja $(LAUNCHER) -DCMAKE_BUILD_TYPE=Debug \
-	  -DQUILLON_SANITIZE=address,undefined -DQUILLON_BUILD_GUI=OFF
+	  -DQUILLON_SANITIZE=address,undefined -DQUILLON_BUILD_GUI=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	cd $(SAN_BUILD) && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 	  ASAN_OPTIONS=detect_leaks=1 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
