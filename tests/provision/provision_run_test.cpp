@@ -2,8 +2,12 @@
 // stack) until the run ends. A printer refused before it starts.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "../logo/LogoTestFiles.h"
 #include "provision/ProvisionPlan.h"
@@ -36,6 +40,9 @@ ProvisionPlan Plan(const test::TempDir& dir, const std::string& text) {
 }
 
 TEST(ProvisionRun, PrintersThatEndedAreJoinedWhileTheRunGoesOn) {
+  // Every thread on the one main arena: on a busy machine a thread starting while the last
+  // one is still on its way out would otherwise get an arena of its own (64 MB mapped each).
+  ASSERT_EQ(::mallopt(M_ARENA_MAX, 1), 1);
   test::TempDir dir;
   const ProvisionPlan plan = Plan(dir, "[selftest]\n");
   RunningSteps out;
@@ -48,9 +55,14 @@ TEST(ProvisionRun, PrintersThatEndedAreJoinedWhileTheRunGoesOn) {
   for (int n = 1; n <= 4; ++n) addAndWait(n);
   const long before = VmSizeKb();
   for (int n = 5; n <= 84; ++n) addAndWait(n);
-  // Eighty unjoined threads keep eighty stacks of 8 MB mapped; joined ones leave a few cached
-  // (and a thread may bring a malloc arena of 64 MB).
-  EXPECT_LT(VmSizeKb() - before, 256 * 1024);
+  // Eighty unjoined threads keep eighty stacks of 8 MB mapped for good; joined ones leave a few
+  // cached. On a busy machine the last few may still be on their way out (each joins the one
+  // before it): they are given time to go.
+  const auto grownKb = [&] { return VmSizeKb() - before; };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (grownKb() >= 256 * 1024 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_LT(grownKb(), 256 * 1024);
   EXPECT_EQ(run.Finish().printers.size(), 84u);
 }
 
