@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <list>
+#include <string>
 #include <thread>
 
 #include "provision/PortArrivals.h"
@@ -26,21 +28,27 @@ TEST(PortArrivals, OnlyPortsThatAppearLaterAreReportedOnceEach) {
 }
 
 TEST(PortArrivals, AVirtualPrinterStartedLaterArrivesAndOneRunningBeforeDoesNot) {
-  // Other tests may start printers meanwhile: look for these two only.
+  // Other tests may start printers meanwhile: look for these only.
   test::VPrinterProcess before;
   PortArrivals arrivals;
   arrivals.Start();
-  test::VPrinterProcess after;
-  bool afterArrived = false;
+  // Another test's pty listed at the start and let go of since can hand its number to ours: that
+  // port was never seen to go, so it is no arrival. Another printer is started then, the earlier
+  // ones kept so that it gets a number of its own.
+  std::list<test::VPrinterProcess> later;
+  bool laterArrived = false;
   bool beforeArrived = false;
-  for (int i = 0; i < 250 && !afterArrived; ++i) {
-    for (const auto& path : arrivals.Poll()) {
-      afterArrived |= path == after.Path();
-      beforeArrived |= path == before.Path();
+  for (int attempt = 0; attempt < 3 && !laterArrived; ++attempt) {
+    const std::string path = later.emplace_back().Path();
+    for (int i = 0; i < 250 && !laterArrived; ++i) {
+      for (const auto& arrived : arrivals.Poll()) {
+        laterArrived |= arrived == path;
+        beforeArrived |= arrived == before.Path();
+      }
+      if (!laterArrived) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    if (!afterArrived) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  EXPECT_TRUE(afterArrived);
+  EXPECT_TRUE(laterArrived);
   EXPECT_FALSE(beforeArrived);
 }
 
