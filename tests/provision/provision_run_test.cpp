@@ -42,7 +42,8 @@ ProvisionPlan Plan(const test::TempDir& dir, const std::string& text) {
 TEST(ProvisionRun, PrintersThatEndedAreJoinedWhileTheRunGoesOn) {
   // Every thread on the one main arena: on a busy machine a thread starting while the last
   // one is still on its way out would otherwise get an arena of its own (64 MB mapped each).
-  ASSERT_EQ(::mallopt(M_ARENA_MAX, 1), 1);
+  // A sanitizer's allocator has no such arenas and ignores the call.
+  ::mallopt(M_ARENA_MAX, 1);
   test::TempDir dir;
   const ProvisionPlan plan = Plan(dir, "[selftest]\n");
   RunningSteps out;
